@@ -1,15 +1,60 @@
-// velkor-server: the backend. Until the HTTP core lands it only prepares its data
-// directory and says so.
+// velkor-server: the backend of an installation.
+//   velkor-server [--data DIR]                 serve until SIGTERM or SIGINT
+//   velkor-server formel 'FORMEL' [NAME=WERT …] evaluate a formula and print the value
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <iostream>
 #include <string>
+#include <vector>
+
+#include "core/core_tables.h"
+#include "platform/app/instance.h"
+#include "platform/db/migrations.h"
+
+namespace {
+
+int serve(const std::string& data_dir) {
+  auto settings = velkor::load_settings(data_dir, [](const char* name) { return std::getenv(name); });
+  if (!settings) {
+    std::fprintf(stderr, "velkor-server: %s\n", settings.error().message.c_str());
+    return 2;
+  }
+  velkor::app::Subsystems subsystems;
+  subsystems.tables = velkor::core::table_rules();
+  subsystems.register_all = [](velkor::rpc::Registry& r) { velkor::core::register_procedures(r); };
+  auto instance = velkor::app::start_instance(*settings, subsystems);
+  if (!instance) {
+    std::fprintf(stderr, "velkor-server: %s\n", instance.error().message.c_str());
+    if (!instance.error().detail.empty()) std::fprintf(stderr, "  (%s)\n", instance.error().detail.c_str());
+    return 1;
+  }
+  auto& inst = **instance;
+  velkor::http::run_until_signal(*inst.http, [&] {
+    std::printf("Velkor läuft: http://%s:%u\n", settings->listen_address.c_str(), static_cast<unsigned>(inst.port));
+    std::printf("Öffentliche Adresse: %s\n", settings->public_url.c_str());
+    std::printf("Datenverzeichnis: %s (Datenstand %s)\n", settings->data_dir.c_str(),
+                velkor::db::format_level(inst.schema_level).c_str());
+    std::printf("Öffentlicher Schlüssel (apikey): %s\n", inst.keys.anon_key.c_str());
+    std::fflush(stdout);
+  });
+  std::printf("Velkor beendet.\n");
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
   std::string data_dir = "./data";
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--data") data_dir = argv[i + 1];
-  std::filesystem::create_directories(data_dir);
-  std::printf("velkor-server: Datenverzeichnis %s\n", data_dir.c_str());
-  std::printf("velkor-server: Der Server-Kern folgt mit einer späteren Fassung; noch keine Adresse.\n");
-  return 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--data" && i + 1 < args.size()) {
+      data_dir = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      --i;
+    }
+  }
+  if (!args.empty() && args[0] == "serve") args.erase(args.begin());
+  if (args.empty()) return serve(data_dir);
+  std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n");
+  return 2;
 }

@@ -1,0 +1,16 @@
+# Writes a C++ source that holds every migration file, so the program needs no
+# source tree at run time. Called at build time with -DDIR=… -DOUT=….
+file(GLOB files "${DIR}/[0-9][0-9][0-9][0-9]_*.sql")
+list(SORT files)
+set(body "// Generated from server/migrations at build time. Do not edit.\n#include \"platform/db/migrations.h\"\n\nnamespace velkor::db {\n\nconst std::vector<Migration>& embedded_migrations() {\n  static const std::vector<Migration> kAll = {\n")
+foreach(f IN LISTS files)
+  get_filename_component(name "${f}" NAME_WE)
+  string(SUBSTRING "${name}" 0 4 number)
+  string(SUBSTRING "${name}" 5 -1 rest)
+  math(EXPR number "${number}")
+  file(READ "${f}" sql)
+  string(APPEND body "      {${number}, \"${rest}\", R\"velkor_sql(${sql})velkor_sql\"},\n")
+endforeach()
+string(APPEND body "  };\n  return kAll;\n}\n\n}  // namespace velkor::db\n")
+file(WRITE "${OUT}.tmp" "${body}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")

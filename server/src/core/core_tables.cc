@@ -1,0 +1,80 @@
+#include "core/core_tables.h"
+
+#include "core/companies.h"
+#include "platform/db/migrations.h"
+
+namespace velkor::core {
+namespace {
+
+rest::TableRule rule(std::string table, rest::Scope scope, std::string scope_column) {
+  rest::TableRule r;
+  r.table = std::move(table);
+  r.scope = scope;
+  r.scope_column = std::move(scope_column);
+  return r;
+}
+
+}  // namespace
+
+std::vector<rest::TableRule> table_rules() {
+  using rest::Scope;
+  using rest::TableRule;
+  std::vector<TableRule> rules;
+
+  TableRule profiles = rule("profiles", Scope::User, "id");
+  profiles.server_set = {"id", "created_at", "updated_at"};
+  profiles.immutable = {"email"};
+  profiles.insertable = profiles.deletable = false;  // accounts are made by the sign-in service
+  profiles.co_members_read = true;                   // member lists show names and addresses
+  rules.push_back(profiles);
+
+  TableRule company = rule("unternehmen", Scope::Company, "id");
+  company.server_set = {"id", "created_at", "updated_at"};
+  company.insertable = company.deletable = false;  // created and removed by procedures only
+  rules.push_back(company);
+
+  TableRule areas = rule("workspaces", Scope::Workspace, "id");
+  areas.server_set = {"id", "created_at", "updated_at"};
+  areas.immutable = {"unternehmen_id", "slug"};
+  areas.insertable = areas.deletable = false;
+  rules.push_back(areas);
+
+  TableRule members = rule("workspace_members", Scope::Workspace, "workspace_id");
+  members.server_set = {"id", "created_at"};
+  members.immutable = {"workspace_id", "user_id"};
+  members.insertable = false;  // people join through invitations
+  rules.push_back(members);
+
+  TableRule company_members = rule("unternehmen_mitglieder", Scope::Company, "unternehmen_id");
+  company_members.server_set = {"id", "created_at"};
+  company_members.immutable = {"unternehmen_id", "user_id"};
+  company_members.insertable = company_members.deletable = false;
+  rules.push_back(company_members);
+
+  TableRule roles = rule("roles", Scope::Workspace, "workspace_id");
+  roles.server_set = {"id", "created_at"};
+  roles.immutable = {"workspace_id"};
+  roles.null_scope_shared = true;  // the shipped roles hold in every area
+  rules.push_back(roles);
+  return rules;
+}
+
+void register_procedures(rpc::Registry& registry) {
+  registry.add_procedure(rpc::Procedure{
+      .name = "schema_stand",
+      .params = {},
+      .optional_params = {},
+      .writes = false,
+      .fn = [](rpc::CallContext& ctx, const Json&) -> Result<Json> {
+        auto rows = ctx.session.query("SELECT coalesce(max(version), 0) FROM schema_migrations");
+        if (!rows) return rows.error();
+        return Json(db::format_level(static_cast<int>(std::get<int64_t>(rows->rows.at(0).at(0)))));
+      }});
+  registry.add_procedure(rpc::Procedure{.name = "create_unternehmen",
+                                        .params = {"p_name", "p_slug", "p_branche", "p_kind"},
+                                        .optional_params = {"p_slug", "p_branche", "p_kind"},
+                                        .writes = true,
+                                        .fn = create_unternehmen});
+}
+
+}  // namespace velkor::core

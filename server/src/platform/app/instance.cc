@@ -1,0 +1,72 @@
+#include "platform/app/instance.h"
+
+#include <filesystem>
+
+#include "platform/db/migrations.h"
+#include "platform/db/sqlite_database.h"
+
+#ifndef VELKOR_VERSION
+#define VELKOR_VERSION "0.0.0"
+#endif
+#ifndef VELKOR_GIT
+#define VELKOR_GIT "unbekannt"
+#endif
+#ifndef VELKOR_BUILT
+#define VELKOR_BUILT ""
+#endif
+#ifndef VELKOR_DEFAULT_WEB_DIR
+#define VELKOR_DEFAULT_WEB_DIR ""
+#endif
+
+namespace velkor::app {
+
+Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const Subsystems& subsystems,
+                                                 http::LogSink access_log) {
+  auto inst = std::make_unique<Instance>();
+  inst->settings = settings;
+  std::error_code ec;
+  std::filesystem::create_directories(settings.data_dir, ec);
+  if (ec)
+    return make_error("data_dir", "Das Datenverzeichnis " + settings.data_dir + " lässt sich nicht anlegen.",
+                      ec.message());
+  auto keys = auth::load_or_create_keys(settings.data_dir);
+  if (!keys) return keys.error();
+  inst->keys = *keys;
+
+  db::SqliteOptions options;
+  options.path = settings.database;
+  options.statement_timeout = settings.statement_timeout;
+  auto database = db::open_sqlite(options);
+  if (!database) return database.error();
+  inst->database = std::move(database).value();
+  auto level = db::migrate(*inst->database, db::embedded_migrations());
+  if (!level) return level.error();
+  inst->schema_level = *level;
+  auto catalog = rest::Catalog::load(*inst->database, subsystems.tables);
+  if (!catalog) return catalog.error();
+  inst->catalog = std::make_unique<rest::Catalog>(std::move(catalog).value());
+  if (subsystems.register_all) subsystems.register_all(inst->registry);
+
+  web::SecurityOptions security;
+  security.public_url = settings.public_url;
+  security.allowed_origins = settings.allowed_origins;
+  std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
+  inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
+                                                   inst->clock, security, web_dir,
+                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT}});
+
+  http::HttpServerOptions http_options;
+  http_options.address = settings.listen_address;
+  http_options.port = settings.port;
+  http_options.max_body_bytes = settings.max_body_bytes;
+  http_options.access_log = std::move(access_log);
+  const ServerApp* app = inst->app.get();
+  inst->http = std::make_unique<http::HttpServer>(http_options,
+                                                  [app](const http::HttpRequest& r) { return app->handle(r); });
+  auto port = inst->http->start();
+  if (!port) return port.error();
+  inst->port = *port;
+  return inst;
+}
+
+}  // namespace velkor::app

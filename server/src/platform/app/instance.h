@@ -1,0 +1,39 @@
+// One running installation: settings, keys, database with migrations, catalog,
+// registries, request logic and the HTTP transport, started in the right order.
+// Used by main and by the API tests, which start the same server in-process.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/app/server_app.h"
+#include "platform/http/http_server.h"
+#include "platform/settings/settings.h"
+
+namespace velkor::app {
+
+struct Subsystems {
+  std::vector<rest::TableRule> tables;
+  std::function<void(rpc::Registry&)> register_all;
+};
+
+struct Instance {
+  Settings settings;
+  auth::InstallationKeys keys;
+  std::unique_ptr<db::Database> database;
+  std::unique_ptr<rest::Catalog> catalog;
+  rpc::Registry registry;
+  SystemClock clock;
+  std::unique_ptr<ServerApp> app;
+  std::unique_ptr<http::HttpServer> http;
+  uint16_t port = 0;
+  int schema_level = 0;
+};
+
+// Opens and migrates the database, builds the catalog and starts serving. Errors
+// carry German messages for the console (data directory, database, port).
+Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const Subsystems& subsystems,
+                                                 http::LogSink access_log = http::log_to_stderr);
+
+}  // namespace velkor::app

@@ -1,0 +1,179 @@
+#include "platform/app/server_app.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/api_error.h"
+#include "platform/auth/jwt.h"
+#include "platform/rest/rest_handler.h"
+
+namespace velkor::app {
+namespace {
+
+using nlohmann::json;
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+http::HttpResponse unauthorized(std::string_view code, std::string_view message, std::optional<std::string> hint = {}) {
+  return http::json_error(401, code, message, std::nullopt, std::move(hint));
+}
+
+// Procedure arguments from a GET query: every value is text, as on the wire.
+json args_from_query(const http::HttpRequest& req) {
+  json args = json::object();
+  for (const auto& [k, v] : req.query_params)
+    if (k != "apikey") args[k] = v;
+  return args;
+}
+
+std::string signature(std::string_view name, const json& args) {
+  std::string list;
+  for (const auto& [k, v] : args.items()) list += (list.empty() ? "" : ", ") + k;
+  return "public." + std::string(name) + "(" + list + ")";
+}
+
+}  // namespace
+
+ServerApp::ServerApp(AppParts parts) : parts_(std::move(parts)), site_(parts_.web_dir, parts_.build, parts_.security) {}
+
+Result<rest::Caller> ServerApp::identify(const http::HttpRequest& req) const {
+  std::optional<std::string_view> apikey = req.header("apikey");
+  if (!apikey) apikey = req.query_param("apikey");
+  if (!apikey || apikey->empty())
+    return make_error("401", "No API key found in request", "No `apikey` request header or url param was found.");
+  auto key_claims = auth::verify_hs256(*apikey, parts_.keys.jwt_secret, parts_.clock.now());
+  std::string key_role = key_claims ? key_claims->value("role", "") : "";
+  if (key_role != "anon" && key_role != "service_role") return make_error("401", "Invalid API key", "");
+
+  rest::Caller caller;
+  caller.role = key_role == "service_role" ? rest::Caller::Role::Service : rest::Caller::Role::Anon;
+  auto auth = req.header("Authorization");
+  if (!auth) return caller;
+  std::string_view value = *auth;
+  if (!starts_with(value, "Bearer ") && !starts_with(value, "bearer "))
+    return make_error("PGRST301", "JWT ungültig: Bearer erwartet", "");
+  auto claims = auth::verify_hs256(value.substr(7), parts_.keys.jwt_secret, parts_.clock.now());
+  if (!claims) return claims.error();
+  std::string role = claims->value("role", "");
+  if (role == "service_role") {
+    caller.role = rest::Caller::Role::Service;
+  } else if (role == "authenticated") {
+    if (!(*claims).contains("sub") || !(*claims)["sub"].is_string())
+      return make_error("PGRST301", "JWT ungültig: sub fehlt", "");
+    caller.role = rest::Caller::Role::Authenticated;
+    caller.user_id = (*claims)["sub"].get<std::string>();
+    caller.session_id = claims->value("session_id", "");
+    caller.aal = claims->value("aal", "aal1");
+  } else if (role != "anon") {
+    return make_error("PGRST301", "JWT ungültig: unbekannte Rolle", "");
+  }
+  return caller;
+}
+
+http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
+  const std::string& path = req.decoded_path;
+  const bool is_api = starts_with(path, "/rest/") || starts_with(path, "/functions/") || starts_with(path, "/auth/") ||
+                      starts_with(path, "/storage/") || starts_with(path, "/realtime/");
+  if (path == "/health") return http::json_response(200, json{{"status", "ok"}});
+  if (!is_api) {
+    if (req.method != "GET" && req.method != "HEAD") return http::json_error(405, "405", "Methode nicht erlaubt.");
+    return site_.serve(req);
+  }
+  std::string origin(req.header("Origin").value_or(""));
+  if (req.method == "OPTIONS") return web::preflight(req, parts_.security);
+  http::HttpResponse r = api(req);
+  web::add_cors_headers(r, origin, parts_.security);
+  return r;
+}
+
+http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
+  const std::string& path = req.decoded_path;
+  auto caller = identify(req);
+  if (!caller) {
+    const Error& e = caller.error();
+    if (e.code == "401") return unauthorized(e.code, e.message, e.detail.empty() ? std::nullopt : std::optional(e.detail));
+    return error_response(e, false);
+  }
+  if (starts_with(path, "/rest/v1/rpc/")) return procedure(*caller, req, std::string_view(path).substr(13));
+  if (starts_with(path, "/rest/v1/")) {
+    std::string_view table = std::string_view(path).substr(9);
+    if (table.empty() || table.find('/') != std::string_view::npos)
+      return http::json_error(404, "PGRST125", "Invalid path specified in request URL");
+    http::HttpRequest shaped = req;
+    std::erase_if(shaped.query_params, [](const auto& p) { return p.first == "apikey"; });
+    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database}, *caller, shaped, table);
+  }
+  if (starts_with(path, "/functions/v1/")) return server_function(*caller, req, std::string_view(path).substr(14));
+  return http::json_error(404, "not_available", "Dieser Dienst ist in dieser Fassung noch nicht verfügbar.");
+}
+
+http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::HttpRequest& req,
+                                        std::string_view name) const {
+  const bool signed_in = caller.role != rest::Caller::Role::Anon;
+  json args;
+  if (req.method == "POST") {
+    args = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+    if (args.is_discarded() || !args.is_object())
+      return error_response(make_error("PGRST102", "Empty or invalid json", "the body must be a JSON object"), signed_in);
+  } else if (req.method == "GET" || req.method == "HEAD") {
+    args = args_from_query(req);
+  } else {
+    return error_response(make_error("PGRST117", "Unsupported HTTP method: " + req.method), signed_in);
+  }
+  const rpc::Procedure* proc = parts_.registry.procedure(name);
+  bool matches = proc != nullptr;
+  if (proc) {
+    for (const auto& [k, v] : args.items())
+      if (std::find(proc->params.begin(), proc->params.end(), k) == proc->params.end()) matches = false;
+    for (const auto& p : proc->params)
+      if (!args.contains(p) &&
+          std::find(proc->optional_params.begin(), proc->optional_params.end(), p) == proc->optional_params.end())
+        matches = false;
+  }
+  if (!matches)
+    return error_response(make_error("PGRST202",
+                                     "Could not find the function " + signature(name, args) + " in the schema cache",
+                                     "Searched for the function " + signature(name, args)),
+                          signed_in);
+  if (proc->writes && req.method != "POST")
+    return error_response(make_error("25006", "cannot execute " + std::string(name) + " in a read-only transaction"),
+                          signed_in);
+  json result;
+  auto work = [&](db::Session& s) -> Status {
+    auto access = rest::Access::load(s, caller);
+    if (!access) return access.error();
+    rpc::CallContext ctx{s, *access, parts_.clock};
+    auto r = proc->fn(ctx, args);
+    if (!r) return r.error();
+    result = std::move(r).value();
+    return ok_status();
+  };
+  Status st = proc->writes ? parts_.database.write(work) : parts_.database.read(work);
+  if (!st) return error_response(st.error(), signed_in);
+  if (rest::wants_single_object(req) && result.is_array()) {
+    auto one = rest::single_object(result);
+    if (!one) return error_response(one.error(), signed_in);
+    result = *one;
+  }
+  return http::json_response(200, result);
+}
+
+http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const http::HttpRequest& req,
+                                              std::string_view name) const {
+  const rpc::ServerFunctionFn* fn = parts_.registry.function(name);
+  if (!fn) return http::json_response(404, json{{"error", "Unbekannte Serverfunktion: " + std::string(name)}});
+  if (req.method != "POST") return http::json_response(405, json{{"error", "Serverfunktionen nehmen nur POST an."}});
+  json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+  if (body.is_discarded()) return http::json_response(400, json{{"error", "Die Anfrage ist kein gültiges JSON."}});
+  std::optional<rest::Access> access;
+  Status st = parts_.database.read([&](db::Session& s) -> Status {
+    auto a = rest::Access::load(s, caller);
+    if (!a) return a.error();
+    access = std::move(a).value();
+    return ok_status();
+  });
+  if (!st) return http::json_response(500, json{{"error", st.error().message}});
+  rpc::FunctionAnswer answer = (*fn)(*access, body);
+  return http::json_response(answer.status, answer.body);
+}
+
+}  // namespace velkor::app

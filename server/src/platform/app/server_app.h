@@ -1,0 +1,51 @@
+// The request logic of velkor-server: one handle(request) → response that routes to
+// the REST tables, procedures, server functions, health check and the interface.
+// Built once at start from the opened database, catalog and registries; handle() is
+// thread-safe and never sees a socket.
+#pragma once
+
+#include <memory>
+
+#include "common/clock.h"
+#include "platform/auth/installation_keys.h"
+#include "platform/db/database.h"
+#include "platform/http/http_message.h"
+#include "platform/rest/access.h"
+#include "platform/rest/catalog.h"
+#include "platform/rpc/registry.h"
+#include "platform/web/static_site.h"
+
+namespace velkor::app {
+
+struct AppParts {
+  db::Database& database;
+  const rest::Catalog& catalog;
+  const rpc::Registry& registry;
+  const auth::InstallationKeys& keys;
+  const Clock& clock;
+  web::SecurityOptions security;
+  std::string web_dir;
+  web::BuildInfo build;
+};
+
+class ServerApp {
+ public:
+  explicit ServerApp(AppParts parts);
+  http::HttpResponse handle(const http::HttpRequest& request) const;
+
+  // Who is asking: the installation key in `apikey` (header or query) and, if sent,
+  // the bearer token. Errors are complete 401 answers.
+  Result<rest::Caller> identify(const http::HttpRequest& request) const;
+
+ private:
+  http::HttpResponse api(const http::HttpRequest& request) const;
+  http::HttpResponse procedure(const rest::Caller& caller, const http::HttpRequest& request,
+                               std::string_view name) const;
+  http::HttpResponse server_function(const rest::Caller& caller, const http::HttpRequest& request,
+                                     std::string_view name) const;
+
+  AppParts parts_;
+  web::StaticSite site_;
+};
+
+}  // namespace velkor::app

@@ -1,0 +1,77 @@
+// The database seam. Procedures and the REST layer speak to a Database through
+// sessions (one connection inside one transaction) with bound values only; the
+// Dialect says how SQL differs between the embedded SQLite file and PostgreSQL.
+// A Database is thread-safe: many readers run at once, writes run one at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+
+namespace velkor::db {
+
+// A bound value or a result cell. Booleans travel as integers 0/1, JSON as text.
+using Value = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+struct Rows {
+  std::vector<std::string> columns;
+  std::vector<std::vector<Value>> rows;
+  int64_t changes = 0;  // rows touched by the last write statement
+};
+
+class Dialect {
+ public:
+  virtual ~Dialect() = default;
+  virtual std::string name() const = 0;
+  // Placeholder for the n-th bound value (1-based): "?1" or "$1".
+  virtual std::string placeholder(size_t n) const = 0;
+  // Case-insensitive LIKE that folds German letters: a boolean SQL expression.
+  virtual std::string ilike(std::string_view expr, std::string_view pattern) const = 0;
+  // JSON building blocks for answers assembled inside the database.
+  virtual std::string json_object(const std::vector<std::pair<std::string, std::string>>& members) const = 0;
+  virtual std::string json_array_agg(std::string_view expr, std::string_view order_by) const = 0;
+  virtual std::string json_empty_array() const = 0;
+  // Wraps a text column that holds JSON so that it is embedded as JSON, not as a string.
+  virtual std::string json_value(std::string_view expr) const = 0;
+  virtual std::string json_bool(std::string_view expr) const = 0;
+  // expr->'key' / expr->>'key' on a JSON column.
+  virtual std::string json_get(std::string_view expr, std::string_view key_placeholder, bool as_text) const = 0;
+};
+
+// Quotes an identifier that the catalog has already checked. Embedded quotes are
+// doubled all the same, so even a wrong caller cannot break out.
+std::string quote_ident(std::string_view name);
+
+class Session {
+ public:
+  virtual ~Session() = default;
+  // Runs one statement with bound values. Errors carry the PostgreSQL SQLSTATE as code
+  // ("23505", "23503", "23514", "23502", "57014", "42P01", "XX000").
+  virtual Result<Rows> query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+  // Runs several statements without bound values (migrations only).
+  virtual Status execute_script(std::string_view sql) = 0;
+  virtual const Dialect& dialect() const = 0;
+};
+
+using SessionWork = std::function<Status(Session&)>;
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  // Runs work in one read-only transaction. A statement running longer than the
+  // time limit fails with 57014.
+  virtual Status read(const SessionWork& work) = 0;
+  // Runs work in one write transaction, committed when work succeeds, rolled back
+  // otherwise. Writers queue; a writer waiting longer than the queue limit fails
+  // with 57014.
+  virtual Status write(const SessionWork& work) = 0;
+  virtual const Dialect& dialect() const = 0;
+};
+
+}  // namespace velkor::db

@@ -1,0 +1,72 @@
+#include "platform/db/migrations.h"
+
+#include <cstdio>
+
+namespace velkor::db {
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS schema_migrations (version integer PRIMARY KEY, name text NOT NULL,"
+    " applied_at text NOT NULL)";
+
+Result<int> read_level(Session& s) {
+  auto rows = s.query("SELECT coalesce(max(version), 0) FROM schema_migrations");
+  if (!rows) return rows.error();
+  return static_cast<int>(std::get<int64_t>(rows->rows.at(0).at(0)));
+}
+
+}  // namespace
+
+std::string format_level(int level) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", level);
+  return buf;
+}
+
+Result<int> schema_level(Database& db) {
+  int level = 0;
+  Status st = db.read([&](Session& s) -> Status {
+    auto exists = s.query("SELECT count(*) FROM sqlite_master WHERE name = 'schema_migrations'");
+    if (!exists) return exists.error();
+    if (std::get<int64_t>(exists->rows[0][0]) == 0) return ok_status();
+    auto l = read_level(s);
+    if (!l) return l.error();
+    level = *l;
+    return ok_status();
+  });
+  if (!st) return st.error();
+  return level;
+}
+
+Result<int> migrate(Database& db, const std::vector<Migration>& migrations) {
+  int level = 0;
+  Status st = db.write([&](Session& s) -> Status {
+    if (auto r = s.execute_script(kCreateTable); !r) return r;
+    auto l = read_level(s);
+    if (!l) return l.error();
+    level = *l;
+    return ok_status();
+  });
+  if (!st) return st.error();
+  for (const Migration& m : migrations) {
+    if (m.number <= level) continue;
+    st = db.write([&](Session& s) -> Status {
+      if (auto r = s.execute_script(m.sql); !r) return r;
+      auto r = s.query("INSERT INTO schema_migrations (version, name, applied_at) VALUES (?1, ?2, "
+                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
+                       {int64_t{m.number}, m.name});
+      if (!r) return r.error();
+      return ok_status();
+    });
+    if (!st) {
+      Error e = st.error();
+      e.detail = "migration " + format_level(m.number) + "_" + m.name + ".sql: " + e.detail;
+      e.message = "Die Migration " + format_level(m.number) + "_" + m.name + " ist fehlgeschlagen: " + e.message;
+      return e;
+    }
+    level = m.number;
+  }
+  return level;
+}
+
+}  // namespace velkor::db

@@ -1,0 +1,310 @@
+#include "platform/db/sqlite_database.h"
+
+#include <sqlite3.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace velkor::db {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SqliteDialect final : public Dialect {
+ public:
+  std::string name() const override { return "sqlite"; }
+  std::string placeholder(size_t n) const override { return "?" + std::to_string(n); }
+  std::string ilike(std::string_view expr, std::string_view pattern) const override {
+    return "velkor_fold(" + std::string(expr) + ") LIKE velkor_fold(" + std::string(pattern) + ") ESCAPE '\\'";
+  }
+  std::string json_object(const std::vector<std::pair<std::string, std::string>>& members) const override {
+    // json_object takes at most 127 pairs per call in the default build; patch larger
+    // objects together.
+    std::string out;
+    for (size_t start = 0; start < members.size() || start == 0; start += 100) {
+      std::string part = "json_object(";
+      for (size_t i = start; i < members.size() && i < start + 100; ++i) {
+        if (i > start) part += ", ";
+        part += members[i].first + ", " + members[i].second;
+      }
+      part += ")";
+      out = out.empty() ? part : "json_patch(" + out + ", " + part + ")";
+      if (members.empty()) break;
+    }
+    return out;
+  }
+  std::string json_array_agg(std::string_view expr, std::string_view) const override {
+    return "coalesce(json_group_array(json(" + std::string(expr) + ")), '[]')";
+  }
+  std::string json_empty_array() const override { return "json('[]')"; }
+  std::string json_value(std::string_view expr) const override { return "json(" + std::string(expr) + ")"; }
+  std::string json_bool(std::string_view expr) const override {
+    std::string e(expr);
+    return "CASE WHEN " + e + " IS NULL THEN NULL WHEN " + e + " THEN json('true') ELSE json('false') END";
+  }
+  std::string json_get(std::string_view expr, std::string_view key, bool as_text) const override {
+    return "(" + std::string(expr) + (as_text ? " ->> " : " -> ") + std::string(key) + ")";
+  }
+};
+
+const SqliteDialect& dialect_instance() {
+  static const SqliteDialect d;
+  return d;
+}
+
+// velkor_fold(text): Unicode case folding, so that ilike matches Ä with ä.
+void fold_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  int len = sqlite3_value_bytes(argv[0]);
+  UErrorCode status = U_ZERO_ERROR;
+  std::u16string wide(static_cast<size_t>(len) + 1, u'\0');
+  int32_t wlen = 0;
+  u_strFromUTF8Lenient(wide.data(), static_cast<int32_t>(wide.size()), &wlen, text, len, &status);
+  std::u16string folded(static_cast<size_t>(wlen) * 3 + 1, u'\0');
+  int32_t flen = U_SUCCESS(status) ? u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), wide.data(),
+                                                   wlen, U_FOLD_CASE_DEFAULT, &status)
+                                   : 0;
+  std::string out(static_cast<size_t>(flen) * 3 + 1, '\0');
+  int32_t olen = 0;
+  if (U_SUCCESS(status)) u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &olen, folded.data(), flen, &status);
+  if (U_FAILURE(status)) {
+    sqlite3_result_value(ctx, argv[0]);
+    return;
+  }
+  sqlite3_result_text(ctx, out.data(), olen, SQLITE_TRANSIENT);
+}
+
+// Maps SQLite's result codes to the SQLSTATE codes that clients know.
+Error sqlite_error(sqlite3* db, int rc, bool timed_out) {
+  std::string msg = sqlite3_errmsg(db);
+  int ext = sqlite3_extended_errcode(db);
+  if (timed_out || rc == SQLITE_INTERRUPT)
+    return make_error("57014", "canceling statement due to statement timeout", msg);
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    return make_error("57014", "canceling statement due to lock timeout", msg);
+  auto constraint = [&](std::string_view prefix) {
+    auto pos = msg.find(": ");
+    std::string cols = pos == std::string::npos ? msg : msg.substr(pos + 2);
+    std::string name;
+    for (char c : cols) name += (c == '.' || c == ',' || c == ' ') ? '_' : c;
+    while (name.find("__") != std::string::npos) name.erase(name.find("__"), 1);
+    return std::string(prefix) + " \"" + name + "\"";
+  };
+  switch (ext) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return make_error("23505", constraint("duplicate key value violates unique constraint") + "_key", msg);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return make_error("23503", "insert or update violates foreign key constraint", msg);
+    case SQLITE_CONSTRAINT_CHECK:
+      return make_error("23514", constraint("new row violates check constraint"), msg);
+    case SQLITE_CONSTRAINT_NOTNULL:
+      return make_error("23502", constraint("null value violates not-null constraint"), msg);
+    default:
+      break;
+  }
+  if (msg.find("no such table") != std::string::npos) return make_error("42P01", msg, msg);
+  if (msg.find("no such column") != std::string::npos) return make_error("42703", msg, msg);
+  if (msg.find("malformed JSON") != std::string::npos) return make_error("22P02", "invalid input syntax for type json", msg);
+  return make_error("XX000", "Datenbankfehler.", msg);
+}
+
+class Connection final : public Session {
+ public:
+  explicit Connection(sqlite3* db, std::chrono::milliseconds timeout) : db_(db), timeout_(timeout) {
+    sqlite3_progress_handler(db_, 1000, &Connection::progress, this);
+  }
+  ~Connection() override { sqlite3_close_v2(db_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const Dialect& dialect() const override { return dialect_instance(); }
+
+  Result<Rows> query(std::string_view sql, const std::vector<Value>& params) override {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, sqlite3_finalize);
+    if (rc != SQLITE_OK) return sqlite_error(db_, rc, false);
+    if (!stmt) return Rows{};
+    for (size_t i = 0; i < params.size(); ++i) {
+      int idx = static_cast<int>(i + 1);
+      const Value& v = params[i];
+      if (std::holds_alternative<std::nullptr_t>(v)) sqlite3_bind_null(stmt.get(), idx);
+      else if (auto* n = std::get_if<int64_t>(&v)) sqlite3_bind_int64(stmt.get(), idx, *n);
+      else if (auto* d = std::get_if<double>(&v)) sqlite3_bind_double(stmt.get(), idx, *d);
+      else {
+        const auto& s = std::get<std::string>(v);
+        sqlite3_bind_text64(stmt.get(), idx, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+      }
+    }
+    Rows out;
+    int ncol = sqlite3_column_count(stmt.get());
+    for (int c = 0; c < ncol; ++c) out.columns.emplace_back(sqlite3_column_name(stmt.get(), c));
+    deadline_ = Clock::now() + timeout_;
+    timed_out_ = false;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+      std::vector<Value> row;
+      row.reserve(static_cast<size_t>(ncol));
+      for (int c = 0; c < ncol; ++c) {
+        switch (sqlite3_column_type(stmt.get(), c)) {
+          case SQLITE_INTEGER: row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt.get(), c))); break;
+          case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt.get(), c)); break;
+          case SQLITE_NULL: row.emplace_back(nullptr); break;
+          default: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c));
+            row.emplace_back(std::string(t, static_cast<size_t>(sqlite3_column_bytes(stmt.get(), c))));
+          }
+        }
+      }
+      out.rows.push_back(std::move(row));
+    }
+    deadline_ = Clock::time_point::max();
+    if (rc != SQLITE_DONE) return sqlite_error(db_, rc, timed_out_);
+    out.changes = sqlite3_changes64(db_);
+    return out;
+  }
+
+  Status execute_script(std::string_view sql) override { return exec(std::string(sql).c_str()); }
+
+  Status exec(const char* sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    if (rc != SQLITE_OK) return sqlite_error(db_, rc, false);
+    return ok_status();
+  }
+
+ private:
+  static int progress(void* self) {
+    auto* c = static_cast<Connection*>(self);
+    if (Clock::now() > c->deadline_) {
+      c->timed_out_ = true;
+      return 1;
+    }
+    return 0;
+  }
+
+  sqlite3* db_;
+  std::chrono::milliseconds timeout_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool timed_out_ = false;
+};
+
+Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool writer) {
+  sqlite3* raw = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(o.path.c_str(), &raw, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string detail = raw ? sqlite3_errmsg(raw) : "out of memory";
+    sqlite3_close_v2(raw);
+    return make_error("db_open", "Die Datenbank " + o.path + " lässt sich nicht öffnen.", detail);
+  }
+  auto conn = std::make_unique<Connection>(raw, o.statement_timeout);
+  sqlite3_create_function_v2(raw, "velkor_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fold_function,
+                             nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(raw, static_cast<int>(o.writer_queue_timeout.count()));
+  const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+                               " PRAGMA case_sensitive_like=ON;"
+                             : "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA query_only=ON;";
+  if (auto s = conn->exec(setup); !s) return s.error();
+  return conn;
+}
+
+class SqliteDatabase final : public Database {
+ public:
+  SqliteDatabase(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers,
+                 std::chrono::milliseconds queue_timeout)
+      : writer_(std::move(writer)), readers_(std::move(readers)), queue_timeout_(queue_timeout) {
+    for (auto& r : readers_) idle_.push_back(r.get());
+  }
+
+  const Dialect& dialect() const override { return dialect_instance(); }
+
+  Status read(const SessionWork& work) override {
+    Connection* conn = nullptr;
+    {
+      std::unique_lock lock(reader_mu_);
+      if (!reader_cv_.wait_for(lock, queue_timeout_, [&] { return !idle_.empty(); }))
+        return make_error("57014", "canceling statement due to statement timeout", "no reader free");
+      conn = idle_.back();
+      idle_.pop_back();
+    }
+    Status result = run(*conn, work, "BEGIN");
+    {
+      std::lock_guard lock(reader_mu_);
+      idle_.push_back(conn);
+    }
+    reader_cv_.notify_one();
+    return result;
+  }
+
+  Status write(const SessionWork& work) override {
+    std::unique_lock lock(writer_mu_, std::defer_lock);
+    if (!lock.try_lock_for(queue_timeout_))
+      return make_error("57014", "canceling statement due to lock timeout", "writer queue full");
+    return run(*writer_, work, "BEGIN IMMEDIATE");
+  }
+
+ private:
+  static Status run(Connection& conn, const SessionWork& work, const char* begin) {
+    if (auto s = conn.exec(begin); !s) return s;
+    Status result = make_error("XX000", "Interner Fehler.", "transaction work threw");
+    try {
+      result = work(conn);
+    } catch (...) {
+      (void)conn.exec("ROLLBACK");
+      throw;
+    }
+    if (!result) {
+      (void)conn.exec("ROLLBACK");
+      return result;
+    }
+    if (auto s = conn.exec("COMMIT"); !s) {
+      (void)conn.exec("ROLLBACK");
+      return s;
+    }
+    return result;
+  }
+
+  std::timed_mutex writer_mu_;
+  std::unique_ptr<Connection> writer_;  // guarded by writer_mu_
+  std::vector<std::unique_ptr<Connection>> readers_;
+  std::mutex reader_mu_;
+  std::condition_variable reader_cv_;
+  std::vector<Connection*> idle_;  // guarded by reader_mu_
+  std::chrono::milliseconds queue_timeout_;
+};
+
+}  // namespace
+
+std::string quote_ident(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options) {
+  auto writer = open_connection(options, true);
+  if (!writer) return writer.error();
+  std::vector<std::unique_ptr<Connection>> readers;
+  for (size_t i = 0; i < std::max<size_t>(options.readers, 1); ++i) {
+    auto r = open_connection(options, false);
+    if (!r) return r.error();
+    readers.push_back(std::move(r).value());
+  }
+  return std::unique_ptr<Database>(
+      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout));
+}
+
+}  // namespace velkor::db

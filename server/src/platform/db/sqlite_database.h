@@ -1,0 +1,23 @@
+// The embedded database: one SQLite file in WAL mode with a single writer
+// connection (callers queue on it) and a pool of reader connections. Thread-safe.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/db/database.h"
+
+namespace velkor::db {
+
+struct SqliteOptions {
+  std::string path;  // the database file; ":memory:" is not supported (readers need the file)
+  size_t readers = 4;
+  std::chrono::milliseconds statement_timeout{8000};
+  std::chrono::milliseconds writer_queue_timeout{5000};
+};
+
+// Opens (creating if needed) the file. Errors: "db_open" with a German message.
+Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options);
+
+}  // namespace velkor::db

@@ -1,0 +1,125 @@
+#include "platform/rest/access.h"
+
+namespace velkor::rest {
+namespace {
+
+const char* action_key(Action a) {
+  switch (a) {
+    case Action::View: return "view";
+    case Action::Create: return "create";
+    case Action::Edit: return "edit";
+    case Action::Delete: return "delete";
+  }
+  return "";
+}
+
+std::string text(const db::Value& v) {
+  auto* s = std::get_if<std::string>(&v);
+  return s ? *s : std::string();
+}
+
+Json permissions_of(const db::Value& v) {
+  Json j = Json::parse(text(v), nullptr, false);
+  return j.is_object() ? j : Json::object();
+}
+
+bool list_permits(const Json& list, std::string_view action) {
+  if (!list.is_array()) return false;
+  for (const Json& a : list)
+    if (a.is_string() && (a.get_ref<const std::string&>() == "*" || a.get_ref<const std::string&>() == action))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+std::string Access::id_list(const std::vector<Grant>& grants) {
+  Json list = Json::array();
+  for (const Grant& g : grants) list.push_back(g.id);
+  return list.dump();
+}
+
+bool permits(const Json& permissions, std::string_view module, Action action) {
+  if (!permissions.is_object()) return false;
+  if (permissions.contains("*") && list_permits(permissions["*"], action_key(action))) return true;
+  auto it = permissions.find(module);
+  return it != permissions.end() && list_permits(*it, action_key(action));
+}
+
+Result<Access> Access::load(db::Session& s, const Caller& caller) {
+  Access access;
+  access.caller_ = caller;
+  if (caller.role != Caller::Role::Authenticated || caller.user_id.empty()) return access;
+  auto areas = s.query(
+      "SELECT wm.workspace_id, w.unternehmen_id, r.permissions FROM workspace_members wm"
+      " JOIN workspaces w ON w.id = wm.workspace_id LEFT JOIN roles r ON r.id = wm.role_id"
+      " WHERE wm.user_id = ?1 AND wm.status = 'active' AND w.deleted_at IS NULL",
+      {caller.user_id});
+  if (!areas) return areas.error();
+  for (const auto& r : areas->rows) access.area_grants_.push_back({text(r[0]), text(r[1]), permissions_of(r[2])});
+
+  // Company membership counts in every area of the company, future ones included.
+  auto companies = s.query(
+      "SELECT um.unternehmen_id, r.permissions FROM unternehmen_mitglieder um"
+      " JOIN unternehmen u ON u.id = um.unternehmen_id LEFT JOIN roles r ON r.id = um.role_id"
+      " WHERE um.user_id = ?1 AND u.deleted_at IS NULL",
+      {caller.user_id});
+  if (!companies) return companies.error();
+  for (const auto& r : companies->rows) {
+    Grant g{text(r[0]), text(r[0]), permissions_of(r[1])};
+    auto ws = s.query("SELECT id FROM workspaces WHERE unternehmen_id = ?1 AND deleted_at IS NULL", {g.id});
+    if (!ws) return ws.error();
+    for (const auto& w : ws->rows) access.area_grants_.push_back({text(w[0]), g.id, g.permissions});
+    access.company_grants_.push_back(std::move(g));
+  }
+  auto people = s.query(
+      "SELECT wm.user_id FROM workspace_members wm WHERE wm.status = 'active' AND wm.workspace_id IN"
+      " (SELECT value FROM json_each(?1))"
+      " UNION SELECT um.user_id FROM unternehmen_mitglieder um WHERE um.unternehmen_id IN (SELECT value FROM json_each(?2))"
+      " UNION SELECT um.user_id FROM unternehmen_mitglieder um JOIN workspaces w ON w.unternehmen_id = um.unternehmen_id"
+      " WHERE w.id IN (SELECT value FROM json_each(?1))",
+      {access.id_list(access.area_grants_), access.id_list(access.company_grants_)});
+  if (!people) return people.error();
+  for (const auto& r : people->rows) access.co_members_.insert(text(r[0]));
+  return access;
+}
+
+std::optional<std::set<std::string>> Access::allowed_scope_ids(const Table& table, Action action) const {
+  if (is_service()) return std::nullopt;
+  const TableRule& rule = table.rule;
+  std::set<std::string> ids;
+  const bool signed_in = caller_.role == Caller::Role::Authenticated && !caller_.user_id.empty();
+  switch (rule.scope) {
+    case Scope::Public:
+      if (action == Action::View) return std::nullopt;
+      return ids;
+    case Scope::Internal:
+      return ids;
+    case Scope::User:
+      if (signed_in) ids.insert(caller_.user_id);
+      if (signed_in && rule.co_members_read && action == Action::View) ids.insert(co_members_.begin(), co_members_.end());
+      return ids;
+    case Scope::Workspace:
+    case Scope::Company:
+      break;
+  }
+  if (!signed_in) return ids;
+  // Without a module of its own, a table is read by every member and written by
+  // those who may change the settings.
+  std::string module = rule.module.empty() ? "settings" : rule.module;
+  auto allowed = [&](const Json& perms) {
+    if (rule.module.empty() && action == Action::View) return true;
+    return permits(perms, module, action);
+  };
+  for (const Grant& g : area_grants_) {
+    if (!allowed(g.permissions)) continue;
+    if (rule.scope == Scope::Workspace) ids.insert(g.id);
+    if (rule.scope == Scope::Company && !g.company_id.empty()) ids.insert(g.company_id);
+  }
+  if (rule.scope == Scope::Company)
+    for (const Grant& g : company_grants_)
+      if (allowed(g.permissions)) ids.insert(g.id);
+  return ids;
+}
+
+}  // namespace velkor::rest

@@ -1,0 +1,57 @@
+// Who is asking and what they may reach. A Caller comes from the request's tokens;
+// Access is read from the memberships once per request and answers, per table and
+// action, which areas or companies are allowed. The server alone decides rights.
+// Plain values; each request owns its own.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "common/json_fields.h"
+#include "platform/db/database.h"
+#include "platform/rest/catalog.h"
+
+namespace velkor::rest {
+
+struct Caller {
+  enum class Role { Anon, Authenticated, Service };
+  Role role = Role::Anon;
+  std::string user_id;  // the token's `sub` when signed in
+  std::string session_id;
+  std::string aal;
+};
+
+enum class Action { View, Create, Edit, Delete };
+
+// Does a role's `permissions` object ({"module": ["view", …]}, "*" for all) allow this?
+bool permits(const Json& permissions, std::string_view module, Action action);
+
+class Access {
+ public:
+  // Reads the caller's active area and company memberships with their roles.
+  static Result<Access> load(db::Session& session, const Caller& caller);
+
+  const Caller& caller() const { return caller_; }
+  bool is_service() const { return caller_.role == Caller::Role::Service; }
+
+  // The ids (areas, companies or the user) whose rows of `table` the caller may touch
+  // with `action`. nullopt means "no restriction" (the service role, public reads).
+  // An empty set means nothing at all.
+  std::optional<std::set<std::string>> allowed_scope_ids(const Table& table, Action action) const;
+
+ private:
+  struct Grant {
+    std::string id;          // area or company id
+    std::string company_id;  // for areas: their company
+    Json permissions;
+  };
+  static std::string id_list(const std::vector<Grant>& grants);
+
+  Caller caller_;
+  std::vector<Grant> area_grants_;
+  std::vector<Grant> company_grants_;
+  std::set<std::string> co_members_;  // users sharing an area or a company with the caller
+};
+
+}  // namespace velkor::rest

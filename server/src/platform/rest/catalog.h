@@ -1,0 +1,92 @@
+// The tables that /rest may reach: each registered with its scope and column rules
+// (TableRule), its columns and foreign keys read from the database. A table without
+// a rule, or with the scope Internal, does not exist for clients. Built once at
+// start after the migrations; read-only and thread-safe afterwards.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/db/database.h"
+
+namespace velkor::rest {
+
+enum class Scope {
+  Workspace,  // rows carry an area id; active members of that area, by role and module
+  Company,    // rows carry a company id; members of the company or of one of its areas
+  User,       // the signed-in user's own rows
+  Public,     // readable with the installation key; written only by the server
+  Internal,   // never reachable through /rest
+};
+
+struct TableRule {
+  std::string table;
+  Scope scope = Scope::Internal;
+  std::string scope_column;  // "workspace_id", "unternehmen_id", "user_id", or "id" for the area/company rows
+  std::string module;        // module key that grants actions; empty: reading needs membership, writing "settings"
+  std::vector<std::string> server_set;  // filled by the server, refused when sent
+  std::vector<std::string> immutable;   // refused on update
+  bool insertable = true;
+  bool updatable = true;
+  bool deletable = true;
+  bool null_scope_shared = false;  // rows whose scope column is null are readable by every signed-in user
+  bool co_members_read = false;    // User scope: people who share an area or company may read the row
+};
+
+enum class ColumnType { Text, Integer, Number, Boolean, Json };
+
+struct Column {
+  std::string name;
+  ColumnType type = ColumnType::Text;
+  bool not_null = false;
+  bool has_default = false;
+  bool primary_key = false;
+};
+
+struct ForeignKey {
+  std::string column;     // in this table
+  std::string table;      // referenced table
+  std::string ref_column; // referenced column
+  std::string name;       // "<table>_<column>_fkey", as clients name it in hints
+};
+
+struct Table {
+  std::string name;
+  TableRule rule;
+  std::vector<Column> columns;
+  std::vector<ForeignKey> foreign_keys;
+  bool is_view = false;
+
+  const Column* column(std::string_view name) const;
+  bool is_server_set(std::string_view column) const;
+  bool is_immutable(std::string_view column) const;
+};
+
+// A way to embed one table in another, found through a foreign key.
+struct Relation {
+  const Table* target = nullptr;
+  const ForeignKey* key = nullptr;
+  bool to_one = true;  // the source holds the key (many-to-one): an object, else an array
+};
+
+class Catalog {
+ public:
+  // Reads columns and keys of every ruled table. Errors: a rule naming a table the
+  // database lacks ("catalog" with the table named).
+  static Result<Catalog> load(db::Database& db, const std::vector<TableRule>& rules);
+
+  // nullptr for unknown and internal tables.
+  const Table* table(std::string_view name) const;
+
+  // Relations from `source` to a table named `target_name`, optionally narrowed by
+  // a hint (a foreign-key name or a column of either side).
+  std::vector<Relation> relations(const Table& source, std::string_view target_name, std::string_view hint) const;
+
+ private:
+  std::map<std::string, Table, std::less<>> tables_;
+};
+
+ColumnType column_type_from_declared(std::string_view declared);
+
+}  // namespace velkor::rest

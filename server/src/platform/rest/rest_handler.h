@@ -1,0 +1,29 @@
+// /rest/v1/<table>: reads, inserts, upserts, updates and deletes with the grammar of
+// the REST table interface, under the caller's rights. Thread-safe: each call reads
+// its own access and runs in its own transaction.
+#pragma once
+
+#include <string_view>
+
+#include "platform/db/database.h"
+#include "platform/http/http_message.h"
+#include "platform/rest/access.h"
+#include "platform/rest/catalog.h"
+
+namespace velkor::rest {
+
+struct RestContext {
+  const Catalog& catalog;
+  db::Database& database;
+};
+
+http::HttpResponse handle_table(const RestContext& context, const Caller& caller, const http::HttpRequest& request,
+                                std::string_view table_name);
+
+// Wants the client a single object (Accept: application/vnd.pgrst.object+json)?
+bool wants_single_object(const http::HttpRequest& request);
+
+// Reduces a JSON array answer to its only element; PGRST116 when it has 0 or several.
+Result<nlohmann::json> single_object(const nlohmann::json& rows);
+
+}  // namespace velkor::rest

@@ -1,0 +1,22 @@
+#include "platform/rpc/registry.h"
+
+namespace velkor::rpc {
+
+void Registry::add_procedure(Procedure p) {
+  std::string name = p.name;
+  procedures_[name] = std::move(p);
+}
+
+void Registry::add_function(std::string name, ServerFunctionFn fn) { functions_[std::move(name)] = std::move(fn); }
+
+const Procedure* Registry::procedure(std::string_view name) const {
+  auto it = procedures_.find(name);
+  return it == procedures_.end() ? nullptr : &it->second;
+}
+
+const ServerFunctionFn* Registry::function(std::string_view name) const {
+  auto it = functions_.find(name);
+  return it == functions_.end() ? nullptr : &it->second;
+}
+
+}  // namespace velkor::rpc

@@ -1,0 +1,58 @@
+// Procedures (/rest/v1/rpc/<name>) and server functions (/functions/v1/<name>):
+// C++ functions registered by name at start. A procedure runs inside one database
+// transaction with the caller's rights; a function gets the same context and answers
+// JSON with a status. Registries are filled before serving and read-only afterwards.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/json_fields.h"
+#include "platform/db/database.h"
+#include "platform/rest/access.h"
+
+namespace velkor::rpc {
+
+struct CallContext {
+  db::Session& session;
+  const rest::Access& access;
+  const Clock& clock;
+};
+
+// Answers a scalar, a row (object) or rows (array). Errors travel with their code:
+// "42501" for refused rights, "P0001" for a rule of the procedure, "22023" for bad
+// parameters; the message is German and shown to the person.
+using ProcedureFn = std::function<Result<Json>(CallContext&, const Json& args)>;
+
+struct Procedure {
+  std::string name;
+  std::vector<std::string> params;           // every parameter the procedure knows
+  std::vector<std::string> optional_params;  // the subset that may be left out
+  bool writes = true;                        // false: runs in a read transaction
+  ProcedureFn fn;
+};
+
+struct FunctionAnswer {
+  int status = 200;
+  Json body;
+};
+
+using ServerFunctionFn = std::function<FunctionAnswer(const rest::Access&, const Json& body)>;
+
+class Registry {
+ public:
+  void add_procedure(Procedure p);
+  void add_function(std::string name, ServerFunctionFn fn);
+
+  const Procedure* procedure(std::string_view name) const;
+  const ServerFunctionFn* function(std::string_view name) const;
+
+ private:
+  std::map<std::string, Procedure, std::less<>> procedures_;
+  std::map<std::string, ServerFunctionFn, std::less<>> functions_;
+};
+
+}  // namespace velkor::rpc

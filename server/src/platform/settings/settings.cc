@@ -1,0 +1,165 @@
+#include "platform/settings/settings.h"
+
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace velkor {
+namespace {
+
+Error invalid(const std::string& what) { return make_error("settings_invalid", "Ungültige Einstellung: " + what); }
+
+std::string trim(std::string s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  size_t b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// A quoted TOML basic string with the common escapes; nullopt when malformed.
+std::optional<std::string> unquote(const std::string& v) {
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::nullopt;
+  std::string out;
+  for (size_t i = 1; i + 1 < v.size(); ++i) {
+    char c = v[i];
+    if (c == '\\' && i + 2 < v.size()) {
+      char n = v[++i];
+      out += n == 'n' ? '\n' : n == 't' ? '\t' : n;
+    } else if (c == '"') {
+      return std::nullopt;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Result<uint64_t> number(const std::string& key, const std::string& v) {
+  uint64_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || end != v.data() + v.size()) return invalid(key + " muss eine ganze Zahl sein: " + v);
+  return n;
+}
+
+std::vector<std::string> split_lines(const std::string& v) {
+  std::vector<std::string> out;
+  std::stringstream ss(v);
+  for (std::string line; std::getline(ss, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+Result<std::map<std::string, std::string>> parse_settings_file(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::stringstream ss(text);
+  int line_no = 0;
+  for (std::string line; std::getline(ss, line);) {
+    ++line_no;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return invalid("velkor.toml Zeile " + std::to_string(line_no) + ": es fehlt „=“");
+    std::string key = trim(t.substr(0, eq));
+    std::string value = trim(t.substr(eq + 1));
+    if (!value.empty() && value[0] != '"' && value.find('#') != std::string::npos)
+      value = trim(value.substr(0, value.find('#')));
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
+      std::string joined;
+      std::string inner = value.substr(1, value.size() - 2);
+      std::stringstream items(inner);
+      for (std::string item; std::getline(items, item, ',');) {
+        item = trim(item);
+        if (item.empty()) continue;
+        auto s = unquote(item);
+        if (!s) return invalid("velkor.toml Zeile " + std::to_string(line_no) + ": " + item);
+        joined += *s + "\n";
+      }
+      out[key] = joined;
+    } else if (!value.empty() && value[0] == '"') {
+      auto s = unquote(value);
+      if (!s) return invalid("velkor.toml Zeile " + std::to_string(line_no) + ": " + value);
+      out[key] = *s;
+    } else {
+      out[key] = value;
+    }
+  }
+  return out;
+}
+
+Result<Settings> load_settings(const std::string& data_dir,
+                               const std::function<const char*(const char*)>& getenv_fn) {
+  std::map<std::string, std::string> values;
+  std::string dir = data_dir;
+  if (const char* env_dir = getenv_fn("VELKOR_DATA_DIR")) dir = env_dir;
+  std::ifstream in(dir + "/velkor.toml");
+  if (in) {
+    std::stringstream buf;
+    buf << in.rdbuf();
+    auto parsed = parse_settings_file(buf.str());
+    if (!parsed) return parsed.error();
+    values = *parsed;
+  }
+  static const std::pair<const char*, const char*> kEnv[] = {
+      {"listen", "VELKOR_LISTEN"},
+      {"port", "VELKOR_PORT"},
+      {"public_url", "VELKOR_PUBLIC_URL"},
+      {"database", "VELKOR_DATABASE"},
+      {"allowed_origins", "VELKOR_ALLOWED_ORIGINS"},
+      {"max_body_mib", "VELKOR_MAX_BODY_MIB"},
+      {"statement_timeout_ms", "VELKOR_STATEMENT_TIMEOUT_MS"},
+      {"web_dir", "VELKOR_WEB_DIR"},
+  };
+  for (const auto& [key, env] : kEnv) {
+    if (const char* v = getenv_fn(env)) {
+      std::string s = v;
+      if (std::string(key) == "allowed_origins") {
+        std::string joined;
+        std::stringstream items(s);
+        for (std::string item; std::getline(items, item, ',');)
+          if (!trim(item).empty()) joined += trim(item) + "\n";
+        s = joined;
+      }
+      values[key] = s;
+    }
+  }
+
+  Settings st;
+  st.data_dir = dir;
+  for (const auto& [key, v] : values) {
+    if (key == "listen") {
+      st.listen_address = v;
+    } else if (key == "port") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n > 65535) return invalid("port muss zwischen 0 und 65535 liegen: " + v);
+      st.port = static_cast<uint16_t>(*n);
+    } else if (key == "public_url") {
+      st.public_url = v;
+    } else if (key == "database") {
+      st.database = v;
+    } else if (key == "allowed_origins") {
+      st.allowed_origins = split_lines(v);
+    } else if (key == "max_body_mib") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n == 0 || *n > 4096) return invalid("max_body_mib muss zwischen 1 und 4096 liegen: " + v);
+      st.max_body_bytes = *n << 20;
+    } else if (key == "statement_timeout_ms") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n == 0) return invalid("statement_timeout_ms muss größer als 0 sein");
+      st.statement_timeout = std::chrono::milliseconds(*n);
+    } else if (key == "web_dir") {
+      st.web_dir = v;
+    } else if (key != "data_dir") {
+      return invalid("unbekannter Schlüssel „" + key + "“");
+    }
+  }
+  if (st.database.empty()) st.database = st.data_dir + "/velkor.db";
+  if (st.public_url.empty()) st.public_url = "http://" + st.listen_address + ":" + std::to_string(st.port);
+  return st;
+}
+
+}  // namespace velkor

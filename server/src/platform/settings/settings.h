@@ -1,0 +1,40 @@
+// Settings of one installation: VELKOR_* environment variables win over velkor.toml
+// in the data directory, which wins over the built-in defaults. Loaded once at start;
+// the resulting struct is read-only and may be shared between threads.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace velkor {
+
+struct Settings {
+  std::string data_dir = "./data";
+  std::string listen_address = "127.0.0.1";
+  uint16_t port = 8080;
+  std::string public_url;                    // default: http://⟨listen⟩:⟨port⟩
+  std::string database;                      // default: ⟨data_dir⟩/velkor.db
+  std::vector<std::string> allowed_origins;  // CORS; the public URL and the desktop scheme are always allowed
+  uint64_t max_body_bytes = 25ull << 20;
+  std::chrono::milliseconds statement_timeout{8000};
+  std::string web_dir;  // the built interface; default: web/dist beside the program's source, if present
+};
+
+// Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and
+// string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
+// Keys: data_dir, listen, port, public_url, database, allowed_origins,
+// max_body_mib, statement_timeout_ms, web_dir (environment: VELKOR_LISTEN, …).
+// Errors "settings_invalid" with a German message naming the key or line.
+Result<Settings> load_settings(const std::string& data_dir,
+                               const std::function<const char*(const char*)>& getenv_fn);
+
+// Parses the text of velkor.toml into key → raw value (arrays joined by '\n').
+Result<std::map<std::string, std::string>> parse_settings_file(const std::string& text);
+
+}  // namespace velkor
