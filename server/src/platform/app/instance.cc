@@ -59,6 +59,8 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   http_options.address = settings.listen_address;
   http_options.port = settings.port;
   http_options.max_body_bytes = settings.max_body_bytes;
+  // Long filter lists (in.(…) with thousands of ids) travel in the request line.
+  http_options.max_header_bytes = 128 * 1024;
   http_options.access_log = std::move(access_log);
   const ServerApp* app = inst->app.get();
   inst->http = std::make_unique<http::HttpServer>(http_options,

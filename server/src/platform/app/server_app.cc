@@ -4,6 +4,7 @@
 
 #include "platform/app/api_error.h"
 #include "platform/auth/jwt.h"
+#include "platform/http/percent_decode.h"
 #include "platform/rest/rest_handler.h"
 
 namespace velkor::app {
@@ -29,6 +30,28 @@ std::string signature(std::string_view name, const json& args) {
   std::string list;
   for (const auto& [k, v] : args.items()) list += (list.empty() ? "" : ", ") + k;
   return "public." + std::string(name) + "(" + list + ")";
+}
+
+// The client library writes spaces in query values as '+' (form encoding) and a real
+// plus as %2B, so API queries are decoded that way. Bad escapes keep the raw text.
+std::vector<std::pair<std::string, std::string>> form_query_params(std::string_view raw) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto decode = [](std::string_view part) {
+    std::string plus_as_space(part);
+    for (char& c : plus_as_space)
+      if (c == '+') c = ' ';
+    auto d = http::percent_decode(plus_as_space);
+    return d ? *d : plus_as_space;
+  };
+  while (!raw.empty()) {
+    size_t amp = raw.find('&');
+    std::string_view part = raw.substr(0, amp);
+    raw = amp == std::string_view::npos ? std::string_view() : raw.substr(amp + 1);
+    if (part.empty()) continue;
+    size_t eq = part.find('=');
+    out.emplace_back(decode(part.substr(0, eq)), eq == std::string_view::npos ? "" : decode(part.substr(eq + 1)));
+  }
+  return out;
 }
 
 }  // namespace
@@ -80,7 +103,9 @@ http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
   }
   std::string origin(req.header("Origin").value_or(""));
   if (req.method == "OPTIONS") return web::preflight(req, parts_.security);
-  http::HttpResponse r = api(req);
+  http::HttpRequest shaped = req;
+  shaped.query_params = form_query_params(req.query);
+  http::HttpResponse r = api(shaped);
   web::add_cors_headers(r, origin, parts_.security);
   return r;
 }

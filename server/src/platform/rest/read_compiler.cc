@@ -278,7 +278,7 @@ class Compiler {
       case FilterOp::In: {
         nlohmann::json items = nlohmann::json::array();
         for (const auto& item : f.list) items.push_back(item);
-        sql = e + " IN (SELECT value FROM json_each(" + p_.bind(items.dump()) + "))";
+        sql = e + " IN (SELECT value FROM json_each(" + p_.bind(safe_dump(items)) + "))";
         if (type == ColumnType::Boolean) {
           std::string alt;
           for (const auto& item : f.list) alt += (alt.empty() ? "" : ", ") + value(item);
@@ -342,7 +342,12 @@ class Compiler {
   static std::string list_json(const Filter& f) {
     nlohmann::json arr = nlohmann::json::array();
     for (const auto& item : f.list) arr.push_back(item);
-    return arr.dump();
+    return safe_dump(arr);
+  }
+
+  // Filter values may hold any bytes; invalid UTF-8 becomes U+FFFD instead of throwing.
+  static std::string safe_dump(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 
   Result<std::string> order_by(const Table& t, const std::string& alias, const std::vector<OrderTerm>& terms) {

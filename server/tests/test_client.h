@@ -1,0 +1,45 @@
+// Test support: a blocking HTTP/1.1 client for loopback (one request per connection)
+// and a server instance on a temporary data directory with two companies.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/json_fields.h"
+#include "platform/app/instance.h"
+
+namespace velkor::testing {
+
+struct Reply {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+  Json json() const { return Json::parse(body, nullptr, false); }
+};
+
+Reply http_request(uint16_t port, const std::string& method, const std::string& target,
+                   const std::vector<std::pair<std::string, std::string>>& headers = {}, const std::string& body = "");
+
+// A started server on a fresh temporary directory, removed again on destruction.
+class TestServer {
+ public:
+  TestServer();
+  ~TestServer();
+
+  uint16_t port() const { return instance_->port; }
+  app::Instance& instance() { return *instance_; }
+  // A signed access token for a person (role "authenticated").
+  std::string token_for(const std::string& user_id) const;
+
+  // Sends a request with the installation key and, when given, the person's token.
+  Reply call(const std::string& method, const std::string& target, const std::string& user_id = "",
+             const std::string& body = "", std::vector<std::pair<std::string, std::string>> headers = {}) const;
+
+ private:
+  std::string dir_;
+  std::unique_ptr<app::Instance> instance_;
+};
+
+}  // namespace velkor::testing
