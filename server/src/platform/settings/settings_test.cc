@@ -1,0 +1,42 @@
+#include "platform/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace velkor {
+namespace {
+
+TEST(Settings, FileThenEnvironmentThenDefaults) {
+  char tmpl[] = "/tmp/velkor-settings-XXXXXX";
+  std::string dir = ::mkdtemp(tmpl);
+  std::ofstream(dir + "/velkor.toml") << "# Einstellungen\nport = 9000\nlisten = \"0.0.0.0\"\n"
+                                         "allowed_origins = [\"https://a.example\", \"https://b.example\"]\n"
+                                         "max_body_mib = 10 # Kommentar\n";
+  std::map<std::string, std::string> env = {{"VELKOR_PORT", "9100"}};
+  auto getenv = [&](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  auto s = load_settings(dir, getenv);
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_EQ(s->port, 9100);  // the environment wins
+  EXPECT_EQ(s->listen_address, "0.0.0.0");
+  EXPECT_EQ(s->allowed_origins, (std::vector<std::string>{"https://a.example", "https://b.example"}));
+  EXPECT_EQ(s->max_body_bytes, 10ull << 20);
+  EXPECT_EQ(s->database, dir + "/velkor.db");
+  EXPECT_EQ(s->public_url, "http://0.0.0.0:9100");
+
+  for (std::string bad : {"port = 70000\n", "gibtsnicht = 1\n", "port = abc\n", "listen = \"offen\n", "nur text\n"}) {
+    std::ofstream(dir + "/velkor.toml") << bad;
+    env.clear();
+    auto r = load_settings(dir, getenv);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error().code, "settings_invalid");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace velkor
