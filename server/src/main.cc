@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/core_tables.h"
+#include "commerce/formula_function.h"
 #include "platform/app/instance.h"
 #include "platform/db/migrations.h"
+#include "subsystems.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ int serve(const std::string& data_dir) {
     std::fprintf(stderr, "velkor-server: %s\n", settings.error().message.c_str());
     return 2;
   }
-  velkor::app::Subsystems subsystems;
-  subsystems.tables = velkor::core::table_rules();
-  subsystems.register_all = [](velkor::rpc::Registry& r) { velkor::core::register_procedures(r); };
-  auto instance = velkor::app::start_instance(*settings, subsystems);
+  auto instance = velkor::app::start_instance(*settings, velkor::all_subsystems());
   if (!instance) {
     std::fprintf(stderr, "velkor-server: %s\n", instance.error().message.c_str());
     if (!instance.error().detail.empty()) std::fprintf(stderr, "  (%s)\n", instance.error().detail.c_str());
@@ -55,6 +53,8 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "serve") args.erase(args.begin());
   if (args.empty()) return serve(data_dir);
-  std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n");
+  if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
+  std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
+                       "       velkor-server formel 'FORMEL' [NAME=WERT …]\n");
   return 2;
 }

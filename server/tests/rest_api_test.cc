@@ -204,6 +204,17 @@ TEST_F(RestApi, HostileInputStaysData) {
   EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=key&name=eq.Buchhaltung+B", kBert).body, R"([{"key":"buch"}])");
 }
 
+TEST_F(RestApi, ServerFunctionsAnswerSignedInPeople) {
+  Json request = {{"zeilen", {{"A", "B * 1000"}}}, {"werte", {{"B", "5,152133333"}}}, {"ziel", "A"}};
+  Reply r = server_->call("POST", "/functions/v1/formel-auswerten", kAnna, request.dump());
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_TRUE(r.json().contains("wert")) << r.body;
+  EXPECT_EQ(server_->call("POST", "/functions/v1/formel-auswerten", "", request.dump()).status, 401);
+  Reply unknown = server_->call("POST", "/functions/v1/gibtsnicht", kAnna, "{}");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_TRUE(unknown.json().contains("error"));
+}
+
 TEST_F(RestApi, ProceduresAndTheInterfaceHeaders) {
   Reply level = server_->call("GET", "/rest/v1/rpc/schema_stand");
   EXPECT_EQ(level.status, 200);

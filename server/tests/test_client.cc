@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/core_tables.h"
+#include "subsystems.h"
 #include "platform/auth/jwt.h"
 
 namespace velkor::testing {
@@ -83,10 +83,7 @@ TestServer::TestServer() {
   s.port = 0;
   s.public_url = "http://127.0.0.1";
   s.allowed_origins = {"http://app.test"};
-  app::Subsystems subsystems;
-  subsystems.tables = core::table_rules();
-  subsystems.register_all = [](rpc::Registry& r) { core::register_procedures(r); };
-  auto inst = app::start_instance(s, subsystems, [](std::string_view) {});
+  auto inst = app::start_instance(s, all_subsystems(), [](std::string_view) {});
   if (!inst) throw std::runtime_error(inst.error().message + " " + inst.error().detail);
   instance_ = std::move(inst).value();
 }

@@ -1,0 +1,33 @@
+#include "subsystems.h"
+
+#include "commerce/formula_function.h"
+#include "core/core_tables.h"
+
+namespace velkor {
+namespace {
+
+// Server functions answer only signed-in people (or the server's own tools).
+bool signed_in(const rest::Access& access) {
+  return access.caller().role != rest::Caller::Role::Anon;
+}
+
+void register_commerce(rpc::Registry& registry) {
+  registry.add_function("formel-auswerten", [](const rest::Access& access, const Json& body) {
+    if (!signed_in(access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
+    return rpc::FunctionAnswer{200, commerce::formel_auswerten(body)};
+  });
+}
+
+}  // namespace
+
+app::Subsystems all_subsystems() {
+  app::Subsystems s;
+  s.tables = core::table_rules();
+  s.register_all = [](rpc::Registry& registry) {
+    core::register_procedures(registry);
+    register_commerce(registry);
+  };
+  return s;
+}
+
+}  // namespace velkor
