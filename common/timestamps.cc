@@ -1,8 +1,8 @@
-#include "platform/rest/timestamps.h"
+#include "common/timestamps.h"
 
 #include <cstdio>
 
-namespace velkor::rest {
+namespace velkor {
 
 std::string iso_timestamp(std::chrono::system_clock::time_point at) {
   using namespace std::chrono;
@@ -19,4 +19,4 @@ std::string iso_timestamp(std::chrono::system_clock::time_point at) {
 
 std::string now_iso() { return iso_timestamp(std::chrono::system_clock::now()); }
 
-}  // namespace velkor::rest
+}  // namespace velkor

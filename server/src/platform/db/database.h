@@ -42,6 +42,22 @@ class Dialect {
   virtual std::string json_bool(std::string_view expr) const = 0;
   // expr->'key' / expr->>'key' on a JSON column.
   virtual std::string json_get(std::string_view expr, std::string_view key_placeholder, bool as_text) const = 0;
+  // expr is one of the items of a bound JSON array (any length, one placeholder).
+  virtual std::string in_json_array(std::string_view expr, std::string_view placeholder) const = 0;
+  // JSON containment: every element (array) or member (object) of needle is in hay.
+  virtual std::string json_contains(std::string_view hay, std::string_view needle) const = 0;
+  virtual std::string json_overlaps(std::string_view a, std::string_view b) const = 0;
+  // The hidden column that names a row of a table for the length of a transaction.
+  virtual std::string row_locator() const = 0;
+  // The LIMIT value meaning "no limit" (with an OFFSET).
+  virtual std::string no_limit() const = 0;
+  // Introspection, each with the table or view name as the only bound value:
+  //   object_kind_sql   → one row ("table" | "view") or none
+  //   columns_sql       → name, declared type, not null (0/1), default text or null, primary key (0/1)
+  //   foreign_keys_sql  → column, referenced table, referenced column (null: the primary key)
+  virtual std::string object_kind_sql() const = 0;
+  virtual std::string columns_sql() const = 0;
+  virtual std::string foreign_keys_sql() const = 0;
 };
 
 // Quotes an identifier that the catalog has already checked. Embedded quotes are

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/timestamps.h"
+
 namespace velkor::db {
 namespace {
 
@@ -26,9 +28,9 @@ std::string format_level(int level) {
 Result<int> schema_level(Database& db) {
   int level = 0;
   Status st = db.read([&](Session& s) -> Status {
-    auto exists = s.query("SELECT count(*) FROM sqlite_master WHERE name = 'schema_migrations'");
+    auto exists = s.query(s.dialect().object_kind_sql(), {std::string("schema_migrations")});
     if (!exists) return exists.error();
-    if (std::get<int64_t>(exists->rows[0][0]) == 0) return ok_status();
+    if (exists->rows.empty()) return ok_status();
     auto l = read_level(s);
     if (!l) return l.error();
     level = *l;
@@ -52,9 +54,10 @@ Result<int> migrate(Database& db, const std::vector<Migration>& migrations) {
     if (m.number <= level) continue;
     st = db.write([&](Session& s) -> Status {
       if (auto r = s.execute_script(m.sql); !r) return r;
-      auto r = s.query("INSERT INTO schema_migrations (version, name, applied_at) VALUES (?1, ?2, "
-                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
-                       {int64_t{m.number}, m.name});
+      const auto& d = s.dialect();
+      auto r = s.query("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" + d.placeholder(1) + ", " +
+                           d.placeholder(2) + ", " + d.placeholder(3) + ")",
+                       {int64_t{m.number}, m.name, now_iso()});
       if (!r) return r.error();
       return ok_status();
     });

@@ -48,6 +48,31 @@ class SqliteDialect final : public Dialect {
   std::string json_get(std::string_view expr, std::string_view key, bool as_text) const override {
     return "(" + std::string(expr) + (as_text ? " ->> " : " -> ") + std::string(key) + ")";
   }
+  std::string in_json_array(std::string_view expr, std::string_view placeholder) const override {
+    return std::string(expr) + " IN (SELECT value FROM json_each(" + std::string(placeholder) + "))";
+  }
+  std::string json_contains(std::string_view hay_expr, std::string_view needle_expr) const override {
+    std::string hay(hay_expr), needle(needle_expr);
+    return "(CASE WHEN json_type(" + needle + ") = 'object' THEN NOT EXISTS (SELECT 1 FROM json_each(" + needle +
+           ") n WHERE n.value IS NOT (SELECT h.value FROM json_each(" + hay +
+           ") h WHERE h.key = n.key)) ELSE NOT EXISTS (SELECT 1 FROM json_each(" + needle +
+           ") n WHERE NOT EXISTS (SELECT 1 FROM json_each(" + hay + ") h WHERE h.value = n.value)) END)";
+  }
+  std::string json_overlaps(std::string_view a, std::string_view b) const override {
+    return "EXISTS (SELECT 1 FROM json_each(" + std::string(a) + ") x JOIN json_each(" + std::string(b) +
+           ") y ON x.value = y.value)";
+  }
+  std::string row_locator() const override { return "rowid"; }
+  std::string no_limit() const override { return "-1"; }
+  std::string object_kind_sql() const override {
+    return "SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view')";
+  }
+  std::string columns_sql() const override {
+    return "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)";
+  }
+  std::string foreign_keys_sql() const override {
+    return "SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?1)";
+  }
 };
 
 const SqliteDialect& dialect_instance() {

@@ -72,12 +72,15 @@ Result<Access> Access::load(db::Session& s, const Caller& caller) {
     for (const auto& w : ws->rows) access.area_grants_.push_back({text(w[0]), g.id, g.permissions});
     access.company_grants_.push_back(std::move(g));
   }
+  const db::Dialect& d = s.dialect();
   auto people = s.query(
-      "SELECT wm.user_id FROM workspace_members wm WHERE wm.status = 'active' AND wm.workspace_id IN"
-      " (SELECT value FROM json_each(?1))"
-      " UNION SELECT um.user_id FROM unternehmen_mitglieder um WHERE um.unternehmen_id IN (SELECT value FROM json_each(?2))"
-      " UNION SELECT um.user_id FROM unternehmen_mitglieder um JOIN workspaces w ON w.unternehmen_id = um.unternehmen_id"
-      " WHERE w.id IN (SELECT value FROM json_each(?1))",
+      "SELECT wm.user_id FROM workspace_members wm WHERE wm.status = 'active' AND " +
+          d.in_json_array("wm.workspace_id", d.placeholder(1)) +
+          " UNION SELECT um.user_id FROM unternehmen_mitglieder um WHERE " +
+          d.in_json_array("um.unternehmen_id", d.placeholder(2)) +
+          " UNION SELECT um.user_id FROM unternehmen_mitglieder um JOIN workspaces w ON w.unternehmen_id ="
+          " um.unternehmen_id WHERE " +
+          d.in_json_array("w.id", d.placeholder(1)),
       {access.id_list(access.area_grants_), access.id_list(access.company_grants_)});
   if (!people) return people.error();
   for (const auto& r : people->rows) access.co_members_.insert(text(r[0]));

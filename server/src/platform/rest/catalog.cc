@@ -48,7 +48,7 @@ Result<Catalog> Catalog::load(db::Database& database, const std::vector<TableRul
   Status st = database.read([&](db::Session& s) -> Status {
     for (const TableRule& rule : rules) {
       if (rule.scope == Scope::Internal) continue;
-      auto kind = s.query("SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view')", {rule.table});
+      auto kind = s.query(s.dialect().object_kind_sql(), {rule.table});
       if (!kind) return kind.error();
       if (kind->rows.empty())
         return make_error("catalog", "Die Tabelle " + rule.table + " fehlt in der Datenbank.", rule.table);
@@ -56,8 +56,8 @@ Result<Catalog> Catalog::load(db::Database& database, const std::vector<TableRul
       t.name = rule.table;
       t.rule = rule;
       t.is_view = text(kind->rows[0][0]) == "view";
-      // PRAGMA functions take the table name as a bound value: no identifier splicing.
-      auto cols = s.query("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)", {rule.table});
+      // Introspection takes the table name as a bound value: no identifier splicing.
+      auto cols = s.query(s.dialect().columns_sql(), {rule.table});
       if (!cols) return cols.error();
       for (const auto& r : cols->rows) {
         Column c;
@@ -68,7 +68,7 @@ Result<Catalog> Catalog::load(db::Database& database, const std::vector<TableRul
         c.primary_key = std::get<int64_t>(r[4]) != 0;
         t.columns.push_back(std::move(c));
       }
-      auto fks = s.query("SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?1)", {rule.table});
+      auto fks = s.query(s.dialect().foreign_keys_sql(), {rule.table});
       if (!fks) return fks.error();
       for (const auto& r : fks->rows) {
         ForeignKey fk{text(r[0]), text(r[1]), text(r[2]), ""};

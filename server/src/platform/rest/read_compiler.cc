@@ -173,7 +173,7 @@ class Compiler {
         }
         std::string range;
         if (options && (options->limit || options->offset)) {
-          range = " LIMIT " + p_.bind(options->limit.value_or(-1)) + " OFFSET " + p_.bind(options->offset.value_or(0));
+          range = " LIMIT " + limit_text(options->limit) + " OFFSET " + p_.bind(options->offset.value_or(0));
         }
         members.emplace_back(p_.bind(key), "(SELECT " + d.json_array_agg("_j", "") + " FROM (SELECT " + *obj +
                                                 " AS _j" + from + order + range + "))");
@@ -278,7 +278,7 @@ class Compiler {
       case FilterOp::In: {
         nlohmann::json items = nlohmann::json::array();
         for (const auto& item : f.list) items.push_back(item);
-        sql = e + " IN (SELECT value FROM json_each(" + p_.bind(safe_dump(items)) + "))";
+        sql = p_.dialect().in_json_array(e, p_.bind(safe_dump(items)));
         if (type == ColumnType::Boolean) {
           std::string alt;
           for (const auto& item : f.list) alt += (alt.empty() ? "" : ", ") + value(item);
@@ -300,11 +300,11 @@ class Compiler {
         std::string operand = p_.bind(f.value_is_json ? f.value : list_json(f));
         std::string col = p_.dialect().json_value(e);
         if (f.op == FilterOp::Ov) {
-          sql = "EXISTS (SELECT 1 FROM json_each(" + col + ") a JOIN json_each(" + operand + ") b ON a.value = b.value)";
+          sql = p_.dialect().json_overlaps(col, operand);
         } else {
           std::string outer = f.op == FilterOp::Cs ? operand : col;
           std::string inner = f.op == FilterOp::Cs ? col : operand;
-          sql = "(" + e + " IS NOT NULL AND " + contains(inner, outer) + ")";
+          sql = "(" + e + " IS NOT NULL AND " + p_.dialect().json_contains(inner, outer) + ")";
         }
         break;
       }
@@ -329,14 +329,6 @@ class Compiler {
         }
     }
     return f.negated ? "NOT (" + sql + ")" : "(" + sql + ")";
-  }
-
-  // JSON containment: every element (array) or member (object) of `needle` is in `hay`.
-  static std::string contains(const std::string& hay, const std::string& needle) {
-    return "(CASE WHEN json_type(" + needle + ") = 'object' THEN NOT EXISTS (SELECT 1 FROM json_each(" + needle +
-           ") n WHERE n.value IS NOT (SELECT h.value FROM json_each(" + hay +
-           ") h WHERE h.key = n.key)) ELSE NOT EXISTS (SELECT 1 FROM json_each(" + needle +
-           ") n WHERE NOT EXISTS (SELECT 1 FROM json_each(" + hay + ") h WHERE h.value = n.value)) END)";
   }
 
   static std::string list_json(const Filter& f) {
@@ -389,6 +381,8 @@ class Compiler {
 
   static std::string json_key(const std::string& key) { return key; }
 
+  std::string limit_text(std::optional<int64_t> limit) { return limit ? p_.bind(*limit) : p_.dialect().no_limit(); }
+
   static db::Value text_to_value(const std::string& v, ColumnType type) {
     if (type == ColumnType::Boolean) {
       if (v == "true" || v == "t" || v == "1") return int64_t{1};
@@ -439,7 +433,7 @@ std::string scope_condition(const Access& access, const Table& table, const std:
   if (ids->empty()) return shared.empty() ? "0" : "(" + column + " IS NULL)";
   nlohmann::json list = nlohmann::json::array();
   for (const auto& id : *ids) list.push_back(id);
-  return "(" + column + " IN (SELECT value FROM json_each(" + params.bind(list.dump()) + "))" + shared + ")";
+  return "(" + params.dialect().in_json_array(column, params.bind(list.dump())) + shared + ")";
 }
 
 db::Value json_to_value(const nlohmann::json& v, ColumnType type) {
@@ -477,7 +471,8 @@ Result<std::string> compile_read(const Catalog& catalog, const Access& access, c
   }
   std::string range;
   if (plan.limit || plan.offset)
-    range = " LIMIT " + params.bind(plan.limit.value_or(-1)) + " OFFSET " + params.bind(plan.offset.value_or(0));
+    range = " LIMIT " + (plan.limit ? params.bind(*plan.limit) : params.dialect().no_limit()) + " OFFSET " +
+            params.bind(plan.offset.value_or(0));
   // The count reuses the same condition text: placeholders name bound values by number.
   std::string total = plan.with_count ? "(SELECT count(*) FROM " + quote_ident(t.name) + " AS t0 WHERE " + *cond + ")"
                                       : "NULL";

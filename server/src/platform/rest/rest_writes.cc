@@ -6,7 +6,7 @@
 #include "common/crypto.h"
 #include "platform/app/api_error.h"
 #include "platform/rest/read_compiler.h"
-#include "platform/rest/timestamps.h"
+#include "common/timestamps.h"
 
 namespace velkor::rest {
 namespace {
@@ -36,14 +36,18 @@ bool in_scope(const std::optional<std::set<std::string>>& allowed, const json& v
   return value.is_string() && allowed->count(value.get<std::string>()) > 0;
 }
 
-std::string rowid_list(const std::vector<int64_t>& ids) {
+// Row locators are integers in one database and texts in another; JSON carries both.
+std::string rowid_list(const std::vector<db::Value>& ids) {
   json list = json::array();
-  for (int64_t id : ids) list.push_back(id);
+  for (const db::Value& id : ids) {
+    if (auto* n = std::get_if<int64_t>(&id)) list.push_back(*n);
+    else if (auto* t = std::get_if<std::string>(&id)) list.push_back(*t);
+  }
   return list.dump();
 }
 
 struct WriteOutcome {
-  std::vector<int64_t> rowids;
+  std::vector<db::Value> rowids;
   std::string representation = "[]";
 };
 
@@ -93,10 +97,10 @@ class Writer {
       std::string sql = "INSERT INTO " + quote_ident(t_.name) + " (" + cols + ") VALUES (" + vals + ")";
       if (row.empty()) sql = "INSERT INTO " + quote_ident(t_.name) + " DEFAULT VALUES";
       if (upsert) sql += conflict_clause(row, conflict);
-      sql += " RETURNING rowid";
+      sql += " RETURNING " + s_.dialect().row_locator();
       auto r = s_.query(sql, p.values());
       if (!r) return r.error();
-      for (const auto& rr : r->rows) out.rowids.push_back(std::get<int64_t>(rr[0]));
+      for (const auto& rr : r->rows) out.rowids.push_back(rr[0]);
     }
     return ok_status();
   }
@@ -123,11 +127,12 @@ class Writer {
       sets += (sets.empty() ? "" : ", ") + quote_ident(key) + " = " + p.bind(json_to_value(value, t_.column(key)->type));
     auto cond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Edit, p);
     if (!cond) return cond.error();
-    auto r = s_.query("UPDATE " + quote_ident(t_.name) + " SET " + sets + " WHERE rowid IN (SELECT t0.rowid FROM " +
-                          quote_ident(t_.name) + " AS t0 WHERE " + *cond + ") RETURNING rowid",
+    const std::string locator = s_.dialect().row_locator();
+    auto r = s_.query("UPDATE " + quote_ident(t_.name) + " SET " + sets + " WHERE " + locator + " IN (SELECT t0." +
+                          locator + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *cond + ") RETURNING " + locator,
                       p.values());
     if (!r) return r.error();
-    for (const auto& rr : r->rows) out.rowids.push_back(std::get<int64_t>(rr[0]));
+    for (const auto& rr : r->rows) out.rowids.push_back(rr[0]);
     return ok_status();
   }
 
@@ -137,15 +142,17 @@ class Writer {
     SqlParams p(s_.dialect());
     auto cond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Delete, p);
     if (!cond) return cond.error();
-    auto r = s_.query("SELECT t0.rowid FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *cond, p.values());
+    auto r = s_.query("SELECT t0." + s_.dialect().row_locator() + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *cond,
+                      p.values());
     if (!r) return r.error();
-    for (const auto& rr : r->rows) out.rowids.push_back(std::get<int64_t>(rr[0]));
+    for (const auto& rr : r->rows) out.rowids.push_back(rr[0]);
     return ok_status();
   }
 
   Status remove(const WriteOutcome& out) {
     if (out.rowids.empty()) return ok_status();
-    auto r = s_.query("DELETE FROM " + quote_ident(t_.name) + " WHERE rowid IN (SELECT value FROM json_each(?1))",
+    const auto& d = s_.dialect();
+    auto r = s_.query("DELETE FROM " + quote_ident(t_.name) + " WHERE " + d.in_json_array(d.row_locator(), d.placeholder(1)),
                       {rowid_list(out.rowids)});
     if (!r) return r.error();
     return ok_status();
@@ -159,7 +166,7 @@ class Writer {
     plan.table = &t_;
     plan.query = &shaped;
     SqlParams p(s_.dialect());
-    plan.extra_condition = "t0.rowid IN (SELECT value FROM json_each(" + p.bind(rowid_list(out.rowids)) + "))";
+    plan.extra_condition = s_.dialect().in_json_array("t0." + s_.dialect().row_locator(), p.bind(rowid_list(out.rowids)));
     auto sql = compile_read(ctx_.catalog, access_, plan, p);
     if (!sql) return sql.error();
     auto r = s_.query(*sql, p.values());
