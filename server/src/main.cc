@@ -29,7 +29,7 @@ int serve(const std::string& data_dir) {
   auto& inst = **instance;
   velkor::http::run_until_signal(*inst.http, [&] {
     std::printf("Velkor läuft: http://%s:%u\n", settings->listen_address.c_str(), static_cast<unsigned>(inst.port));
-    std::printf("Öffentliche Adresse: %s\n", settings->public_url.c_str());
+    std::printf("Öffentliche Adresse: %s\n", inst.public_url.c_str());
     std::printf("Datenverzeichnis: %s (Datenstand %s)\n", settings->data_dir.c_str(),
                 velkor::db::format_level(inst.schema_level).c_str());
     std::printf("Öffentlicher Schlüssel (apikey): %s\n", inst.keys.anon_key.c_str());

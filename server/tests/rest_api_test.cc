@@ -108,6 +108,13 @@ TEST_F(RestApi, AMemberOfOneAreaNeverReachesAnother) {
                              Json{{"workspace_id", area_b_}}.dump());
   EXPECT_EQ(move.json()["code"], "42501");
 
+  // The shipped roles are shared for reading only.
+  EXPECT_EQ(server_->call("PATCH", "/rest/v1/roles?key=eq.owner", kBert, R"({"name":"gekapert"})",
+                          {{"Prefer", "return=representation"}}).body, "[]");
+  EXPECT_EQ(server_->call("DELETE", "/rest/v1/roles?key=eq.guest", kStranger, "", {{"Prefer", "return=representation"}})
+                .body, "[]");
+  EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=name&key=eq.owner", kAnna).body, R"([{"name":"Inhaber"}])");
+
   // A signed-in stranger sees nothing but the shipped roles; without sign-in, nothing.
   EXPECT_EQ(server_->call("GET", "/rest/v1/workspaces", kStranger).body, "[]");
   EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=key&workspace_id=not.is.null", kStranger).body, "[]");

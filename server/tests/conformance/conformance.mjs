@@ -242,14 +242,14 @@ describe('reading', () => {
   }
 
   // JSON containment is recursive: {"commerce":["view"]} lies inside
-  // {"commerce":["view","edit"]}. The server compares top-level members as a whole.
+  // {"commerce":["view","edit"]}.
   const recursiveContainment = [
     ['contains, part of a member', (q) => q.contains('permissions', { commerce: ['view'] }), ['r2', 'r3']],
     ['containedBy', (q) => q.containedBy('permissions', { commerce: ['view', 'edit'], crm: ['*'], invoices: ['view'] }),
       ['r2', 'r3', 'r4']],
   ];
   for (const [name, narrow, expected] of recursiveContainment) {
-    test.todo(`filter: ${name} (server: JSON containment only compares whole top-level members)`, async () => {
+    test(`filter: ${name}`, async () => {
       assert.deepEqual(keysOf(await ok(narrow(annaRoles()))), expected);
     });
   }
@@ -325,13 +325,13 @@ describe('reading', () => {
   });
 
   // Names are German; an alphabetical list puts Ä with A, not after Z.
-  test.todo('order by text follows German alphabetical order (server: byte order)', async () => {
+  test('order by text follows German alphabetical order', async () => {
     const rows = await ok(anna.db.from('unternehmen').select('name').order('name'));
     assert.deepEqual(rows.map((r) => r.name), ['Ärzte Ölbau', 'Zahnwerk Süd']);
   });
 
   // Timestamps are stored as UTC text; a value with an offset names the same instant.
-  test.todo('timestamp filters with a time-zone offset (server: compares the text)', async () => {
+  test('timestamp filters with a time-zone offset', async () => {
     const { created_at: created } = await ok(anna.db.from('unternehmen').select('created_at').eq('id', anna.company.id).single());
     const earlier = new Date(Date.parse(created) - 30 * 60000);
     const berlinSummer = new Date(earlier.getTime() + 2 * 3600000).toISOString().replace('Z', '+02:00');
@@ -415,7 +415,7 @@ describe('writing', () => {
     await ok(anna.db.from('roles').delete().like('key', 'u*'));
   });
 
-  test.todo('upsert on a column without a unique key is a client error (server: 500 XX000)', async () => {
+  test('upsert on a column without a unique key is a client error', async () => {
     await failsWith(anna.db.from('roles').upsert({ key: 'u9', name: 'Lager Nord', workspace_id: anna.area2 }, { onConflict: 'name' }),
       '42P10', 400);
   });
@@ -526,8 +526,8 @@ describe('rights: Bert never reaches Anna\'s rows', () => {
   });
 
   // The shipped roles (no area) are read by everyone and hold in every company, so
-  // nobody may change them through /rest. Last in this group: a faulty server loses one.
-  test.todo('the shared roles are read-only (server: update and delete reach them)', async () => {
+  // nobody may change them through /rest. Last in this group: a faulty server would lose one.
+  test('the shared roles are read-only', async () => {
     const renamed = await bert.db.from('roles').update({ name: 'Inhaber' }).eq('key', 'owner').select('key');
     assert.ok(renamed.error || renamed.data.length === 0, `geändert: ${JSON.stringify(renamed.data)}`);
     const removed = await stranger.from('roles').delete().eq('key', 'guest').select('key');

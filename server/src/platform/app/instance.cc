@@ -1,5 +1,6 @@
 #include "platform/app/instance.h"
 
+#include <atomic>
 #include <filesystem>
 
 #include "platform/db/migrations.h"
@@ -47,14 +48,8 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   inst->catalog = std::make_unique<rest::Catalog>(std::move(catalog).value());
   if (subsystems.register_all) subsystems.register_all(inst->registry);
 
-  web::SecurityOptions security;
-  security.public_url = settings.public_url;
-  security.allowed_origins = settings.allowed_origins;
-  std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
-  inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
-                                                   inst->clock, security, web_dir,
-                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT}});
-
+  // With port 0 the address is known only after binding, so the socket comes first and
+  // requests wait for the request logic until it stands.
   http::HttpServerOptions http_options;
   http_options.address = settings.listen_address;
   http_options.port = settings.port;
@@ -62,12 +57,27 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   // Long filter lists (in.(…) with thousands of ids) travel in the request line.
   http_options.max_header_bytes = 128 * 1024;
   http_options.access_log = std::move(access_log);
-  const ServerApp* app = inst->app.get();
-  inst->http = std::make_unique<http::HttpServer>(http_options,
-                                                  [app](const http::HttpRequest& r) { return app->handle(r); });
+  auto ready = std::make_shared<std::atomic<const ServerApp*>>(nullptr);
+  inst->http = std::make_unique<http::HttpServer>(http_options, [ready](const http::HttpRequest& r) {
+    const ServerApp* app = ready->load();
+    if (!app) return http::json_error(503, "503", "Der Server startet noch. Bitte gleich noch einmal.");
+    return app->handle(r);
+  });
   auto port = inst->http->start();
   if (!port) return port.error();
   inst->port = *port;
+  inst->public_url = settings.public_url.empty()
+                         ? "http://" + settings.listen_address + ":" + std::to_string(inst->port)
+                         : settings.public_url;
+
+  web::SecurityOptions security;
+  security.public_url = inst->public_url;
+  security.allowed_origins = settings.allowed_origins;
+  std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
+  inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
+                                                   inst->clock, security, web_dir,
+                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT}});
+  ready->store(inst->app.get());
   return inst;
 }
 

@@ -29,6 +29,7 @@ struct Instance {
   std::unique_ptr<http::HttpServer> http;
   uint16_t port = 0;
   int schema_level = 0;
+  std::string public_url;  // as configured, or this server's own address
 };
 
 // Opens and migrates the database, builds the catalog and starts serving. Errors

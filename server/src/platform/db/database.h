@@ -47,6 +47,8 @@ class Dialect {
   // JSON containment: every element (array) or member (object) of needle is in hay.
   virtual std::string json_contains(std::string_view hay, std::string_view needle) const = 0;
   virtual std::string json_overlaps(std::string_view a, std::string_view b) const = 0;
+  // Appended to text expressions in ORDER BY so that names sort in German order.
+  virtual std::string text_collation() const = 0;
   // The hidden column that names a row of a table for the length of a transaction.
   virtual std::string row_locator() const = 0;
   // The LIMIT value meaning "no limit" (with an OFFSET).

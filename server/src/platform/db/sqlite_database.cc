@@ -4,7 +4,12 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <unicode/coll.h>
+
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <mutex>
 #include <vector>
 
@@ -51,13 +56,10 @@ class SqliteDialect final : public Dialect {
   std::string in_json_array(std::string_view expr, std::string_view placeholder) const override {
     return std::string(expr) + " IN (SELECT value FROM json_each(" + std::string(placeholder) + "))";
   }
-  std::string json_contains(std::string_view hay_expr, std::string_view needle_expr) const override {
-    std::string hay(hay_expr), needle(needle_expr);
-    return "(CASE WHEN json_type(" + needle + ") = 'object' THEN NOT EXISTS (SELECT 1 FROM json_each(" + needle +
-           ") n WHERE n.value IS NOT (SELECT h.value FROM json_each(" + hay +
-           ") h WHERE h.key = n.key)) ELSE NOT EXISTS (SELECT 1 FROM json_each(" + needle +
-           ") n WHERE NOT EXISTS (SELECT 1 FROM json_each(" + hay + ") h WHERE h.value = n.value)) END)";
+  std::string json_contains(std::string_view hay, std::string_view needle) const override {
+    return "velkor_json_contains(" + std::string(hay) + ", " + std::string(needle) + ")";
   }
+  std::string text_collation() const override { return " COLLATE velkor_de"; }
   std::string json_overlaps(std::string_view a, std::string_view b) const override {
     return "EXISTS (SELECT 1 FROM json_each(" + std::string(a) + ") x JOIN json_each(" + std::string(b) +
            ") y ON x.value = y.value)";
@@ -106,6 +108,72 @@ void fold_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, out.data(), olen, SQLITE_TRANSIENT);
 }
 
+// Containment as JSON documents define it: an object contains an object when each of
+// the needle's members is contained in the same member of the haystack; an array
+// contains an array when each needle element is contained in some haystack element;
+// other values must be equal.
+bool json_contains(const nlohmann::json& hay, const nlohmann::json& needle) {
+  if (hay.is_object() && needle.is_object()) {
+    for (const auto& [key, value] : needle.items()) {
+      auto it = hay.find(key);
+      if (it == hay.end() || !json_contains(*it, value)) return false;
+    }
+    return true;
+  }
+  if (hay.is_array() && needle.is_array()) {
+    for (const auto& n : needle) {
+      bool found = false;
+      for (const auto& h : hay)
+        if (json_contains(h, n)) {
+          found = true;
+          break;
+        }
+      if (!found) return false;
+    }
+    return true;
+  }
+  if (hay.is_array() && needle.is_primitive()) {
+    for (const auto& h : hay)
+      if (h == needle) return true;
+    return false;
+  }
+  if (hay.is_number() && needle.is_number()) return hay.get<double>() == needle.get<double>();
+  return hay == needle;
+}
+
+void json_contains_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  auto text = [](sqlite3_value* v) {
+    return std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                            static_cast<size_t>(sqlite3_value_bytes(v)));
+  };
+  nlohmann::json hay = nlohmann::json::parse(text(argv[0]), nullptr, false);
+  nlohmann::json needle = nlohmann::json::parse(text(argv[1]), nullptr, false);
+  if (hay.is_discarded() || needle.is_discarded()) {
+    sqlite3_result_error(ctx, "malformed JSON", -1);
+    return;
+  }
+  sqlite3_result_int(ctx, json_contains(hay, needle) ? 1 : 0);
+}
+
+// German order of texts (ä with a, ß with ss; case only breaks ties), one collator per
+// connection because connections are used by one thread at a time.
+int german_compare(void* collator, int a_len, const void* a, int b_len, const void* b) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto r = static_cast<icu::Collator*>(collator)->compareUTF8(
+      icu::StringPiece(static_cast<const char*>(a), a_len), icu::StringPiece(static_cast<const char*>(b), b_len), status);
+  if (U_FAILURE(status)) {
+    int c = std::memcmp(a, b, static_cast<size_t>(std::min(a_len, b_len)));
+    return c != 0 ? c : a_len - b_len;
+  }
+  return r;
+}
+
+void delete_collator(void* collator) { delete static_cast<icu::Collator*>(collator); }
+
 // Maps SQLite's result codes to the SQLSTATE codes that clients know.
 Error sqlite_error(sqlite3* db, int rc, bool timed_out) {
   std::string msg = sqlite3_errmsg(db);
@@ -137,6 +205,8 @@ Error sqlite_error(sqlite3* db, int rc, bool timed_out) {
   }
   if (msg.find("no such table") != std::string::npos) return make_error("42P01", msg, msg);
   if (msg.find("no such column") != std::string::npos) return make_error("42703", msg, msg);
+  if (msg.find("ON CONFLICT clause does not match") != std::string::npos)
+    return make_error("42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification", msg);
   if (msg.find("malformed JSON") != std::string::npos) return make_error("22P02", "invalid input syntax for type json", msg);
   return make_error("XX000", "Datenbankfehler.", msg);
 }
@@ -235,6 +305,16 @@ Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool
   auto conn = std::make_unique<Connection>(raw, o.statement_timeout);
   sqlite3_create_function_v2(raw, "velkor_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fold_function,
                              nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(raw, "velkor_json_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                             json_contains_function, nullptr, nullptr, nullptr);
+  UErrorCode coll_status = U_ZERO_ERROR;
+  icu::Collator* collator = icu::Collator::createInstance(icu::Locale::getGermany(), coll_status);
+  if (U_SUCCESS(coll_status) && collator) {
+    sqlite3_create_collation_v2(raw, "velkor_de", SQLITE_UTF8, collator, german_compare, delete_collator);
+  } else {
+    delete collator;
+    return make_error("db_open", "Die deutsche Sortierung ist nicht verfügbar.", u_errorName(coll_status));
+  }
   sqlite3_busy_timeout(raw, static_cast<int>(o.writer_queue_timeout.count()));
   const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
                                " PRAGMA case_sensitive_like=ON;"

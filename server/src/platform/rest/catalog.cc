@@ -28,6 +28,9 @@ ColumnType column_type_from_declared(std::string_view declared) {
   std::string d = lower(declared);
   if (d == "boolean" || d == "bool") return ColumnType::Boolean;
   if (d == "jsonb" || d == "json") return ColumnType::Json;
+  if (d == "uuid") return ColumnType::Uuid;
+  if (d == "timestamptz" || d == "timestamp" || d == "timestamp with time zone") return ColumnType::Timestamp;
+  if (d == "date") return ColumnType::Date;
   if (d == "integer" || d == "int" || d == "bigint" || d == "smallint") return ColumnType::Integer;
   if (d == "numeric" || d == "real" || d == "double precision" || d == "double" || d == "float")
     return ColumnType::Number;

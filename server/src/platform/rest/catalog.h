@@ -34,7 +34,7 @@ struct TableRule {
   bool co_members_read = false;    // User scope: people who share an area or company may read the row
 };
 
-enum class ColumnType { Text, Integer, Number, Boolean, Json };
+enum class ColumnType { Text, Uuid, Timestamp, Date, Integer, Number, Boolean, Json };
 
 struct Column {
   std::string name;

@@ -1,6 +1,8 @@
 #include "platform/rest/read_compiler.h"
 
 #include <cctype>
+
+#include "common/timestamps.h"
 #include <nlohmann/json.hpp>
 
 namespace velkor::rest {
@@ -371,6 +373,9 @@ class Compiler {
         auto c = column_expr(t, alias, term.column, term.json);
         if (!c) return c.error();
         e = *c;
+        const Column* col = t.column(term.column);
+        if (col && col->type == ColumnType::Text && (term.json.empty() || term.json.last_is_text))
+          e += p_.dialect().text_collation();
       }
       // Nulls sort as in PostgreSQL unless asked: last when ascending, first when descending.
       bool nulls_first = term.nulls_first.value_or(term.desc);
@@ -384,6 +389,8 @@ class Compiler {
   std::string limit_text(std::optional<int64_t> limit) { return limit ? p_.bind(*limit) : p_.dialect().no_limit(); }
 
   static db::Value text_to_value(const std::string& v, ColumnType type) {
+    if (type == ColumnType::Timestamp)
+      if (auto normal = normalize_timestamp(v)) return *normal;
     if (type == ColumnType::Boolean) {
       if (v == "true" || v == "t" || v == "1") return int64_t{1};
       if (v == "false" || v == "f" || v == "0") return int64_t{0};
@@ -427,7 +434,9 @@ std::string scope_condition(const Access& access, const Table& table, const std:
   auto ids = access.allowed_scope_ids(table, action);
   if (!ids) return "1";
   std::string column = alias + "." + quote_ident(table.rule.scope_column);
-  std::string shared = table.rule.null_scope_shared && access.caller().role == Caller::Role::Authenticated
+  // Rows without an owner (the shipped roles) are shared for reading only.
+  std::string shared = table.rule.null_scope_shared && action == Action::View &&
+                               access.caller().role == Caller::Role::Authenticated
                            ? " OR " + column + " IS NULL"
                            : "";
   if (ids->empty()) return shared.empty() ? "0" : "(" + column + " IS NULL)";
@@ -445,6 +454,8 @@ db::Value json_to_value(const nlohmann::json& v, ColumnType type) {
   if (v.is_number_float()) return v.get<double>();
   if (v.is_string()) {
     const std::string& s = v.get_ref<const std::string&>();
+    if (type == ColumnType::Timestamp)
+      if (auto normal = normalize_timestamp(s)) return *normal;
     if (type == ColumnType::Boolean) {
       if (s == "true") return int64_t{1};
       if (s == "false") return int64_t{0};

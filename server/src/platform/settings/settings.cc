@@ -158,7 +158,8 @@ Result<Settings> load_settings(const std::string& data_dir,
     }
   }
   if (st.database.empty()) st.database = st.data_dir + "/velkor.db";
-  if (st.public_url.empty()) st.public_url = "http://" + st.listen_address + ":" + std::to_string(st.port);
+  if (st.public_url.empty() && st.port != 0)
+    st.public_url = "http://" + st.listen_address + ":" + std::to_string(st.port);
   return st;
 }
 

@@ -18,7 +18,7 @@ struct Settings {
   std::string data_dir = "./data";
   std::string listen_address = "127.0.0.1";
   uint16_t port = 8080;
-  std::string public_url;                    // default: http://⟨listen⟩:⟨port⟩
+  std::string public_url;                    // default: http://⟨listen⟩:⟨port⟩ (with port 0: the bound port)
   std::string database;                      // default: ⟨data_dir⟩/velkor.db
   std::vector<std::string> allowed_origins;  // CORS; the public URL and the desktop scheme are always allowed
   uint64_t max_body_bytes = 25ull << 20;
