@@ -440,6 +440,8 @@ std::string scope_condition(const Access& access, const Table& table, const std:
                            ? " OR " + column + " IS NULL"
                            : "";
   if (ids->empty()) return shared.empty() ? "0" : "(" + column + " IS NULL)";
+  // One id (the usual case) as a plain comparison, so the planner can walk an index in order.
+  if (ids->size() == 1) return "(" + column + " = " + params.bind(*ids->begin()) + shared + ")";
   nlohmann::json list = nlohmann::json::array();
   for (const auto& id : *ids) list.push_back(id);
   return "(" + params.dialect().in_json_array(column, params.bind(list.dump())) + shared + ")";
