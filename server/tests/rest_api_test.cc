@@ -235,6 +235,7 @@ TEST_F(RestApi, ProceduresAndTheInterfaceHeaders) {
   Reply version = http_request(server_->port(), "GET", "/fassung.json");
   EXPECT_TRUE(version.json().contains("version"));
   EXPECT_TRUE(version.json().contains("gebaut"));
+  EXPECT_EQ(version.json()["apikey"], server_->instance().keys.anon_key);
 
   Reply preflight = http_request(server_->port(), "OPTIONS", "/rest/v1/roles",
                                  {{"Origin", "http://app.test"}, {"Access-Control-Request-Method", "POST"}});

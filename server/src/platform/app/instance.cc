@@ -76,7 +76,7 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
   inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
                                                    inst->clock, security, web_dir,
-                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT}});
+                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key}});
   ready->store(inst->app.get());
   return inst;
 }

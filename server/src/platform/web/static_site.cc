@@ -59,6 +59,7 @@ http::HttpResponse StaticSite::serve(const http::HttpRequest& req) const {
   const std::string& path = req.decoded_path;
   if (path == "/fassung.json" && !files_.count(path)) {
     nlohmann::json j = {{"version", build_.version}, {"git", build_.git}, {"gebaut", build_.built}};
+    if (!build_.apikey.empty()) j["apikey"] = build_.apikey;
     return answer(200, File{"application/json", j.dump()}, false);
   }
   if (auto it = files_.find(path == "/" ? "/index.html" : path); it != files_.end())

@@ -15,6 +15,7 @@ struct BuildInfo {
   std::string version;  // "1.0.0"
   std::string git;      // commit or "unbekannt"
   std::string built;    // ISO 8601 time of the build
+  std::string apikey;   // the installation's public key, so the interface needs no rebuild per installation
 };
 
 class StaticSite {
