@@ -12,8 +12,8 @@ bool signed_in(const rest::Access& access) {
 }
 
 void register_commerce(rpc::Registry& registry) {
-  registry.add_function("formel-auswerten", [](const rest::Access& access, const Json& body) {
-    if (!signed_in(access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
+  registry.add_function("formel-auswerten", [](rpc::FunctionContext& ctx, const Json& body) {
+    if (!signed_in(ctx.access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
     return rpc::FunctionAnswer{200, commerce::formel_auswerten(body)};
   });
 }

@@ -197,7 +197,8 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
     return ok_status();
   });
   if (!st) return http::json_response(500, json{{"error", st.error().message}});
-  rpc::FunctionAnswer answer = (*fn)(*access, body);
+  rpc::FunctionContext context{*access, parts_.database, parts_.clock, req.remote_address};
+  rpc::FunctionAnswer answer = (*fn)(context, body);
   return http::json_response(answer.status, answer.body);
 }
 

@@ -40,7 +40,16 @@ struct FunctionAnswer {
   Json body;
 };
 
-using ServerFunctionFn = std::function<FunctionAnswer(const rest::Access&, const Json& body)>;
+// What a server function sees of its request: the caller's rights, the database (a
+// function opens its own transactions), the clock and the caller's network address.
+struct FunctionContext {
+  const rest::Access& access;
+  db::Database& database;
+  const Clock& clock;
+  std::string remote_address;
+};
+
+using ServerFunctionFn = std::function<FunctionAnswer(FunctionContext&, const Json& body)>;
 
 class Registry {
  public:
