@@ -35,7 +35,7 @@ std::unique_ptr<app::Instance> open_instance(const std::string& dir) {
   quiet.port = 0;  // the transport starts but stays idle; requests go to handle()
   app::Subsystems subsystems;
   subsystems.tables = core::table_rules();
-  subsystems.register_all = [](rpc::Registry& r) { core::register_procedures(r); };
+  subsystems.register_all = [](rpc::Registry& r, const app::Services&) { core::register_procedures(r); };
   auto inst = app::start_instance(quiet, subsystems, [](std::string_view) {});
   if (!inst) {
     std::fprintf(stderr, "rest_inprocess: %s (%s)\n", inst.error().message.c_str(), inst.error().detail.c_str());

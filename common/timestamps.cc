@@ -19,7 +19,13 @@ std::string iso_timestamp(std::chrono::system_clock::time_point at) {
 
 std::string now_iso() { return iso_timestamp(std::chrono::system_clock::now()); }
 
-std::optional<std::string> normalize_timestamp(std::string_view t) {
+std::optional<std::string> normalize_timestamp(std::string_view text) {
+  auto at = parse_timestamp(text);
+  if (!at) return std::nullopt;
+  return iso_timestamp(*at);
+}
+
+std::optional<std::chrono::system_clock::time_point> parse_timestamp(std::string_view t) {
   using namespace std::chrono;
   size_t pos = 0;
   auto digits = [&](size_t n, int& out) {
@@ -74,7 +80,7 @@ std::optional<std::string> normalize_timestamp(std::string_view t) {
   year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
   if (!ymd.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
   auto at = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms) - minutes(offset_minutes);
-  return iso_timestamp(time_point_cast<system_clock::duration>(at));
+  return time_point_cast<system_clock::duration>(at);
 }
 
 }  // namespace velkor

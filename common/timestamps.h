@@ -17,4 +17,7 @@ std::string now_iso();
 // stored and compared timestamps agree as texts. nullopt when the text is no timestamp.
 std::optional<std::string> normalize_timestamp(std::string_view text);
 
+// The instant of such a text; nullopt when it is no timestamp.
+std::optional<std::chrono::system_clock::time_point> parse_timestamp(std::string_view text);
+
 }  // namespace velkor

@@ -4,35 +4,79 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commerce/formula_function.h"
+#include "core/sign_in.h"
+#include "platform/auth/installation_keys.h"
+#include "platform/db/sqlite_database.h"
 #include "platform/app/instance.h"
 #include "platform/db/migrations.h"
 #include "subsystems.h"
 
 namespace {
 
-int serve(const std::string& data_dir) {
+velkor::Result<velkor::Settings> settings_for(const std::string& data_dir) {
   auto settings = velkor::load_settings(data_dir, [](const char* name) { return std::getenv(name); });
-  if (!settings) {
-    std::fprintf(stderr, "velkor-server: %s\n", settings.error().message.c_str());
+  if (!settings) std::fprintf(stderr, "velkor-server: %s\n", settings.error().message.c_str());
+  return settings;
+}
+
+int fail(const velkor::Error& e) {
+  std::fprintf(stderr, "velkor-server: %s\n", e.message.c_str());
+  if (!e.detail.empty()) std::fprintf(stderr, "  (%s)\n", e.detail.c_str());
+  return 1;
+}
+
+// velkor-server invite-owner [--email ADDRESS]: a new owner invitation while no account exists.
+int invite_owner(const std::string& data_dir, const std::vector<std::string>& args) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  std::optional<std::string> email;
+  if (args.size() == 3 && args[1] == "--email") email = args[2];
+  else if (args.size() != 1) {
+    std::fprintf(stderr, "Aufruf: velkor-server invite-owner [--email ADRESSE]\n");
     return 2;
   }
-  auto instance = velkor::app::start_instance(*settings, velkor::all_subsystems());
-  if (!instance) {
-    std::fprintf(stderr, "velkor-server: %s\n", instance.error().message.c_str());
-    if (!instance.error().detail.empty()) std::fprintf(stderr, "  (%s)\n", instance.error().detail.c_str());
+  auto keys = velkor::auth::load_or_create_keys(settings->data_dir);
+  if (!keys) return fail(keys.error());
+  velkor::db::SqliteOptions options;
+  options.path = settings->database;
+  auto database = velkor::db::open_sqlite(options);
+  if (!database) return fail(database.error());
+  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
+  if (!level) return fail(level.error());
+  velkor::SystemClock clock;
+  velkor::auth::Accounts accounts(*keys, clock);
+  std::string public_url = settings->public_url.empty() ? "http://" + settings->listen_address + ":8080"
+                                                        : settings->public_url;
+  auto link = velkor::core::owner_invitation(**database, accounts, public_url, email);
+  if (!link) return fail(link.error());
+  if (!*link) {
+    std::fprintf(stderr, "velkor-server: Es gibt schon ein Konto; der Inhaber lädt weitere Personen in Velkor ein.\n");
     return 1;
   }
+  std::printf("Einladung für den Inhaber (einmalig, 7 Tage gültig): %s\n", (*link)->c_str());
+  return 0;
+}
+
+int serve(const std::string& data_dir) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  auto instance = velkor::app::start_instance(*settings, velkor::all_subsystems());
+  if (!instance) return fail(instance.error());
   auto& inst = **instance;
+  auto invitation = velkor::core::owner_invitation(*inst.database, *inst.accounts, inst.public_url);
+  if (!invitation) return fail(invitation.error());
   velkor::http::run_until_signal(*inst.http, [&] {
     std::printf("Velkor läuft: http://%s:%u\n", settings->listen_address.c_str(), static_cast<unsigned>(inst.port));
     std::printf("Öffentliche Adresse: %s\n", inst.public_url.c_str());
     std::printf("Datenverzeichnis: %s (Datenstand %s)\n", settings->data_dir.c_str(),
                 velkor::db::format_level(inst.schema_level).c_str());
     std::printf("Öffentlicher Schlüssel (apikey): %s\n", inst.keys.anon_key.c_str());
+    if (*invitation) std::printf("Noch kein Konto: Einladung für den Inhaber (einmalig): %s\n", (*invitation)->c_str());
     std::fflush(stdout);
   });
   std::printf("Velkor beendet.\n");
@@ -53,8 +97,10 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "serve") args.erase(args.begin());
   if (args.empty()) return serve(data_dir);
+  if (args[0] == "invite-owner") return invite_owner(data_dir, args);
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
   std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
+                       "       velkor-server invite-owner [--email ADRESSE]\n"
                        "       velkor-server formel 'FORMEL' [NAME=WERT …]\n");
   return 2;
 }

@@ -2,6 +2,7 @@
 
 #include "commerce/formula_function.h"
 #include "core/core_tables.h"
+#include "core/sign_in.h"
 
 namespace velkor {
 namespace {
@@ -23,8 +24,9 @@ void register_commerce(rpc::Registry& registry) {
 app::Subsystems all_subsystems() {
   app::Subsystems s;
   s.tables = core::table_rules();
-  s.register_all = [](rpc::Registry& registry) {
+  s.register_all = [](rpc::Registry& registry, const app::Services& services) {
     core::register_procedures(registry);
+    core::register_sign_in(registry, core::SignInServices{services.accounts, services.mailer, services.settings});
     register_commerce(registry);
   };
   return s;

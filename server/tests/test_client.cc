@@ -83,6 +83,7 @@ TestServer::TestServer() {
   s.port = 0;
   s.public_url = "http://127.0.0.1";
   s.allowed_origins = {"http://app.test"};
+  s.unternehmen_anlegen = "alle";
   auto inst = app::start_instance(s, all_subsystems(), [](std::string_view) {});
   if (!inst) throw std::runtime_error(inst.error().message + " " + inst.error().detail);
   instance_ = std::move(inst).value();

@@ -1,6 +1,7 @@
 #include "platform/app/instance.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/db/migrations.h"
@@ -46,7 +47,14 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   auto catalog = rest::Catalog::load(*inst->database, subsystems.tables);
   if (!catalog) return catalog.error();
   inst->catalog = std::make_unique<rest::Catalog>(std::move(catalog).value());
-  if (subsystems.register_all) subsystems.register_all(inst->registry);
+  inst->accounts = std::make_unique<auth::Accounts>(inst->keys, inst->clock);
+  auth::SmtpSettings smtp{settings.smtp_host, settings.smtp_port, settings.smtp_user, settings.smtp_password,
+                          settings.smtp_tls, settings.mail_from};
+  inst->mailer = auth::make_mailer(smtp, settings.data_dir, [](const std::string& line) {
+    std::fprintf(stderr, "velkor-server: %s\n", line.c_str());
+  });
+  if (subsystems.register_all)
+    subsystems.register_all(inst->registry, Services{*inst->accounts, *inst->mailer, inst->settings});
 
   // With port 0 the address is known only after binding, so the socket comes first and
   // requests wait for the request logic until it stands.
@@ -72,10 +80,14 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
 
   web::SecurityOptions security;
   security.public_url = inst->public_url;
+  std::vector<std::string> redirect_origins = settings.allowed_origins;
+  redirect_origins.push_back(inst->public_url);
+  inst->auth = std::make_unique<auth::AuthService>(*inst->database, *inst->accounts, *inst->mailer,
+                                                   auth::AuthServiceOptions{inst->public_url, redirect_origins});
   security.allowed_origins = settings.allowed_origins;
   std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
   inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
-                                                   inst->clock, security, web_dir,
+                                                   inst->clock, *inst->accounts, *inst->auth, security, web_dir,
                                                    web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key}});
   ready->store(inst->app.get());
   return inst;

@@ -8,14 +8,24 @@
 #include <vector>
 
 #include "platform/app/server_app.h"
+#include "platform/auth/accounts.h"
+#include "platform/auth/auth_service.h"
+#include "platform/auth/mailer.h"
 #include "platform/http/http_server.h"
 #include "platform/settings/settings.h"
 
 namespace velkor::app {
 
+// What subsystems may use when they register their procedures and functions.
+struct Services {
+  const auth::Accounts& accounts;
+  auth::Mailer& mailer;
+  const Settings& settings;
+};
+
 struct Subsystems {
   std::vector<rest::TableRule> tables;
-  std::function<void(rpc::Registry&)> register_all;
+  std::function<void(rpc::Registry&, const Services&)> register_all;
 };
 
 struct Instance {
@@ -25,6 +35,9 @@ struct Instance {
   std::unique_ptr<rest::Catalog> catalog;
   rpc::Registry registry;
   SystemClock clock;
+  std::unique_ptr<auth::Accounts> accounts;
+  std::unique_ptr<auth::Mailer> mailer;
+  std::unique_ptr<auth::AuthService> auth;
   std::unique_ptr<ServerApp> app;
   std::unique_ptr<http::HttpServer> http;
   uint16_t port = 0;

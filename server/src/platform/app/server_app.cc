@@ -1,5 +1,7 @@
 #include "platform/app/server_app.h"
 
+#include <strings.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/app/api_error.h"
@@ -80,12 +82,23 @@ Result<rest::Caller> ServerApp::identify(const http::HttpRequest& req) const {
   if (role == "service_role") {
     caller.role = rest::Caller::Role::Service;
   } else if (role == "authenticated") {
-    if (!(*claims).contains("sub") || !(*claims)["sub"].is_string())
-      return make_error("PGRST301", "JWT ungültig: sub fehlt", "");
+    auto person = parts_.accounts.verify_access_token(value.substr(7));
+    if (!person) return make_error("PGRST301", "JWT ungültig: " + person.error().message, "");
     caller.role = rest::Caller::Role::Authenticated;
-    caller.user_id = (*claims)["sub"].get<std::string>();
-    caller.session_id = claims->value("session_id", "");
-    caller.aal = claims->value("aal", "aal1");
+    caller.user_id = (*person)["sub"].get<std::string>();
+    caller.session_id = person->value("session_id", "");
+    caller.aal = person->value("aal", "aal1");
+    // A signed-out session ends its tokens at once, not only when they expire.
+    bool active = caller.session_id.empty();
+    Status st = parts_.database.read([&](db::Session& s) -> Status {
+      if (caller.session_id.empty()) return ok_status();
+      auto a = parts_.accounts.session_active(s, caller.session_id);
+      if (!a) return a.error();
+      active = *a;
+      return ok_status();
+    });
+    if (!st) return st.error();
+    if (!active) return make_error("PGRST301", "JWT ungültig: Sitzung beendet", "");
   } else if (role != "anon") {
     return make_error("PGRST301", "JWT ungültig: unbekannte Rolle", "");
   }
@@ -112,6 +125,17 @@ http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
 
 http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
   const std::string& path = req.decoded_path;
+  if (starts_with(path, "/auth/v1/")) {
+    // The sign-in service reads the bearer itself (an expired one is no reason to
+    // refuse a refresh); only the installation key is checked here.
+    http::HttpRequest key_only = req;
+    std::erase_if(key_only.headers, [](const auto& h) {
+      return h.first.size() == 13 && strncasecmp(h.first.c_str(), "authorization", 13) == 0;
+    });
+    auto key = identify(key_only);
+    if (!key) return unauthorized(key.error().code, key.error().message);
+    return parts_.auth.handle(req, std::string_view(path).substr(8));
+  }
   auto caller = identify(req);
   if (!caller) {
     const Error& e = caller.error();

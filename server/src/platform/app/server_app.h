@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "common/clock.h"
+#include "platform/auth/accounts.h"
+#include "platform/auth/auth_service.h"
 #include "platform/auth/installation_keys.h"
 #include "platform/db/database.h"
 #include "platform/http/http_message.h"
@@ -23,6 +25,8 @@ struct AppParts {
   const rpc::Registry& registry;
   const auth::InstallationKeys& keys;
   const Clock& clock;
+  const auth::Accounts& accounts;
+  const auth::AuthService& auth;
   web::SecurityOptions security;
   std::string web_dir;
   web::BuildInfo build;

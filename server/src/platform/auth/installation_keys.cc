@@ -52,6 +52,9 @@ Result<InstallationKeys> load_or_create_keys(const std::string& data_dir) {
   if (!jwt) return jwt.error();
   auto storage = secret_file(dir / "storage.key");
   if (!storage) return storage.error();
+  auto pepper = secret_file(dir / "pepper.key");
+  if (!pepper) return pepper.error();
+  keys.token_pepper = *pepper;
   keys.jwt_secret = *jwt;
   keys.storage_secret = *storage;
   keys.anon_key = sign_hs256(Json{{"iss", "velkor"}, {"role", "anon"}}, keys.jwt_secret);

@@ -15,6 +15,7 @@ struct InstallationKeys {
   std::string storage_secret;
   std::string anon_key;      // public: the `apikey` of this installation
   std::string service_key;   // secret: full rights, for the server's own tools
+  std::string token_pepper;  // mixed into the hashes of stored one-time tokens
 };
 
 // Reads the keys, creating missing ones. Errors "keys_io" with a German message.

@@ -110,6 +110,15 @@ Result<Settings> load_settings(const std::string& data_dir,
       {"max_body_mib", "VELKOR_MAX_BODY_MIB"},
       {"statement_timeout_ms", "VELKOR_STATEMENT_TIMEOUT_MS"},
       {"web_dir", "VELKOR_WEB_DIR"},
+      {"smtp_host", "VELKOR_SMTP_HOST"},
+      {"smtp_port", "VELKOR_SMTP_PORT"},
+      {"smtp_user", "VELKOR_SMTP_USER"},
+      {"smtp_password", "VELKOR_SMTP_PASSWORD"},
+      {"smtp_tls", "VELKOR_SMTP_TLS"},
+      {"mail_from", "VELKOR_MAIL_FROM"},
+      {"captcha_verify_url", "VELKOR_CAPTCHA_VERIFY_URL"},
+      {"captcha_secret", "VELKOR_CAPTCHA_SECRET"},
+      {"unternehmen_anlegen", "VELKOR_UNTERNEHMEN_ANLEGEN"},
   };
   for (const auto& [key, env] : kEnv) {
     if (const char* v = getenv_fn(env)) {
@@ -153,6 +162,30 @@ Result<Settings> load_settings(const std::string& data_dir,
       st.statement_timeout = std::chrono::milliseconds(*n);
     } else if (key == "web_dir") {
       st.web_dir = v;
+    } else if (key == "smtp_host") {
+      st.smtp_host = v;
+    } else if (key == "smtp_port") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n == 0 || *n > 65535) return invalid("smtp_port muss zwischen 1 und 65535 liegen: " + v);
+      st.smtp_port = static_cast<uint16_t>(*n);
+    } else if (key == "smtp_user") {
+      st.smtp_user = v;
+    } else if (key == "smtp_password") {
+      st.smtp_password = v;
+    } else if (key == "smtp_tls") {
+      if (v != "none" && v != "starttls" && v != "tls") return invalid("smtp_tls muss none, starttls oder tls sein");
+      st.smtp_tls = v;
+    } else if (key == "mail_from") {
+      st.mail_from = v;
+    } else if (key == "captcha_verify_url") {
+      st.captcha_verify_url = v;
+    } else if (key == "captcha_secret") {
+      st.captcha_secret = v;
+    } else if (key == "unternehmen_anlegen") {
+      if (v != "inhaber" && v != "alle" && v != "niemand")
+        return invalid("unternehmen_anlegen muss inhaber, alle oder niemand sein");
+      st.unternehmen_anlegen = v;
     } else if (key != "data_dir") {
       return invalid("unbekannter Schlüssel „" + key + "“");
     }

@@ -24,6 +24,22 @@ struct Settings {
   uint64_t max_body_bytes = 25ull << 20;
   std::chrono::milliseconds statement_timeout{8000};
   std::string web_dir;  // the built interface; default: web/dist beside the program's source, if present
+
+  // System mail: without a host, mails go to ⟨data⟩/outbox as .eml files.
+  std::string smtp_host;
+  uint16_t smtp_port = 587;
+  std::string smtp_user;
+  std::string smtp_password;  // secret: never logged
+  std::string smtp_tls = "starttls";  // none | starttls | tls
+  std::string mail_from = "velkor@localhost";
+
+  // Captcha check of the sign-in: without a secret, no captcha is required.
+  std::string captcha_verify_url;
+  std::string captcha_secret;  // secret: never logged
+
+  // Who may create companies: "inhaber" (the installation's owner and company owners),
+  // "alle" (every signed-in person) or "niemand".
+  std::string unternehmen_anlegen = "inhaber";
 };
 
 // Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and

@@ -1,0 +1,164 @@
+#include "platform/auth/mailer.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "common/crypto.h"
+#include "common/encoding.h"
+
+namespace velkor::auth {
+namespace {
+
+// Header texts with non-ASCII characters travel as RFC 2047 encoded words.
+std::string header_text(const std::string& text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return "=?UTF-8?B?" + base64_encode(text) + "?=";
+  return text;
+}
+
+// Base64 body lines of at most 76 characters.
+std::string body_base64(const std::string& text) {
+  std::string b = base64_encode(text), out;
+  for (size_t i = 0; i < b.size(); i += 76) out += b.substr(i, 76) + "\r\n";
+  return out;
+}
+
+std::string rfc2822_now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+  return buf;
+}
+
+// Refuses addresses that could inject headers or SMTP commands.
+bool safe_address(const std::string& a) {
+  if (a.empty() || a.size() > 320 || a.find('@') == std::string::npos) return false;
+  for (unsigned char c : a)
+    if (c < 0x21 || c == '<' || c == '>' || c == ',' || c == ';') return false;
+  return true;
+}
+
+class OutboxMailer final : public Mailer {
+ public:
+  OutboxMailer(std::string dir, std::string from, std::function<void(const std::string&)> log)
+      : dir_(std::move(dir)), from_(std::move(from)), log_(std::move(log)) {}
+
+  Status send(const Mail& mail) override {
+    if (!safe_address(mail.to)) return make_error("mail_failed", "Ungültige Empfängeradresse.");
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    std::string id = random_uuid();
+    std::time_t t = std::time(nullptr);
+    char stamp[32];
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    std::string path = dir_ + "/" + stamp + "-" + id.substr(0, 8) + ".eml";
+    // Mails carry sign-in links: only the owner may read them.
+    mode_t old = ::umask(077);
+    std::ofstream out(path, std::ios::binary);
+    out << render_mime(mail, from_, id + "@velkor", rfc2822_now());
+    out.close();
+    ::umask(old);
+    if (!out) return make_error("mail_failed", "Die Mail ließ sich nicht ablegen.", path);
+    if (log_) log_("Mail abgelegt: " + path);
+    return ok_status();
+  }
+
+ private:
+  std::string dir_, from_;
+  std::function<void(const std::string&)> log_;
+};
+
+struct Upload {
+  const std::string* data;
+  size_t pos = 0;
+};
+
+size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
+  auto* u = static_cast<Upload*>(user);
+  size_t n = std::min(size * count, u->data->size() - u->pos);
+  std::memcpy(buffer, u->data->data() + u->pos, n);
+  u->pos += n;
+  return n;
+}
+
+class SmtpMailer final : public Mailer {
+ public:
+  SmtpMailer(SmtpSettings s, std::function<void(const std::string&)> log) : s_(std::move(s)), log_(std::move(log)) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  }
+
+  Status send(const Mail& mail) override {
+    if (!safe_address(mail.to)) return make_error("mail_failed", "Ungültige Empfängeradresse.");
+    std::string message = render_mime(mail, s_.from, random_uuid() + "@velkor", rfc2822_now());
+    CURL* curl = curl_easy_init();
+    if (!curl) return make_error("mail_failed", "Der Mailversand ist gerade nicht möglich.", "curl init");
+    std::string scheme = s_.tls == "tls" ? "smtps://" : "smtp://";
+    std::string url = scheme + s_.host + ":" + std::to_string(s_.port);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (s_.tls == "starttls") curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!s_.user.empty()) {
+      curl_easy_setopt(curl, CURLOPT_USERNAME, s_.user.c_str());
+      curl_easy_setopt(curl, CURLOPT_PASSWORD, s_.password.c_str());
+    }
+    std::string from = "<" + s_.from + ">";
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+    curl_slist* rcpt = curl_slist_append(nullptr, ("<" + mail.to + ">").c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    Upload upload{&message};
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_upload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK)
+      return make_error("mail_failed", "Die Mail ließ sich nicht versenden.", curl_easy_strerror(rc));
+    if (log_) log_("Mail über " + s_.host + " versendet");
+    return ok_status();
+  }
+
+ private:
+  SmtpSettings s_;
+  std::function<void(const std::string&)> log_;
+};
+
+}  // namespace
+
+std::string render_mime(const Mail& mail, const std::string& from, const std::string& message_id,
+                        const std::string& date) {
+  std::string boundary = "velkor-" + message_id.substr(0, 8);
+  std::string m;
+  m += "From: Velkor <" + from + ">\r\n";
+  m += "To: <" + mail.to + ">\r\n";
+  m += "Subject: " + header_text(mail.subject) + "\r\n";
+  m += "Date: " + date + "\r\n";
+  m += "Message-ID: <" + message_id + ">\r\n";
+  m += "MIME-Version: 1.0\r\n";
+  m += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n";
+  m += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  m += body_base64(mail.text);
+  m += "--" + boundary + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  m += body_base64(mail.html);
+  m += "--" + boundary + "--\r\n";
+  return m;
+}
+
+std::unique_ptr<Mailer> make_mailer(const SmtpSettings& smtp, const std::string& data_dir,
+                                    std::function<void(const std::string&)> log) {
+  if (smtp.host.empty()) return std::make_unique<OutboxMailer>(data_dir + "/outbox", smtp.from, std::move(log));
+  return std::make_unique<SmtpMailer>(smtp, std::move(log));
+}
+
+}  // namespace velkor::auth

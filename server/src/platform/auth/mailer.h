@@ -1,0 +1,44 @@
+// System mail (invitations, password reset, e-mail change). With SMTP settings it
+// sends through libcurl; without them it writes .eml files into ⟨data⟩/outbox and
+// logs each file name. Thread-safe.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+
+namespace velkor::auth {
+
+struct Mail {
+  std::string to;
+  std::string subject;
+  std::string text;  // plain text body
+  std::string html;  // HTML body
+};
+
+class Mailer {
+ public:
+  virtual ~Mailer() = default;
+  // Errors "mail_failed" with a German message; the mail is then not sent.
+  virtual Status send(const Mail& mail) = 0;
+};
+
+struct SmtpSettings {
+  std::string host;      // empty: write to the outbox instead
+  int port = 587;
+  std::string user;
+  std::string password;  // never logged
+  std::string tls = "starttls";  // "none", "starttls" or "tls"
+  std::string from = "velkor@localhost";
+};
+
+std::unique_ptr<Mailer> make_mailer(const SmtpSettings& smtp, const std::string& data_dir,
+                                    std::function<void(const std::string&)> log);
+
+// The message as it goes on the wire (headers, multipart text and HTML, CR LF).
+std::string render_mime(const Mail& mail, const std::string& from, const std::string& message_id,
+                        const std::string& date);
+
+}  // namespace velkor::auth
