@@ -125,6 +125,8 @@ http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
 
 http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
   const std::string& path = req.decoded_path;
+  // A link from a mail is opened by a browser that sends no key.
+  if (path == "/auth/v1/verify" && req.method == "GET") return parts_.auth.handle(req, "/verify");
   if (starts_with(path, "/auth/v1/")) {
     // The sign-in service reads the bearer itself (an expired one is no reason to
     // refuse a refresh); only the installation key is checked here.
