@@ -1,6 +1,5 @@
 #include "core/core_tables.h"
 
-#include "core/companies.h"
 #include "platform/db/migrations.h"
 
 namespace velkor::core {
@@ -70,11 +69,7 @@ void register_procedures(rpc::Registry& registry) {
         if (!rows) return rows.error();
         return Json(db::format_level(static_cast<int>(std::get<int64_t>(rows->rows.at(0).at(0)))));
       }});
-  registry.add_procedure(rpc::Procedure{.name = "create_unternehmen",
-                                        .params = {"p_name", "p_slug", "p_branche", "p_kind"},
-                                        .optional_params = {"p_slug", "p_branche", "p_kind"},
-                                        .writes = true,
-                                        .fn = create_unternehmen});
+  // create_unternehmen is registered with the sign-in rules, which decide who may create.
 }
 
 }  // namespace velkor::core
