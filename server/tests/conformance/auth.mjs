@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { startCaptchaFake } from '../../../tools/fakes/captcha.mjs';
 
 const { createClient } = await import('@supabase/supabase-js');
 const serverBin = process.env.VELKOR_SERVER_BIN;
@@ -16,9 +17,9 @@ if (!serverBin) throw new Error('VELKOR_SERVER_BIN nennt den velkor-server, der 
 const dataDir = mkdtempSync(join(tmpdir(), 'velkor-auth-'));
 let server;
 
-function startServer() {
+function startServer(dir = dataDir, env = {}) {
   return new Promise((resolve, reject) => {
-    const proc = spawn(serverBin, ['--data', dataDir], { env: { ...process.env, VELKOR_PORT: '0' }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const proc = spawn(serverBin, ['--data', dir], { env: { ...process.env, VELKOR_PORT: '0', ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     const timer = setTimeout(() => reject(new Error('velkor-server meldet sich nicht:\n' + out)), 20000);
     proc.stderr.on('data', () => {});
@@ -45,10 +46,10 @@ function client(options = {}) {
   });
 }
 
-async function fn(name, body, token) {
-  const headers = { apikey: server.apikey, 'content-type': 'application/json' };
+async function fn(name, body, token, target = server) {
+  const headers = { apikey: target.apikey, 'content-type': 'application/json' };
   if (token) headers.authorization = 'Bearer ' + token;
-  const res = await fetch(`${server.url}/functions/v1/${name}`, { method: 'POST', headers, body: JSON.stringify(body) });
+  const res = await fetch(`${target.url}/functions/v1/${name}`, { method: 'POST', headers, body: JSON.stringify(body) });
   return { status: res.status, body: await res.json() };
 }
 
@@ -236,5 +237,37 @@ describe('lockout', () => {
     assert.equal(right.body.error, 'gesperrt');
     const { error } = await client().auth.signInWithPassword(owner);
     assert.equal(error?.status, 429);
+  });
+});
+
+describe('captcha', () => {
+  test('with a secret set, anmelden needs a token the verify service accepts', async () => {
+    const fake = await startCaptchaFake();
+    const dir = mkdtempSync(join(tmpdir(), 'velkor-captcha-'));
+    const guarded = await startServer(dir, { VELKOR_CAPTCHA_SECRET: 'geheim', VELKOR_CAPTCHA_VERIFY_URL: fake.url });
+    try {
+      const email = 'chefin@example.de';
+      await fn('einladung', { action: 'annehmen', token: guarded.ownerToken, passwort: 'Lange-Passwort-7x', name: 'C', email }, null, guarded);
+      const cases = [
+        [undefined, 400],
+        ['problem:300030', 400],
+        ['falsch', 400],
+        ['gut', 200],
+      ];
+      for (const [turnstile, status] of cases) {
+        const r = await fn('anmelden', { email, passwort: 'Lange-Passwort-7x', turnstile }, null, guarded);
+        assert.equal(r.status, status, `${turnstile}: ${JSON.stringify(r.body)}`);
+        if (status !== 200) assert.ok(r.body.error && r.body.error !== 'ungueltig', r.body.error);
+      }
+      assert.equal(fake.state.requests.at(-1).secret, 'geheim');
+      fake.state.broken = true;
+      const down = await fn('anmelden', { email, passwort: 'Lange-Passwort-7x', turnstile: 'gut' }, null, guarded);
+      assert.equal(down.status, 503);
+      assert.equal(down.body.error, 'Die Bot-Prüfung ist gerade nicht erreichbar. Bitte später erneut versuchen.');
+    } finally {
+      guarded.proc.kill('SIGTERM');
+      fake.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
