@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startCaptchaFake } from '../../../tools/fakes/captcha.mjs';
+import { startSmtpFake } from '../../../tools/fakes/smtp.mjs';
 
 const { createClient } = await import('@supabase/supabase-js');
 const serverBin = process.env.VELKOR_SERVER_BIN;
@@ -267,6 +268,32 @@ describe('captcha', () => {
     } finally {
       guarded.proc.kill('SIGTERM');
       fake.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('mail server', () => {
+  test('with SMTP settings, mails go to the mail server instead of the outbox', async () => {
+    const smtp = await startSmtpFake();
+    const dir = mkdtempSync(join(tmpdir(), 'velkor-smtp-'));
+    const mailing = await startServer(dir, {
+      VELKOR_SMTP_HOST: smtp.host, VELKOR_SMTP_PORT: String(smtp.port), VELKOR_SMTP_TLS: 'none',
+      VELKOR_MAIL_FROM: 'system@velkor.test' });
+    try {
+      const email = 'chef@example.de';
+      await fn('einladung', { action: 'annehmen', token: mailing.ownerToken, passwort: 'Lange-Passwort-7x', name: 'C', email }, null, mailing);
+      const c = createClient(mailing.url, mailing.apikey, { auth: { persistSession: false, autoRefreshToken: false }, realtime: { transport: NoWebSocket } });
+      assert.equal((await c.auth.resetPasswordForEmail(email)).error, null);
+      assert.equal(smtp.messages.length, 1);
+      const [message] = smtp.messages;
+      assert.equal(message.from, '<system@velkor.test>');
+      assert.deepEqual(message.to, ['<chef@example.de>']);
+      assert.match(message.data, /Content-Type: multipart\/alternative/);
+      assert.deepEqual(readdirSync(dir).filter((f) => f === 'outbox'), []);
+    } finally {
+      mailing.proc.kill('SIGTERM');
+      smtp.close();
       rmSync(dir, { recursive: true, force: true });
     }
   });
