@@ -1,0 +1,36 @@
+// Start order: error capture first (so nothing is lost), then the backend client, the
+// query cache and interface feedback, then the first render.
+import { QueryClientProvider } from '@tanstack/react-query';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './app/App';
+import { setHomeInstallation } from './core/backend/clientRegistry';
+import { loadInstallationConfig } from './core/backend/runtimeConfig';
+import { installDiagnostics } from './core/diagnostics/installDiagnostics';
+import { createQueryClient } from './core/queryClient';
+import { FeedbackProvider } from './shared/feedback/FeedbackProvider';
+import { installLinkCapture } from './shared/externalLinks';
+import './index.css';
+
+installDiagnostics();
+installLinkCapture();
+
+// Light or dark follows the system; the variables in index.css do the rest.
+const dark = window.matchMedia('(prefers-color-scheme: dark)');
+const applyTheme = () => (document.documentElement.dataset.theme = dark.matches ? 'dark' : 'light');
+applyTheme();
+dark.addEventListener('change', applyTheme);
+
+const config = await loadInstallationConfig();
+setHomeInstallation({ url: config.url, anonKey: config.anonKey });
+const queryClient = createQueryClient();
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <QueryClientProvider client={queryClient}>
+      <FeedbackProvider>
+        <App serverVersion={config.server?.version ?? null} />
+      </FeedbackProvider>
+    </QueryClientProvider>
+  </StrictMode>,
+);

@@ -1,0 +1,38 @@
+/// <reference types="vitest/config" />
+import { execSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+import { defineConfig } from 'vite';
+
+const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
+
+// The build mark is the short commit; a tree outside git (a source package) says "lokal".
+function buildMark(): string {
+  try {
+    return execSync('git rev-parse --short HEAD', { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+  } catch {
+    return 'lokal';
+  }
+}
+
+export default defineConfig({
+  plugins: [react(), tailwindcss()],
+  define: {
+    __VELKOR_VERSION__: JSON.stringify(pkg.version),
+    __VELKOR_BUILD__: JSON.stringify(buildMark()),
+    __VELKOR_BUILT_AT__: JSON.stringify(new Date().toISOString()),
+  },
+  build: {
+    target: 'es2022',
+    // The first load stays small: views are lazy chunks, libraries their own files.
+    chunkSizeWarningLimit: 400,
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/testSetup.ts'],
+    restoreMocks: true,
+  },
+});
