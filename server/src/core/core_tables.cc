@@ -1,5 +1,6 @@
 #include "core/core_tables.h"
 
+#include "core/diagnostics.h"
 #include "platform/db/migrations.h"
 
 namespace velkor::core {
@@ -55,6 +56,15 @@ std::vector<rest::TableRule> table_rules() {
   roles.immutable = {"workspace_id"};
   roles.null_scope_shared = true;  // the shipped roles hold in every area
   rules.push_back(roles);
+
+  // The error book: read by those who see an area's settings; written only through
+  // diagnose_melden, except the status, which people with settings rights change.
+  TableRule errors = rule("diagnose_fehler", Scope::Workspace, "workspace_id");
+  errors.module = "settings";
+  errors.server_set = {"id", "anzahl", "zuerst", "zuletzt", "gemeldet_von"};
+  errors.immutable = {"workspace_id", "quelle", "ort", "meldung", "stapel", "kontext", "fingerabdruck", "fassung"};
+  errors.insertable = errors.deletable = false;
+  rules.push_back(errors);
   return rules;
 }
 
@@ -70,6 +80,13 @@ void register_procedures(rpc::Registry& registry) {
         return Json(db::format_level(static_cast<int>(std::get<int64_t>(rows->rows.at(0).at(0)))));
       }});
   // create_unternehmen is registered with the sign-in rules, which decide who may create.
+  registry.add_procedure(rpc::Procedure{
+      .name = "diagnose_melden",
+      .params = {"p_quelle", "p_fingerabdruck", "p_meldung", "p_stapel", "p_ort", "p_kontext", "p_fassung",
+                 "p_workspace_id"},
+      .optional_params = {"p_stapel", "p_kontext", "p_fassung", "p_workspace_id"},
+      .writes = true,
+      .fn = diagnose_melden});
 }
 
 }  // namespace velkor::core
