@@ -36,6 +36,7 @@ bench: deps-test
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BENCH=ON -DVELKOR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@node bench/web_bundle.mjs web/dist || true
 
 format:
 	@git ls-files '*.cc' '*.h' | xargs clang-format -i

@@ -28,6 +28,18 @@ export default defineConfig({
     // The first load stays small: views are lazy chunks, libraries their own files.
     chunkSizeWarningLimit: 400,
     modulePreload: { polyfill: false },
+    rolldownOptions: {
+      output: {
+        // Libraries in chunks of their own: they change less often than our code.
+        codeSplitting: {
+          groups: [
+            { name: 'react', test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+            { name: 'backend', test: /node_modules[\\/](@supabase|tslib|iceberg-js)/ },
+            { name: 'query', test: /node_modules[\\/]@tanstack[\\/]/ },
+          ],
+        },
+      },
+    },
   },
   test: {
     environment: 'jsdom',
