@@ -69,6 +69,26 @@ describe('start page', () => {
     });
   }
 
+  test('an uncaught error goes to the error book with place, fingerprint and version', async () => {
+    const { page, context } = await openPage();
+    await page.getByTestId('server-status').waitFor({ timeout: 15000 });
+    const reported = page.waitForRequest((r) => r.url().endsWith('/rest/v1/rpc/diagnose_melden'));
+    await page.evaluate(() => {
+      setTimeout(() => {
+        throw new Error('Rechnung 4711 fehlt');
+      });
+    });
+    const body = (await reported).postDataJSON();
+    assert.equal(body.p_quelle, 'web');
+    assert.equal(body.p_meldung, 'Rechnung 4711 fehlt');
+    assert.match(body.p_ort, /^(fenster|.+:\d+)$/);
+    assert.equal(body.p_fingerabdruck, `web|${body.p_ort}|Rechnung <n> fehlt`);
+    assert.match(body.p_fassung, /^1\.0\.282\+/);
+    assert.deepEqual(body.p_kontext, { pfad: '/' });
+    assert.equal(body.p_workspace_id, null);
+    await context.close();
+  });
+
   test('a server that stops answering is said in words', async () => {
     const { page, context } = await openPage({ path: '/' });
     await page.getByTestId('server-status').waitFor({ timeout: 15000 });
