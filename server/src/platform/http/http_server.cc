@@ -40,8 +40,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include "platform/http/log_line.h"
+#include "platform/http/upgraded_socket.h"
 
 namespace velkor::http {
 
@@ -148,6 +150,28 @@ auto async_handle(ServerState& s, const HttpRequest& request, Token&& token) {
       token);
 }
 
+// The same for the upgrade handler.
+template <typename Token>
+auto async_upgrade(ServerState& s, const HttpRequest& request, Token&& token) {
+  return asio::async_initiate<Token, void(UpgradeDecision)>(
+      [&s, &request](auto done) {
+        auto work = asio::make_work_guard(asio::get_associated_executor(done));
+        asio::post(*s.pool, [&s, &request, done = std::move(done), work = std::move(work)]() mutable {
+          UpgradeDecision decision;
+          try {
+            decision = s.options.upgrade(request);
+          } catch (const std::exception& e) {
+            s.log_error(request.id, std::string("upgrade handler threw: ") + e.what());
+            decision = UpgradeDecision{};
+          }
+          asio::dispatch(work.get_executor(), [done = std::move(done), decision = std::move(decision)]() mutable {
+            done(std::move(decision));
+          });
+        });
+      },
+      token);
+}
+
 bool is_connection_header(beast::string_view name) {
   return beast::iequals(name, "content-length") || beast::iequals(name, "transfer-encoding") ||
          beast::iequals(name, "connection");
@@ -173,7 +197,7 @@ bhttp::response<bhttp::string_body> to_wire(HttpResponse&& response, unsigned ve
 }
 
 struct Session {
-  Session(ServerState& s, tcp::socket socket) : state(s), stream(std::move(socket)) {
+  Session(ServerState& s, tcp::socket socket) : state(s), stream(std::move(socket)), executor(stream.get_executor()) {
     error_code ec;
     auto peer = stream.socket().remote_endpoint(ec);
     if (!ec) remote = peer.address().to_string();
@@ -198,8 +222,30 @@ struct Session {
   // On the strand, when stop() begins: a connection waiting for its next request ends
   // now; one in the middle of a request finishes it first.
   void on_stop() {
-    if (idle) stream.cancel();
+    if (ws) detail::close_for_shutdown(ws);
+    else if (idle) stream.cancel();
   }
+
+  // When the grace period is over.
+  void cut() {
+    if (ws) detail::cut(ws);
+    else stream.close();
+  }
+
+  // Fills the plain request record from the parsed message (its body is moved out).
+  HttpRequest to_request(bhttp::request<bhttp::string_body>& message) {
+    HttpRequest request;
+    request.method = std::string(sv(message.method_string()));
+    request.headers.reserve(16);
+    for (const auto& field : message)
+      request.headers.emplace_back(std::string(sv(field.name_string())), std::string(sv(field.value())));
+    request.body = std::move(message.body());
+    request.remote_address = remote;
+    request.id = state.new_request_id();
+    return request;
+  }
+
+  asio::awaitable<bool> try_upgrade(std::chrono::steady_clock::time_point started);
 
   asio::awaitable<void> serve();
   asio::awaitable<void> refuse(error_code reason, std::chrono::steady_clock::time_point started);
@@ -207,11 +253,13 @@ struct Session {
                   uint64_t bytes, std::chrono::steady_clock::time_point started) const;
 
   ServerState& state;
-  beast::tcp_stream stream;
+  beast::tcp_stream stream;  // moved out when the connection becomes a WebSocket
+  asio::any_io_executor executor;  // the connection's strand, kept past an upgrade
   beast::flat_buffer buffer;  // kept across requests; holds pipelined bytes
   std::optional<bhttp::request_parser<bhttp::string_body>> parser;
   std::string remote;
   bool idle = false;  // waiting for the first byte of a request; on the strand only
+  std::shared_ptr<detail::WsConnection> ws;  // once upgraded; on the strand only
 };
 
 asio::awaitable<void> Session::serve() {
@@ -246,7 +294,10 @@ asio::awaitable<void> Session::serve() {
       co_await refuse(ec, started);
       break;
     }
-    // A WebSocket upgrade will branch off here (see http_server.h).
+    if (o.upgrade && parser->is_done() && beast::websocket::is_upgrade(parser->get())) {
+      if (co_await try_upgrade(started)) co_return;
+      break;
+    }
 
     const auto& head = parser->get();
     if (!parser->is_done() && head.version() >= 11 &&
@@ -268,14 +319,7 @@ asio::awaitable<void> Session::serve() {
     stream.expires_never();
 
     auto message = parser->release();
-    HttpRequest request;
-    request.method = std::string(sv(message.method_string()));
-    request.headers.reserve(16);
-    for (const auto& field : message)
-      request.headers.emplace_back(std::string(sv(field.name_string())), std::string(sv(field.value())));
-    request.body = std::move(message.body());
-    request.remote_address = remote;
-    request.id = state.new_request_id();
+    HttpRequest request = to_request(message);
 
     HttpResponse response;
     if (auto target = set_target(request, sv(message.target())); !target.ok())
@@ -298,6 +342,42 @@ asio::awaitable<void> Session::serve() {
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
   stream.close();
 }
+
+// GCC 12 reports a mismatched delete for this coroutine's frame, which Asio allocates
+// and frees with its own matching operators (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Asks the upgrade handler; on yes the socket becomes a WebSocket and this returns true
+// once it has ended. On no the refusal is sent and the connection closes (false).
+asio::awaitable<bool> Session::try_upgrade(std::chrono::steady_clock::time_point started) {
+  error_code ec;
+  auto message = parser->release();
+  HttpRequest request = to_request(message);
+  UpgradeDecision decision;
+  if (auto target = set_target(request, sv(message.target())); !target.ok()) {
+    decision.refusal = json_error(400, "400", "Die Adresse der Anfrage enthält eine ungültige Prozent-Kodierung.");
+  } else {
+    decision = co_await async_upgrade(state, request, asio::use_awaitable);
+  }
+  if (!decision.session || state.stopping.load()) {
+    if (!decision.session && decision.refusal.status < 400) decision.refusal = internal_error();
+    if (decision.session) decision.refusal = json_error(503, "503", "Der Server wird beendet.");
+    int status = decision.refusal.status;
+    auto wire = to_wire(std::move(decision.refusal), message.version(), false, false);
+    uint64_t bytes = wire.body().size();
+    stream.expires_after(state.options.idle_timeout);
+    co_await bhttp::async_write(stream, wire, asio::redirect_error(asio::use_awaitable, ec));
+    log_access(request.id, request.method, request.target, status, bytes, started);
+    co_return false;
+  }
+  log_access(request.id, request.method, request.target, 101, 0, started);
+  message.body().clear();
+  detail::UpgradedSocket upgraded{std::move(stream), std::move(message)};
+  ws = detail::adopt(upgraded, state.options.websocket);
+  co_await detail::serve_websocket(ws, decision.session, *state.pool);
+  co_return true;
+}
+#pragma GCC diagnostic pop
 
 // Answers a request that could not be read whole, then closes. Clients that went away
 // or stayed silent get nothing.
@@ -371,7 +451,7 @@ asio::awaitable<void> accept_loop(ServerState& s) {
       std::lock_guard lock(s.mu);
       s.sessions.emplace(session.get(), session);
     }
-    auto executor = session->stream.get_executor();
+    auto executor = session->executor;
     asio::co_spawn(executor, Session::run(std::move(session)), asio::detached);
   }
 }
@@ -485,7 +565,7 @@ void HttpServer::stop() {
     if (!s.started) return;
   }
   for (auto& session : live_sessions(s))
-    asio::post(session->stream.get_executor(), [session] { session->on_stop(); });
+    asio::post(session->executor, [session] { session->on_stop(); });
   asio::post(s.acceptor.get_executor(), [&s] {
     error_code ignored;
     s.acceptor.close(ignored);
@@ -499,7 +579,7 @@ void HttpServer::stop() {
     s.grace.async_wait([&s](const error_code& ec) {
       if (ec) return;
       for (auto& session : live_sessions(s))
-        asio::post(session->stream.get_executor(), [session] { session->stream.close(); });
+        asio::post(session->executor, [session] { session->cut(); });
     });
   });
 }

@@ -13,6 +13,7 @@
 
 #include "common/result.h"
 #include "platform/http/http_message.h"
+#include "platform/http/websocket.h"
 
 namespace velkor::http {
 
@@ -46,15 +47,13 @@ struct HttpServerOptions {
   // body bytes, milliseconds. Never bodies, query values or header values.
   LogSink access_log = log_to_stderr;
   LogSink error_log = log_to_stderr;  // handler exceptions, accept failures
+  // Requests with "Upgrade: websocket" go here (on the worker pool) instead of to the
+  // handler; without it they are ordinary requests. An accepted connection leaves the
+  // HTTP session and counts as a connection for stop(): it gets a 1001 close frame at
+  // once and is cut when the grace period ends.
+  UpgradeHandler upgrade;
+  WebSocketOptions websocket;
 };
-
-// WebSocket upgrades (not built yet) will branch off in the session right after a
-// request head is read, before the body: when HttpServerOptions gains
-//   std::function<bool(const HttpRequest&, std::unique_ptr<UpgradedSocket>)> upgrade;
-// and a request carries "Connection: upgrade", the session calls it on the I/O thread
-// with the request and the socket plus the bytes already buffered past the head, and
-// forgets the connection if it returns true. UpgradedSocket will live in its own header
-// beside http_server.cc, the only other place allowed to name Asio types.
 
 class HttpServer {
  public:
