@@ -56,16 +56,36 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   if (subsystems.register_all)
     subsystems.register_all(inst->registry, Services{*inst->accounts, *inst->mailer, inst->settings});
 
+  // Every committed write to a client table, from whichever code, goes to the feed.
+  inst->changes = std::make_unique<realtime::ChangeFeed>(*inst->catalog, inst->clock);
+  inst->changes->attach(*inst->database);
+  storage::StorageOptions storage_options;
+  storage_options.root = settings.data_dir + "/storage/" + storage::kBucket;
+  storage_options.max_file_bytes = settings.max_file_bytes;
+  storage_options.link_secret = inst->keys.storage_secret;
+  auto storage = storage::StorageService::open(*inst->database, inst->clock, storage_options);
+  if (!storage) return storage.error();
+  inst->storage = std::move(storage).value();
+  inst->job_log = std::make_unique<jobs::DatabaseRunLog>(*inst->database);
+  inst->jobs = std::make_unique<jobs::Scheduler>(inst->clock, *inst->job_log, inst->database.get());
+  if (subsystems.register_jobs) subsystems.register_jobs(*inst->jobs);
+
   // With port 0 the address is known only after binding, so the socket comes first and
   // requests wait for the request logic until it stands.
   http::HttpServerOptions http_options;
   http_options.address = settings.listen_address;
   http_options.port = settings.port;
-  http_options.max_body_bytes = settings.max_body_bytes;
+  // Room for the largest file plus the form around it.
+  http_options.max_body_bytes = std::max(settings.max_body_bytes, settings.max_file_bytes + (1u << 20));
   // Long filter lists (in.(…) with thousands of ids) travel in the request line.
   http_options.max_header_bytes = 128 * 1024;
   http_options.access_log = std::move(access_log);
   auto ready = std::make_shared<std::atomic<const ServerApp*>>(nullptr);
+  http_options.upgrade = [ready](const http::HttpRequest& r) {
+    const ServerApp* app = ready->load();
+    if (!app) return http::UpgradeDecision{nullptr, http::json_error(503, "503", "Der Server startet noch.")};
+    return app->upgrade(r);
+  };
   inst->http = std::make_unique<http::HttpServer>(http_options, [ready](const http::HttpRequest& r) {
     const ServerApp* app = ready->load();
     if (!app) return http::json_error(503, "503", "Der Server startet noch. Bitte gleich noch einmal.");
@@ -89,7 +109,21 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
                                                    inst->clock, *inst->accounts, *inst->auth, security, web_dir,
                                                    web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key}});
+  realtime::HubOptions hub_options;
+  hub_options.faults = settings.test_faults;
+  const ServerApp* app = inst->app.get();
+  inst->realtime = std::make_unique<realtime::RealtimeHub>(
+      *inst->database, *inst->catalog, *inst->changes,
+      [app](std::string_view apikey, std::string_view bearer) {
+        http::HttpRequest r;
+        r.headers.emplace_back("apikey", std::string(apikey));
+        if (!bearer.empty()) r.headers.emplace_back("Authorization", "Bearer " + std::string(bearer));
+        return app->identify(r);
+      },
+      inst->clock, hub_options);
+  inst->app->attach(inst->storage.get(), inst->realtime.get(), settings.test_faults);
   ready->store(inst->app.get());
+  inst->jobs->start();
   return inst;
 }
 

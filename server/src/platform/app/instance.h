@@ -12,7 +12,11 @@
 #include "platform/auth/auth_service.h"
 #include "platform/auth/mailer.h"
 #include "platform/http/http_server.h"
+#include "platform/jobs/scheduler.h"
+#include "platform/realtime/change_feed.h"
+#include "platform/realtime/realtime_hub.h"
 #include "platform/settings/settings.h"
+#include "platform/storage/storage_service.h"
 
 namespace velkor::app {
 
@@ -26,6 +30,7 @@ struct Services {
 struct Subsystems {
   std::vector<rest::TableRule> tables;
   std::function<void(rpc::Registry&, const Services&)> register_all;
+  std::function<void(jobs::Scheduler&)> register_jobs;  // the backend's own jobs
 };
 
 struct Instance {
@@ -38,6 +43,12 @@ struct Instance {
   std::unique_ptr<auth::Accounts> accounts;
   std::unique_ptr<auth::Mailer> mailer;
   std::unique_ptr<auth::AuthService> auth;
+  // Declared before app and http, so that they are stopped first.
+  std::unique_ptr<realtime::ChangeFeed> changes;
+  std::unique_ptr<storage::StorageService> storage;
+  std::unique_ptr<realtime::RealtimeHub> realtime;
+  std::unique_ptr<jobs::DatabaseRunLog> job_log;
+  std::unique_ptr<jobs::Scheduler> jobs;
   std::unique_ptr<ServerApp> app;
   std::unique_ptr<http::HttpServer> http;
   uint16_t port = 0;

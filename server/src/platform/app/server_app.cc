@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/api_error.h"
+#include "platform/app/faults.h"
 #include "platform/auth/jwt.h"
 #include "platform/http/percent_decode.h"
 #include "platform/rest/rest_handler.h"
@@ -105,6 +106,19 @@ Result<rest::Caller> ServerApp::identify(const http::HttpRequest& req) const {
   return caller;
 }
 
+void ServerApp::attach(storage::StorageService* storage, realtime::RealtimeHub* realtime, bool faults) {
+  storage_ = storage;
+  realtime_ = realtime;
+  faults_ = faults;
+}
+
+http::UpgradeDecision ServerApp::upgrade(const http::HttpRequest& req) const {
+  if (req.decoded_path == "/realtime/v1/websocket" && realtime_) return realtime_->upgrade(req);
+  http::UpgradeDecision refused;
+  refused.refusal = http::json_error(404, "404", "Hier gibt es keine WebSocket-Verbindung.");
+  return refused;
+}
+
 http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
   const std::string& path = req.decoded_path;
   const bool is_api = starts_with(path, "/rest/") || starts_with(path, "/functions/") || starts_with(path, "/auth/") ||
@@ -118,7 +132,8 @@ http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
   if (req.method == "OPTIONS") return web::preflight(req, parts_.security);
   http::HttpRequest shaped = req;
   shaped.query_params = form_query_params(req.query);
-  http::HttpResponse r = api(shaped);
+  std::optional<http::HttpResponse> fault = faults_ ? injected_fault(shaped) : std::nullopt;
+  http::HttpResponse r = fault ? std::move(*fault) : api(shaped);
   web::add_cors_headers(r, origin, parts_.security);
   return r;
 }
@@ -138,6 +153,8 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
     if (!key) return unauthorized(key.error().code, key.error().message);
     return parts_.auth.handle(req, std::string_view(path).substr(8));
   }
+  // A signed link is the whole permission: no key, no session.
+  if (storage_ && storage::StorageService::is_signed_download(req)) return storage_->signed_download(req);
   auto caller = identify(req);
   if (!caller) {
     const Error& e = caller.error();
@@ -154,6 +171,7 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
     return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database}, *caller, shaped, table);
   }
   if (starts_with(path, "/functions/v1/")) return server_function(*caller, req, std::string_view(path).substr(14));
+  if (starts_with(path, "/storage/v1/") && storage_) return storage_->handle(*caller, req);
   return http::json_error(404, "not_available", "Dieser Dienst ist in dieser Fassung noch nicht verfügbar.");
 }
 
@@ -224,7 +242,17 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
   });
   if (!st) return http::json_response(500, json{{"error", st.error().message}});
   rpc::FunctionContext context{*access, parts_.database, parts_.clock, req.remote_address};
-  rpc::FunctionAnswer answer = (*fn)(context, body);
+  rpc::FunctionAnswer answer;
+  try {
+    answer = (*fn)(context, body);
+  } catch (const std::exception&) {
+    answer = rpc::FunctionAnswer{500, json{{"error", "Interner Fehler der Serverfunktion " + std::string(name) + "."}}};
+  }
+  // A failure always names itself in `error`, which the interface shows.
+  if (answer.status >= 400 && !(answer.body.is_object() && answer.body.contains("error")))
+    answer.body = json{{"error", answer.body.is_object() && answer.body.contains("message")
+                                     ? answer.body["message"]
+                                     : json("Die Serverfunktion " + std::string(name) + " ist fehlgeschlagen.")}};
   return http::json_response(answer.status, answer.body);
 }
 

@@ -14,7 +14,9 @@
 #include "platform/http/http_message.h"
 #include "platform/rest/access.h"
 #include "platform/rest/catalog.h"
+#include "platform/realtime/realtime_hub.h"
 #include "platform/rpc/registry.h"
+#include "platform/storage/storage_service.h"
 #include "platform/web/static_site.h"
 
 namespace velkor::app {
@@ -41,6 +43,11 @@ class ServerApp {
   // the bearer token. Errors are complete 401 answers.
   Result<rest::Caller> identify(const http::HttpRequest& request) const;
 
+  // Storage, the realtime feed and fault injection, wired once before serving.
+  void attach(storage::StorageService* storage, realtime::RealtimeHub* realtime, bool faults);
+  // WebSocket upgrade requests: /realtime/v1/websocket, everything else is refused.
+  http::UpgradeDecision upgrade(const http::HttpRequest& request) const;
+
  private:
   http::HttpResponse api(const http::HttpRequest& request) const;
   http::HttpResponse procedure(const rest::Caller& caller, const http::HttpRequest& request,
@@ -50,6 +57,9 @@ class ServerApp {
 
   AppParts parts_;
   web::StaticSite site_;
+  storage::StorageService* storage_ = nullptr;
+  realtime::RealtimeHub* realtime_ = nullptr;
+  bool faults_ = false;
 };
 
 }  // namespace velkor::app

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -79,6 +80,20 @@ class Session {
 
 using SessionWork = std::function<Status(Session&)>;
 
+// One row changed by a committed write transaction: every column's value before and
+// after, in the table's column order (the order of Dialect::columns_sql).
+struct RowChange {
+  enum class Kind { Insert, Update, Delete };
+  Kind kind = Kind::Insert;
+  std::string table;
+  std::vector<Value> old_values;  // Update and Delete
+  std::vector<Value> new_values;  // Insert and Update
+};
+
+// Receives the row changes of one committed transaction, in statement order, on the
+// committing thread and in commit order. Must be quick and must not use the database.
+using ChangeObserver = std::function<void(std::vector<RowChange>&& changes)>;
+
 class Database {
  public:
   virtual ~Database() = default;
@@ -90,6 +105,10 @@ class Database {
   // with 57014.
   virtual Status write(const SessionWork& work) = 0;
   virtual const Dialect& dialect() const = 0;
+  // From now on, every committed write that changes rows of `tables` is reported to
+  // `observer`, whichever code wrote it; rolled-back work is never reported. Call once
+  // before serving; not thread-safe against running writes.
+  virtual void observe_changes(std::set<std::string> tables, ChangeObserver observer) = 0;
 };
 
 }  // namespace velkor::db

@@ -1,5 +1,7 @@
 #include "platform/db/sqlite_database.h"
 
+// The pre-update hook is declared only with this switch; Debian's library has it built in.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace velkor::db {
@@ -269,6 +273,15 @@ class Connection final : public Session {
 
   Status execute_script(std::string_view sql) override { return exec(std::string(sql).c_str()); }
 
+  // Collects the changed rows of the watched tables while a transaction runs; the
+  // database hands them on only after COMMIT succeeded.
+  void watch(const std::set<std::string>* tables) {
+    watched_ = tables;
+    sqlite3_preupdate_hook(db_, tables ? &Connection::preupdate : nullptr, this);
+  }
+  std::vector<RowChange> take_changes() { return std::exchange(pending_, {}); }
+  void drop_changes() { pending_.clear(); }
+
   Status exec(const char* sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
@@ -278,6 +291,35 @@ class Connection final : public Session {
   }
 
  private:
+  static Value value_of(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_value_int64(v));
+      case SQLITE_FLOAT: return sqlite3_value_double(v);
+      case SQLITE_NULL: return nullptr;
+      default:
+        return std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                           static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
+  }
+
+  static void preupdate(void* self, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64,
+                        sqlite3_int64) {
+    auto* c = static_cast<Connection*>(self);
+    if (std::strcmp(schema, "main") != 0 || !c->watched_ || !c->watched_->count(table)) return;
+    RowChange change;
+    change.table = table;
+    change.kind = op == SQLITE_INSERT ? RowChange::Kind::Insert
+                  : op == SQLITE_DELETE ? RowChange::Kind::Delete
+                                        : RowChange::Kind::Update;
+    int n = sqlite3_preupdate_count(db);
+    for (int i = 0; i < n; ++i) {
+      sqlite3_value* v = nullptr;
+      if (op != SQLITE_INSERT && sqlite3_preupdate_old(db, i, &v) == SQLITE_OK) change.old_values.push_back(value_of(v));
+      if (op != SQLITE_DELETE && sqlite3_preupdate_new(db, i, &v) == SQLITE_OK) change.new_values.push_back(value_of(v));
+    }
+    c->pending_.push_back(std::move(change));
+  }
+
   static int progress(void* self) {
     auto* c = static_cast<Connection*>(self);
     if (Clock::now() > c->deadline_) {
@@ -291,6 +333,8 @@ class Connection final : public Session {
   std::chrono::milliseconds timeout_;
   Clock::time_point deadline_ = Clock::time_point::max();
   bool timed_out_ = false;
+  const std::set<std::string>* watched_ = nullptr;
+  std::vector<RowChange> pending_;
 };
 
 Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool writer) {
@@ -355,7 +399,25 @@ class SqliteDatabase final : public Database {
     std::unique_lock lock(writer_mu_, std::defer_lock);
     if (!lock.try_lock_for(queue_timeout_))
       return make_error("57014", "canceling statement due to lock timeout", "writer queue full");
-    return run(*writer_, work, "BEGIN IMMEDIATE");
+    writer_->drop_changes();
+    Status result = run(*writer_, work, "BEGIN IMMEDIATE");
+    if (!result) {
+      writer_->drop_changes();
+      return result;
+    }
+    // Still under the writer lock, so observers see transactions in commit order.
+    if (observer_) {
+      auto changes = writer_->take_changes();
+      if (!changes.empty()) observer_(std::move(changes));
+    }
+    return result;
+  }
+
+  void observe_changes(std::set<std::string> tables, ChangeObserver observer) override {
+    std::lock_guard lock(writer_mu_);
+    watched_ = std::move(tables);
+    observer_ = std::move(observer);
+    writer_->watch(observer_ ? &watched_ : nullptr);
   }
 
  private:
@@ -381,6 +443,8 @@ class SqliteDatabase final : public Database {
 
   std::timed_mutex writer_mu_;
   std::unique_ptr<Connection> writer_;  // guarded by writer_mu_
+  std::set<std::string> watched_;       // guarded by writer_mu_
+  ChangeObserver observer_;             // guarded by writer_mu_
   std::vector<std::unique_ptr<Connection>> readers_;
   std::mutex reader_mu_;
   std::condition_variable reader_cv_;

@@ -92,6 +92,12 @@ const Table* Catalog::table(std::string_view name) const {
   return it == tables_.end() ? nullptr : &it->second;
 }
 
+std::vector<const Table*> Catalog::tables() const {
+  std::vector<const Table*> out;
+  for (const auto& [name, t] : tables_) out.push_back(&t);
+  return out;
+}
+
 std::vector<Relation> Catalog::relations(const Table& source, std::string_view target_name,
                                          std::string_view hint) const {
   std::vector<Relation> out;

@@ -78,6 +78,8 @@ class Catalog {
 
   // nullptr for unknown and internal tables.
   const Table* table(std::string_view name) const;
+  // Every table clients may reach, by name.
+  std::vector<const Table*> tables() const;
 
   // Relations from `source` to a table named `target_name`, optionally narrowed by
   // a hint (a foreign-key name or a column of either side).

@@ -119,6 +119,8 @@ Result<Settings> load_settings(const std::string& data_dir,
       {"captcha_verify_url", "VELKOR_CAPTCHA_VERIFY_URL"},
       {"captcha_secret", "VELKOR_CAPTCHA_SECRET"},
       {"unternehmen_anlegen", "VELKOR_UNTERNEHMEN_ANLEGEN"},
+      {"max_file_mib", "VELKOR_MAX_FILE_MIB"},
+      {"test_faults", "VELKOR_TEST_FAULTS"},
   };
   for (const auto& [key, env] : kEnv) {
     if (const char* v = getenv_fn(env)) {
@@ -186,6 +188,14 @@ Result<Settings> load_settings(const std::string& data_dir,
       if (v != "inhaber" && v != "alle" && v != "niemand")
         return invalid("unternehmen_anlegen muss inhaber, alle oder niemand sein");
       st.unternehmen_anlegen = v;
+    } else if (key == "max_file_mib") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n == 0 || *n > 4096) return invalid("max_file_mib muss zwischen 1 und 4096 liegen: " + v);
+      st.max_file_bytes = *n << 20;
+    } else if (key == "test_faults") {
+      if (v != "true" && v != "false" && v != "1" && v != "0") return invalid("test_faults muss true oder false sein");
+      st.test_faults = v == "true" || v == "1";
     } else if (key != "data_dir") {
       return invalid("unbekannter Schlüssel „" + key + "“");
     }

@@ -40,12 +40,18 @@ struct Settings {
   // Who may create companies: "inhaber" (the installation's owner and company owners),
   // "alle" (every signed-in person) or "niemand".
   std::string unternehmen_anlegen = "inhaber";
+
+  // File storage: the largest upload (the transport's body limit grows to fit it).
+  uint64_t max_file_bytes = 25ull << 20;
+  // Requests may ask for injected faults (see app/faults.h). Never in production.
+  bool test_faults = false;
 };
 
 // Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and
 // string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
 // Keys: data_dir, listen, port, public_url, database, allowed_origins,
-// max_body_mib, statement_timeout_ms, web_dir (environment: VELKOR_LISTEN, …).
+// max_body_mib, statement_timeout_ms, web_dir, max_file_mib, test_faults
+// (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.
 Result<Settings> load_settings(const std::string& data_dir,
                                const std::function<const char*(const char*)>& getenv_fn);
