@@ -17,6 +17,7 @@
 
 #include "common/crypto.h"
 #include "core/core_tables.h"
+#include "subsystems.h"
 #include "platform/app/instance.h"
 #include "platform/auth/jwt.h"
 
@@ -33,10 +34,8 @@ std::unique_ptr<app::Instance> open_instance(const std::string& dir) {
   }
   Settings quiet = *settings;
   quiet.port = 0;  // the transport starts but stays idle; requests go to handle()
-  app::Subsystems subsystems;
-  subsystems.tables = core::table_rules();
-  subsystems.register_all = [](rpc::Registry& r, const app::Services&) { core::register_procedures(r); };
-  auto inst = app::start_instance(quiet, subsystems, [](std::string_view) {});
+  quiet.unternehmen_anlegen = "alle";
+  auto inst = app::start_instance(quiet, all_subsystems(), [](std::string_view) {});
   if (!inst) {
     std::fprintf(stderr, "rest_inprocess: %s (%s)\n", inst.error().message.c_str(), inst.error().detail.c_str());
     std::exit(1);

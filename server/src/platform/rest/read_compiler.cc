@@ -378,8 +378,11 @@ class Compiler {
           e += p_.dialect().text_collation();
       }
       // Nulls sort as in PostgreSQL unless asked: last when ascending, first when descending.
+      // A column that holds no nulls needs no clause, which lets an index give the order.
       bool nulls_first = term.nulls_first.value_or(term.desc);
-      out += (out.empty() ? "" : ", ") + e + (term.desc ? " DESC" : " ASC") + (nulls_first ? " NULLS FIRST" : " NULLS LAST");
+      const Column* plain = term.relation_path.empty() && term.json.empty() ? t.column(term.column) : nullptr;
+      std::string nulls = plain && plain->not_null ? "" : nulls_first ? " NULLS FIRST" : " NULLS LAST";
+      out += (out.empty() ? "" : ", ") + e + (term.desc ? " DESC" : " ASC") + nulls;
     }
     return out;
   }
