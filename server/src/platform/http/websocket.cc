@@ -6,6 +6,8 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <vector>
 #include <optional>
 
 #include <boost/asio/co_spawn.hpp>
@@ -64,11 +66,25 @@ class WsConnection final : public WebSocketPeer, public std::enable_shared_from_
       close(kClosePolicy, "Zu viele unzugestellte Nachrichten.");
       return false;
     }
-    asio::post(strand_, [self = shared_from_this(), message = std::move(message)]() mutable {
-      if (self->close_code_) return;
-      self->outbox_.push_back(std::move(message));
-      self->kick();
-    });
+    // One hand-over to the strand per burst, not per message.
+    bool post;
+    {
+      std::lock_guard lock(incoming_mu_);
+      incoming_.push_back(std::move(message));
+      post = !incoming_posted_;
+      incoming_posted_ = true;
+    }
+    if (post)
+      asio::post(strand_, [self = shared_from_this()] {
+        {
+          std::lock_guard lock(self->incoming_mu_);
+          self->incoming_posted_ = false;
+          if (!self->close_code_)
+            for (auto& m : self->incoming_) self->outbox_.push_back(std::move(m));
+          self->incoming_.clear();
+        }
+        self->kick();
+      });
     return true;
   }
 
@@ -167,6 +183,9 @@ class WsConnection final : public WebSocketPeer, public std::enable_shared_from_
   asio::any_io_executor strand_;  // the connection's strand, shared with the read loop
   std::atomic<bool> closing_{false};
   std::atomic<uint64_t> queued_{0};
+  std::mutex incoming_mu_;
+  std::vector<std::string> incoming_;  // guarded by incoming_mu_
+  bool incoming_posted_ = false;       // guarded by incoming_mu_
   // On the strand only:
   std::deque<std::string> outbox_;
   bool writing_ = false;

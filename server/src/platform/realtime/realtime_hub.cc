@@ -10,10 +10,13 @@ namespace {
 
 using Kind = db::RowChange::Kind;
 
-// Changes to these tables can change who may read what.
-bool touches_rights(const std::string& table) {
-  return table == "workspace_members" || table == "unternehmen_mitglieder" || table == "roles" ||
-         table == "workspaces" || table == "unternehmen";
+// Changes that can change who may read what: memberships always; a role's rights when
+// it changes or goes (a new role has no members yet); areas and companies when they
+// appear, move, are deleted or go.
+bool touches_rights(const Change& c) {
+  const std::string& t = c.table->name;
+  if (t == "workspace_members" || t == "unternehmen_mitglieder" || t == "workspaces") return true;
+  return (t == "roles" || t == "unternehmen") && c.kind != Kind::Insert;
 }
 
 // The `exp` of a token that has already been verified.
@@ -176,7 +179,8 @@ class RealtimeHub::Connection final : public http::WebSocketSession {
       answer.push_back(std::move(echoed));
       bindings.push_back(std::move(b).value());
     }
-    auto rights = hub_.load_rights(*caller, token, bindings);
+    std::shared_ptr<const rest::Access> access;
+    auto rights = hub_.load_rights(*caller, token, bindings, access);
     if (!rights) return refuse(rights.error().message);
 
     if (replaces) close_channel(channels_[f.topic], std::nullopt, false);
@@ -201,7 +205,8 @@ class RealtimeHub::Connection final : public http::WebSocketSession {
     std::string token = f.payload.value("access_token", "");
     if (token == apikey_) token.clear();
     auto caller = hub_.verify_(apikey_, token);
-    Result<std::shared_ptr<const Rights>> rights = caller ? hub_.load_rights(*caller, token, channel->bindings)
+    std::shared_ptr<const rest::Access> access;
+    Result<std::shared_ptr<const Rights>> rights = caller ? hub_.load_rights(*caller, token, channel->bindings, access)
                                                           : Result<std::shared_ptr<const Rights>>(caller.error());
     if (!rights) {
       if (!f.ref.is_null()) send(reply(f, false, Json{{"reason", rights.error().message}}));
@@ -288,24 +293,28 @@ size_t RealtimeHub::channel_count() const {
   return channels_.size();
 }
 
-Result<std::shared_ptr<const RealtimeHub::Rights>> RealtimeHub::load_rights(const rest::Caller& caller,
-                                                                            std::string_view token,
-                                                                            const std::vector<Binding>& bindings) {
+Result<std::shared_ptr<const RealtimeHub::Rights>> RealtimeHub::load_rights(
+    const rest::Caller& caller, std::string_view token, const std::vector<Binding>& bindings,
+    std::shared_ptr<const rest::Access>& access) {
   auto rights = std::make_shared<Rights>();
   rights->caller = caller;
   if (!token.empty()) rights->expires = expiry_of(token);
-  Status st = database_.read([&](db::Session& s) -> Status {
-    auto access = rest::Access::load(s, caller);
-    if (!access) return access.error();
-    for (const Binding& b : bindings) {
-      Rights::Scope scope;
-      scope.ids = access->allowed_scope_ids(*b.table, rest::Action::View);
-      scope.null_shared = b.table->rule.null_scope_shared && caller.role == rest::Caller::Role::Authenticated;
-      rights->scopes[b.table] = std::move(scope);
-    }
-    return ok_status();
-  });
+  Status st = ok_status();
+  if (!access) {
+    st = database_.read([&](db::Session& s) -> Status {
+      auto loaded = rest::Access::load(s, caller);
+      if (!loaded) return loaded.error();
+      access = std::make_shared<const rest::Access>(std::move(loaded).value());
+      return ok_status();
+    });
+  }
   if (!st) return st.error();
+  for (const Binding& b : bindings) {
+    Rights::Scope scope;
+    scope.ids = access->allowed_scope_ids(*b.table, rest::Action::View);
+    scope.null_shared = b.table->rule.null_scope_shared && caller.role == rest::Caller::Role::Authenticated;
+    rights->scopes[b.table] = std::move(scope);
+  }
   return std::shared_ptr<const Rights>(std::move(rights));
 }
 
@@ -334,13 +343,17 @@ void RealtimeHub::reload_all_rights() {
     std::shared_lock lock(mu_);
     all.assign(channels_.begin(), channels_.end());
   }
+  // Channels of one person share what is read from the database.
+  std::map<std::pair<std::string, int>, std::shared_ptr<const rest::Access>> accesses;
   for (auto& channel : all) {
     std::shared_ptr<const Rights> old;
     {
       std::shared_lock lock(mu_);
       old = channel->rights;
     }
-    auto fresh = load_rights(old->caller, "", channel->bindings);
+    auto who = std::make_pair(old->caller.user_id, static_cast<int>(old->caller.role));
+    auto& access = accesses[who];
+    auto fresh = load_rights(old->caller, "", channel->bindings, access);
     std::unique_lock lock(mu_);
     if (!fresh) {
       // Without fresh rights nothing more is delivered to this channel.
@@ -359,7 +372,7 @@ void RealtimeHub::deliver(const std::vector<Change>& changes) {
   // A transaction that changes memberships or roles is judged, with all that follow,
   // by the new rights: an area made in it is seen, a member removed in it sees no more.
   for (const Change& change : changes)
-    if (touches_rights(change.table->name)) {
+    if (touches_rights(change)) {
       reload_all_rights();
       break;
     }

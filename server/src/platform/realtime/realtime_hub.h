@@ -62,8 +62,10 @@ class RealtimeHub {
   struct Channel;
 
   void deliver(const std::vector<Change>& changes);
+  // Reads the caller's access unless `access` holds it already (then it is reused).
   Result<std::shared_ptr<const Rights>> load_rights(const rest::Caller& caller, std::string_view token,
-                                                    const std::vector<Binding>& bindings);
+                                                    const std::vector<Binding>& bindings,
+                                                    std::shared_ptr<const rest::Access>& access);
   void add_channel(const std::shared_ptr<Channel>& channel);
   void remove_channel(const std::shared_ptr<Channel>& channel);
   void reload_all_rights();
