@@ -7,7 +7,6 @@
 #include "platform/app/api_error.h"
 #include "platform/app/faults.h"
 #include "platform/auth/jwt.h"
-#include "platform/http/percent_decode.h"
 #include "platform/rest/rest_handler.h"
 
 namespace velkor::app {
@@ -33,28 +32,6 @@ std::string signature(std::string_view name, const json& args) {
   std::string list;
   for (const auto& [k, v] : args.items()) list += (list.empty() ? "" : ", ") + k;
   return "public." + std::string(name) + "(" + list + ")";
-}
-
-// The client library writes spaces in query values as '+' (form encoding) and a real
-// plus as %2B, so API queries are decoded that way. Bad escapes keep the raw text.
-std::vector<std::pair<std::string, std::string>> form_query_params(std::string_view raw) {
-  std::vector<std::pair<std::string, std::string>> out;
-  auto decode = [](std::string_view part) {
-    std::string plus_as_space(part);
-    for (char& c : plus_as_space)
-      if (c == '+') c = ' ';
-    auto d = http::percent_decode(plus_as_space);
-    return d ? *d : plus_as_space;
-  };
-  while (!raw.empty()) {
-    size_t amp = raw.find('&');
-    std::string_view part = raw.substr(0, amp);
-    raw = amp == std::string_view::npos ? std::string_view() : raw.substr(amp + 1);
-    if (part.empty()) continue;
-    size_t eq = part.find('=');
-    out.emplace_back(decode(part.substr(0, eq)), eq == std::string_view::npos ? "" : decode(part.substr(eq + 1)));
-  }
-  return out;
 }
 
 }  // namespace
@@ -130,10 +107,8 @@ http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
   }
   std::string origin(req.header("Origin").value_or(""));
   if (req.method == "OPTIONS") return web::preflight(req, parts_.security);
-  http::HttpRequest shaped = req;
-  shaped.query_params = form_query_params(req.query);
-  std::optional<http::HttpResponse> fault = faults_ ? injected_fault(shaped) : std::nullopt;
-  http::HttpResponse r = fault ? std::move(*fault) : api(shaped);
+  std::optional<http::HttpResponse> fault = faults_ ? injected_fault(req) : std::nullopt;
+  http::HttpResponse r = fault ? std::move(*fault) : api(req);
   web::add_cors_headers(r, origin, parts_.security);
   return r;
 }
@@ -166,9 +141,10 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
     std::string_view table = std::string_view(path).substr(9);
     if (table.empty() || table.find('/') != std::string_view::npos)
       return http::json_error(404, "PGRST125", "Invalid path specified in request URL");
-    http::HttpRequest shaped = req;
-    std::erase_if(shaped.query_params, [](const auto& p) { return p.first == "apikey"; });
-    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database}, *caller, shaped, table);
+    // The key may travel as a query parameter; it is no filter.
+    auto params = req.query_params;
+    std::erase_if(params, [](const auto& p) { return p.first == "apikey"; });
+    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database}, *caller, req, params, table);
   }
   if (starts_with(path, "/functions/v1/")) return server_function(*caller, req, std::string_view(path).substr(14));
   if (starts_with(path, "/storage/v1/") && storage_) return storage_->handle(*caller, req);

@@ -1,6 +1,8 @@
 #include "platform/db/migrations.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "common/timestamps.h"
 
@@ -50,8 +52,18 @@ Result<int> migrate(Database& db, const std::vector<Migration>& migrations) {
     return ok_status();
   });
   if (!st) return st.error();
+  // Every migration not yet recorded runs, also one numbered below the level reached:
+  // work from parallel branches can land out of order.
+  std::set<int> applied;
+  st = db.read([&](Session& s) -> Status {
+    auto rows = s.query("SELECT version FROM schema_migrations");
+    if (!rows) return rows.error();
+    for (const auto& r : rows->rows) applied.insert(static_cast<int>(std::get<int64_t>(r[0])));
+    return ok_status();
+  });
+  if (!st) return st.error();
   for (const Migration& m : migrations) {
-    if (m.number <= level) continue;
+    if (applied.count(m.number)) continue;
     st = db.write([&](Session& s) -> Status {
       if (auto r = s.execute_script(m.sql); !r) return r;
       const auto& d = s.dialect();
@@ -67,7 +79,7 @@ Result<int> migrate(Database& db, const std::vector<Migration>& migrations) {
       e.message = "Die Migration " + format_level(m.number) + "_" + m.name + " ist fehlgeschlagen: " + e.message;
       return e;
     }
-    level = m.number;
+    level = std::max(level, m.number);
   }
   return level;
 }

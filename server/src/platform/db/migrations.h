@@ -19,7 +19,7 @@ struct Migration {
 // The migrations built into this program, ordered by number.
 const std::vector<Migration>& embedded_migrations();
 
-// Applies every migration above the recorded level. Returns the level reached.
+// Applies every migration not recorded yet, in number order. Returns the level reached.
 // Errors: the failing migration's error with its file named in the detail; nothing
 // of that migration stays.
 Result<int> migrate(Database& db, const std::vector<Migration>& migrations);

@@ -138,6 +138,17 @@ TEST_F(SqliteTest, MigrationsApplyOnceInOrderAndAFailureLeavesNothing) {
     return std::get<int64_t>(q->rows[0][0]) == 0 ? ok_status() : make_error("x", "table c survived");
   });
   EXPECT_TRUE(c_exists.ok());
+  // A migration that landed late with a lower number still runs once.
+  std::vector<Migration> late = {good[0], good[1], {4, "vier", "CREATE TABLE d (w integer);"}};
+  EXPECT_EQ(migrate(*db, late).value(), 4);
+  late.insert(late.begin() + 2, {3, "drei", "CREATE TABLE c (z integer);"});
+  EXPECT_EQ(migrate(*db, late).value(), 4);
+  Status c_now = db->read([](Session& s) -> Status {
+    auto q = s.query("SELECT count(*) FROM sqlite_master WHERE name = 'c'");
+    if (!q) return q.error();
+    return std::get<int64_t>(q->rows[0][0]) == 1 ? ok_status() : make_error("x", "table c missing");
+  });
+  EXPECT_TRUE(c_now.ok());
   EXPECT_EQ(format_level(7), "0007");
   EXPECT_FALSE(embedded_migrations().empty());
 }

@@ -42,6 +42,14 @@ Status set_target(HttpRequest& request, std::string_view target) {
   if (!path.ok()) return path.error();
   request.decoded_path = std::move(path).value();
 
+  // Queries are form-encoded, as browsers and the client library write them: '+' is a
+  // space and a real plus travels as %2B.
+  auto form_decode = [](std::string_view part) {
+    std::string text(part);
+    for (char& c : text)
+      if (c == '+') c = ' ';
+    return percent_decode(text);
+  };
   std::string_view rest = request.query;
   while (!rest.empty()) {
     size_t amp = rest.find('&');
@@ -49,9 +57,9 @@ Status set_target(HttpRequest& request, std::string_view target) {
     rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
     if (part.empty()) continue;
     size_t eq = part.find('=');
-    auto name = percent_decode(part.substr(0, eq));
+    auto name = form_decode(part.substr(0, eq));
     if (!name.ok()) return name.error();
-    auto value = percent_decode(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1));
+    auto value = form_decode(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1));
     if (!value.ok()) return value.error();
     request.query_params.emplace_back(std::move(name).value(), std::move(value).value());
   }

@@ -21,7 +21,7 @@ struct HttpRequest {
   std::string path;          // raw path: target up to '?', still percent-encoded
   std::string decoded_path;  // path with %XX decoded
   std::string query;         // raw query string after '?', without the '?'; "" if none
-  // Query pairs in the order sent, names and values %XX-decoded ('+' stays '+'). A part
+  // Query pairs in the order sent, names and values form-decoded ('+' is a space, %XX a byte). A part
   // without '=' gives an empty value; empty parts ("a=1&&b=2") are skipped.
   std::vector<std::pair<std::string, std::string>> query_params;
   std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent

@@ -23,8 +23,8 @@ TEST(SetTarget, SplitsAndDecodesPathAndQuery) {
        "/t",
        "select=id,name&order=name.asc",
        {{"select", "id,name"}, {"order", "name.asc"}}},
-      // Repeated names keep their order; '+' stays; %XX is decoded in names and values.
-      {"/t?a=1&a=2&n%61me=x+y%2Bz", "/t", "/t", "a=1&a=2&n%61me=x+y%2Bz", {{"a", "1"}, {"a", "2"}, {"name", "x+y+z"}}},
+      // Repeated names keep their order; '+' is a space, %2B a plus; %XX is decoded in names and values.
+      {"/t?a=1&a=2&n%61me=x+y%2Bz", "/t", "/t", "a=1&a=2&n%61me=x+y%2Bz", {{"a", "1"}, {"a", "2"}, {"name", "x y+z"}}},
       // Empty parts are skipped; a part without '=' has an empty value; only the first '=' splits.
       {"/t?&&flag&x=&y=a=b&", "/t", "/t", "&&flag&x=&y=a=b&", {{"flag", ""}, {"x", ""}, {"y", "a=b"}}},
       {"/t?q=%3F%26%3D", "/t", "/t", "q=%3F%26%3D", {{"q", "?&="}}},

@@ -223,7 +223,7 @@ TEST_F(HttpServerTest, HandsTheHandlerAFullyParsedRequest) {
   EXPECT_EQ(r.decoded_path, "/rest/v1/a b");
   EXPECT_EQ(r.query, "select=id,name&x=a+b%2Bc&flag");
   using Pairs = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(r.query_params, (Pairs{{"select", "id,name"}, {"x", "a+b+c"}, {"flag", ""}}));
+  EXPECT_EQ(r.query_params, (Pairs{{"select", "id,name"}, {"x", "a b+c"}, {"flag", ""}}));
   EXPECT_EQ(r.header("x-custom"), "eins");
   EXPECT_EQ(r.header("PREFER"), "return=minimal");
   EXPECT_EQ(r.header("Authorization"), std::nullopt);

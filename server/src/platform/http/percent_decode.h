@@ -1,5 +1,5 @@
 // Percent-decoding of URL parts (RFC 3986): "%XX" becomes the byte 0xXX, every other
-// byte stays as it is, '+' included (a '+' in a query is a plus, not a space).
+// byte stays as it is, '+' included (query strings turn '+' into a space first).
 // Pure function; thread-safe.
 #pragma once
 

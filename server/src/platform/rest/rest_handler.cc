@@ -119,11 +119,12 @@ Result<json> single_object(const json& rows) {
 }
 
 http::HttpResponse handle_table(const RestContext& ctx, const Caller& caller, const http::HttpRequest& req,
+                                const std::vector<std::pair<std::string, std::string>>& params,
                                 std::string_view table_name) {
   bool signed_in = caller.role != Caller::Role::Anon;
   ParseLimits limits;
   limits.max_query_bytes = 128 * 1024;  // matches the transport's limit for the request head
-  auto query = parse_rest_query(req.method, req.query_params, req.header("Prefer").value_or(""), limits);
+  auto query = parse_rest_query(req.method, params, req.header("Prefer").value_or(""), limits);
   if (!query) return app::error_response(query.error(), signed_in);
   const Table* table = ctx.catalog.table(table_name);
   if (!table)

@@ -17,7 +17,9 @@ struct RestContext {
   db::Database& database;
 };
 
+// `params` are the request's query pairs without the installation key.
 http::HttpResponse handle_table(const RestContext& context, const Caller& caller, const http::HttpRequest& request,
+                                const std::vector<std::pair<std::string, std::string>>& params,
                                 std::string_view table_name);
 
 // Wants the client a single object (Accept: application/vnd.pgrst.object+json)?
