@@ -2,7 +2,6 @@
 // on a fresh data directory, its mails in the outbox, and the client library's auth
 // client for every flow (password, refresh, sign-out, recovery, e-mail change, PKCE).
 //   VELKOR_SERVER_BIN=build-dev/server/velkor-server node --test auth.mjs
-import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,32 +9,12 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startCaptchaFake } from '../../../tools/fakes/captcha.mjs';
 import { startSmtpFake } from '../../../tools/fakes/smtp.mjs';
+import { startServer } from './server.mjs';
 
 const { createClient } = await import('@supabase/supabase-js');
-const serverBin = process.env.VELKOR_SERVER_BIN;
-if (!serverBin) throw new Error('VELKOR_SERVER_BIN nennt den velkor-server, der geprüft wird');
 
 const dataDir = mkdtempSync(join(tmpdir(), 'velkor-auth-'));
 let server;
-
-function startServer(dir = dataDir, env = {}) {
-  return new Promise((resolve, reject) => {
-    const proc = spawn(serverBin, ['--data', dir], { env: { ...process.env, VELKOR_PORT: '0', ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('velkor-server meldet sich nicht:\n' + out)), 20000);
-    proc.stderr.on('data', () => {});
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const url = out.match(/^Velkor läuft: (http:\/\/\S+)$/m);
-      const apikey = out.match(/^Öffentlicher Schlüssel \(apikey\): (\S+)$/m);
-      const invite = out.match(/einladung=(\S+)$/m);
-      if (url && apikey && invite) {
-        clearTimeout(timer);
-        resolve({ proc, url: url[1], apikey: apikey[1], ownerToken: invite[1] });
-      }
-    });
-  });
-}
 
 class NoWebSocket { constructor() { throw new Error('keine Echtzeit in dieser Suite'); } }
 
@@ -71,7 +50,7 @@ function lastMailTo(address) {
 const owner = { email: 'inhaberin@example.de', password: 'Lange-Passwort-7x' };
 
 before(async () => {
-  server = await startServer();
+  server = await startServer(dataDir);
   const info = await fn('einladung', { action: 'info', token: server.ownerToken });
   assert.equal(info.body.valid, true);
   assert.equal(info.body.email, undefined);  // the owner types the address

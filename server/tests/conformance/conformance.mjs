@@ -3,20 +3,18 @@
 // uses. Two people (Anna, Bert) each own companies; Bert must never reach Anna's rows.
 //   VELKOR_SERVER_BIN=build-dev/server/velkor-server node --test conformance.mjs
 // The library comes from this folder's package-lock.json (tools/install-deps --test).
-import { spawn } from 'node:child_process';
-import { createHmac, randomUUID } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { randomUUID } from 'node:crypto';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { keyToken, startServer } from './server.mjs';
 
 const { createClient } = await import('@supabase/supabase-js').catch((e) => {
   throw new Error(`@supabase/supabase-js fehlt (${e.message}); bitte tools/install-deps --test ausführen`);
 });
 
-const serverBin = process.env.VELKOR_SERVER_BIN;
-if (!serverBin) throw new Error('VELKOR_SERVER_BIN nennt den velkor-server, der geprüft wird');
 
 // ---------------------------------------------------------------------------
 // The server process
@@ -24,48 +22,7 @@ if (!serverBin) throw new Error('VELKOR_SERVER_BIN nennt den velkor-server, der 
 const dataDir = mkdtempSync(join(tmpdir(), 'velkor-conformance-'));
 let server;  // { proc, url, apikey, jwtKey, exited: Promise<{code, signal}>, output() }
 
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const proc = spawn(serverBin, ['--data', dataDir], {
-      env: { ...process.env, VELKOR_PORT: '0' },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let out = '';
-    let err = '';
-    let started = false;
-    const exited = new Promise((done) => proc.on('exit', (code, signal) => done({ code, signal })));
-    const timer = setTimeout(() => fail(new Error('velkor-server meldet sich nicht')), 20000);
-    const fail = (e) => {
-      if (started) return;
-      clearTimeout(timer);
-      proc.kill('SIGKILL');
-      reject(new Error(`${e.message}\n--- stdout\n${out}\n--- stderr\n${err}`));
-    };
-    proc.on('error', fail);
-    exited.then(({ code, signal }) => fail(new Error(`velkor-server endete beim Start (${code ?? signal})`)));
-    proc.stderr.on('data', (d) => { err += d; });
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const url = out.match(/^Velkor läuft: (http:\/\/\S+)$/m);
-      const apikey = out.match(/^Öffentlicher Schlüssel \(apikey\): (\S+)$/m);
-      if (started || !url || !apikey) return;
-      started = true;
-      clearTimeout(timer);
-      // The signing key is stored as hex text; the key itself is the decoded bytes.
-      const jwtKey = Buffer.from(readFileSync(join(dataDir, 'secrets', 'jwt.key'), 'utf8').trim(), 'hex');
-      resolve({ proc, url: url[1], apikey: apikey[1], jwtKey, exited, output: () => out + err });
-    });
-  });
-}
-
-const b64url = (v) => Buffer.from(typeof v === 'string' ? v : JSON.stringify(v)).toString('base64url');
-
-function userToken(sub) {
-  const head = b64url({ alg: 'HS256', typ: 'JWT' });
-  const body = b64url({ sub, role: 'authenticated', aal: 'aal1', exp: Math.floor(Date.now() / 1000) + 3600 });
-  const sig = createHmac('sha256', server.jwtKey).update(`${head}.${body}`).digest('base64url');
-  return `${head}.${body}.${sig}`;
-}
+const userToken = (sub) => keyToken(server.jwtKey, sub);
 
 // Node 20 has no WebSocket of its own and the library wants one when it is built;
 // feeds are not part of this suite, so any use of the socket fails loudly.
@@ -109,7 +66,7 @@ let anon;
 let stranger;
 
 before(async () => {
-  server = await startServer();
+  server = await startServer(dataDir);
   anna.db = clientFor(anna.id);
   bert.db = clientFor(bert.id);
   stranger = clientFor(randomUUID());

@@ -3,48 +3,25 @@
 // storage and realtime clients (Node 20 has no WebSocket; the `ws` package stands in).
 // Anna owns two areas, Bert one; Bert must never reach Anna's files or rows.
 //   VELKOR_SERVER_BIN=build-dev/server/velkor-server node --test files_and_changes.mjs
-import { spawn } from 'node:child_process';
-import { createHmac, randomUUID } from 'node:crypto';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { randomUUID } from 'node:crypto';
+import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import WebSocket from 'ws';
+import { keyToken, startServer } from './server.mjs';
 
 const { createClient } = await import('@supabase/supabase-js');
-const serverBin = process.env.VELKOR_SERVER_BIN;
-if (!serverBin) throw new Error('VELKOR_SERVER_BIN nennt den velkor-server, der geprüft wird');
 
 const dataDir = mkdtempSync(join(tmpdir(), 'velkor-files-'));
 let server;
 
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const env = { ...process.env, VELKOR_PORT: '0', VELKOR_UNTERNEHMEN_ANLEGEN: 'alle', VELKOR_MAX_FILE_MIB: '1',
-                  VELKOR_TEST_FAULTS: '1' };
-    const proc = spawn(serverBin, ['--data', dataDir], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('velkor-server meldet sich nicht:\n' + out)), 20000);
-    proc.stderr.on('data', () => {});
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const url = out.match(/^Velkor läuft: (http:\/\/\S+)$/m);
-      const apikey = out.match(/^Öffentlicher Schlüssel \(apikey\): (\S+)$/m);
-      if (!url || !apikey) return;
-      clearTimeout(timer);
-      const jwtKey = Buffer.from(readFileSync(join(dataDir, 'secrets', 'jwt.key'), 'utf8').trim(), 'hex');
-      resolve({ proc, url: url[1], apikey: apikey[1], jwtKey });
-    });
-  });
+function startFilesServer() {
+  return startServer(dataDir, { VELKOR_UNTERNEHMEN_ANLEGEN: 'alle', VELKOR_MAX_FILE_MIB: '1', VELKOR_TEST_FAULTS: '1' });
 }
 
-const b64url = (v) => Buffer.from(JSON.stringify(v)).toString('base64url');
-function userToken(sub, seconds = 3600) {
-  const head = b64url({ alg: 'HS256', typ: 'JWT' });
-  const body = b64url({ sub, role: 'authenticated', aal: 'aal1', exp: Math.floor(Date.now() / 1000) + seconds });
-  return `${head}.${body}.${createHmac('sha256', server.jwtKey).update(`${head}.${body}`).digest('base64url')}`;
-}
+const userToken = (sub, seconds) => keyToken(server.jwtKey, sub, seconds);
 
 function clientFor(sub) {
   const token = sub ? userToken(sub) : null;
@@ -68,7 +45,7 @@ const bert = { id: randomUUID() };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 before(async () => {
-  server = await startServer();
+  server = await startFilesServer();
   anna.db = clientFor(anna.id);
   bert.db = clientFor(bert.id);
   const areaOf = async (person, company) =>
