@@ -243,6 +243,14 @@ TEST_F(RestApi, ProceduresAndTheInterfaceHeaders) {
   EXPECT_EQ(preflight.headers["access-control-allow-origin"], "http://app.test");
   Reply refused = http_request(server_->port(), "OPTIONS", "/rest/v1/roles", {{"Origin", "http://evil.test"}});
   EXPECT_EQ(refused.status, 403);
+  // The desktop program's interface reaches the API and the version facts.
+  Reply desktop = http_request(server_->port(), "OPTIONS", "/rest/v1/roles",
+                               {{"Origin", "velkor://app"}, {"Access-Control-Request-Method", "POST"}});
+  EXPECT_EQ(desktop.headers["access-control-allow-origin"], "velkor://app");
+  Reply desktop_version = http_request(server_->port(), "GET", "/fassung.json", {{"Origin", "velkor://app"}});
+  EXPECT_EQ(desktop_version.headers["access-control-allow-origin"], "velkor://app");
+  EXPECT_EQ(http_request(server_->port(), "GET", "/fassung.json", {{"Origin", "http://evil.test"}})
+                .headers.count("access-control-allow-origin"), 0u);
   EXPECT_EQ(http_request(server_->port(), "GET", "/health").json()["status"], "ok");
 }
 

@@ -103,7 +103,10 @@ http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
   if (path == "/health") return http::json_response(200, json{{"status", "ok"}});
   if (!is_api) {
     if (req.method != "GET" && req.method != "HEAD") return http::json_error(405, "405", "Methode nicht erlaubt.");
-    return site_.serve(req);
+    http::HttpResponse page = site_.serve(req);
+    // The version facts and public key are read by interfaces served elsewhere (the desktop program).
+    if (path == "/fassung.json") web::add_cors_headers(page, req.header("Origin").value_or(""), parts_.security);
+    return page;
   }
   std::string origin(req.header("Origin").value_or(""));
   if (req.method == "OPTIONS") return web::preflight(req, parts_.security);

@@ -63,6 +63,9 @@ void add_security_headers(http::HttpResponse& r, const SecurityOptions& o) {
 bool origin_allowed(std::string_view origin, const SecurityOptions& o) {
   if (origin.empty()) return false;
   if (origin == origin_of(o.public_url)) return true;
+  // The desktop program serves the interface under its own scheme; no web page can
+  // carry that origin.
+  if (origin == kDesktopOrigin) return true;
   for (const auto& a : o.allowed_origins)
     if (a == "*" || origin_of(a) == origin) return true;
   return false;

@@ -28,8 +28,11 @@ void add_security_headers(http::HttpResponse& response, const SecurityOptions& o
 // The origin of a URL: scheme, host and port ("https://a.example:8443").
 std::string origin_of(std::string_view url);
 
-// The Origin header is allowed when it equals the public URL's origin or one of the
-// allowed origins. An allowed origin gets the CORS answer headers.
+// The origin of the interface inside the desktop program.
+inline constexpr std::string_view kDesktopOrigin = "velkor://app";
+
+// The Origin header is allowed when it equals the public URL's origin, the desktop
+// program's origin or one of the allowed origins. An allowed origin gets the CORS answer headers.
 bool origin_allowed(std::string_view origin, const SecurityOptions& options);
 void add_cors_headers(http::HttpResponse& response, std::string_view origin, const SecurityOptions& options);
 // The answer to a CORS preflight (OPTIONS): 204 with the allowed methods and headers,
