@@ -10,10 +10,12 @@ import { installDiagnostics } from './core/diagnostics/installDiagnostics';
 import { createQueryClient } from './core/queryClient';
 import { FeedbackProvider } from './shared/feedback/FeedbackProvider';
 import { installLinkCapture } from './shared/externalLinks';
+import { installTitleSync } from './shared/windowTitle';
 import './index.css';
 
 installDiagnostics();
 installLinkCapture();
+installTitleSync();
 
 // Light or dark follows the system; the variables in index.css do the rest.
 const dark = window.matchMedia('(prefers-color-scheme: dark)');

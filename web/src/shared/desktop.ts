@@ -4,10 +4,26 @@
 // first call.
 
 export interface DesktopBridge {
+  /** The server this installation of the program talks to (its own setting). */
+  server?: string;
   /** Runs a local command; rejects with the command's German message. */
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   /** The opener: hands a web, mail or telephone address to the system. */
   openUrl(url: string): Promise<void>;
+  /** The program's window; errors of these calls are the caller's to ignore. */
+  window?: {
+    setTitle(title: string): Promise<void>;
+    hide(): Promise<void>;
+    isMinimized(): Promise<boolean>;
+    isVisible(): Promise<boolean>;
+    /** From the first call on, the close button only reports here; answers the unsubscribe. */
+    onCloseRequested(callback: () => void): Promise<() => void>;
+    onFocusChanged(callback: (focused: boolean) => void): () => void;
+    onResized(callback: (size: { width: number; height: number }) => void): () => void;
+  };
+  /** Start with the session. */
+  autostart?: { isEnabled(): Promise<boolean>; enable(): Promise<void>; disable(): Promise<void> };
+  process?: { exit(code?: number): Promise<void>; restart(): Promise<void> };
 }
 
 declare global {

@@ -27,3 +27,12 @@ it('without an answer the build setting stays and the server counts as silent', 
   expect(noKey.anonKey).toBe('aus-dem-bau');
   vi.unstubAllEnvs();
 });
+
+it('in the desktop program the bridge names the server', async () => {
+  window.velkorBridge = { server: 'http://10.0.0.2:8080', invoke: vi.fn(), openUrl: vi.fn() };
+  const fetcher = answer(200, { version: '1.0.282', apikey: 'schluessel' });
+  const c = await loadInstallationConfig(fetcher as unknown as typeof fetch);
+  expect(fetcher).toHaveBeenCalledWith('http://10.0.0.2:8080/fassung.json', { cache: 'no-store' });
+  expect(c.url).toBe('http://10.0.0.2:8080');
+  delete window.velkorBridge;
+});
