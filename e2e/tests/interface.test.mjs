@@ -1,4 +1,5 @@
-// The built interface in a real browser against a real server: it renders, obeys the
+// The built interface in a real browser against a real server: it renders (signed out:
+// the sign-in page with version and server state at its foot), obeys the
 // content security policy, reaches the server, and its building blocks behave. Every
 // key screen is saved as a picture (VELKOR_SCREENSHOT_DIR, default e2e/screenshots).
 import assert from 'node:assert/strict';
@@ -47,7 +48,7 @@ describe('start page', () => {
     await page.getByTestId('server-status').waitFor({ timeout: 15000 });
     assert.equal(await page.getByTestId('version').textContent(), '1.0.282');
     assert.match(await page.getByTestId('server-status').textContent(), /Server antwortet\.\s*Datenstand \d{4}/);
-    assert.equal(await page.title(), 'Velkor');
+    assert.equal(await page.title(), 'Velkor 1.0.282');
     await shot(page, 'start-hell');
     assert.deepEqual(problems, []);
     await context.close();

@@ -5,4 +5,10 @@ declare const __VELKOR_BUILT_AT__: string;
 interface ImportMetaEnv {
   readonly VITE_VELKOR_URL?: string;
   readonly VITE_VELKOR_ANON_KEY?: string;
+  /** Password range service (leak check); default the public one. */
+  readonly VITE_VELKOR_PWNED_URL?: string;
+  /** Captcha site key; without one the sign-in form has no captcha. */
+  readonly VITE_VELKOR_CAPTCHA_SITE_KEY?: string;
+  /** Public address of the web interface (reset links from the desktop program). */
+  readonly VITE_VELKOR_WEB_URL?: string;
 }

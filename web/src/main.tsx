@@ -4,16 +4,19 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
+import { watchAuth } from './core/auth/authState';
 import { setHomeInstallation } from './core/backend/clientRegistry';
 import { loadInstallationConfig } from './core/backend/runtimeConfig';
 import { installDiagnostics } from './core/diagnostics/installDiagnostics';
 import { createQueryClient } from './core/queryClient';
 import { FeedbackProvider } from './shared/feedback/FeedbackProvider';
 import { installLinkCapture } from './shared/externalLinks';
+import { kVersion } from './shared/version';
 import { installTitleSync } from './shared/windowTitle';
 import './index.css';
 
 installDiagnostics();
+document.title = `Velkor ${kVersion}`;
 installLinkCapture();
 installTitleSync();
 
@@ -24,7 +27,7 @@ applyTheme();
 dark.addEventListener('change', applyTheme);
 
 const config = await loadInstallationConfig();
-setHomeInstallation({ url: config.url, anonKey: config.anonKey });
+watchAuth(setHomeInstallation({ url: config.url, anonKey: config.anonKey }));
 const queryClient = createQueryClient();
 
 createRoot(document.getElementById('root')!).render(

@@ -1,8 +1,8 @@
 import { lazy, Suspense } from 'react';
 import { CrashBoundary } from '../core/CrashBoundary';
-import { StartPage } from '../core/StartPage';
+import { AuthGate } from '../core/auth/AuthGate';
 
-// Views beyond the start page load as their own chunks.
+// Views beyond the start-up routing load as their own chunks.
 const ComponentGallery = lazy(() => import('./ComponentGallery'));
 
 export function App({ serverVersion }: { serverVersion: string | null }) {
@@ -14,7 +14,7 @@ export function App({ serverVersion }: { serverVersion: string | null }) {
           <ComponentGallery />
         </Suspense>
       ) : (
-        <StartPage serverVersion={serverVersion} />
+        <AuthGate serverVersion={serverVersion} />
       )}
     </CrashBoundary>
   );

@@ -1,6 +1,6 @@
-// The first page until sign-in exists: who we are, which build this is and whether
-// the server answers.
-import { CircleCheck, LayoutGrid } from 'lucide-react';
+// The application frame until its views exist: who is signed in, which build this is
+// and whether the server answers.
+import { CircleCheck, LayoutGrid, LogOut } from 'lucide-react';
 import { QueryState } from '../shared/QueryState';
 import { Badge } from '../shared/ui/Badge';
 import { Button } from '../shared/ui/Button';
@@ -8,7 +8,13 @@ import { Card } from '../shared/ui/Card';
 import { kBuildMark, kBuiltAt, kVersion } from '../shared/version';
 import { useServerState } from './useServerState';
 
-export function StartPage({ serverVersion }: { serverVersion: string | null }) {
+export interface SignedInPerson {
+  email: string;
+  areas: string[];
+  onSignOut: () => void;
+}
+
+export function StartPage({ serverVersion, signedIn }: { serverVersion: string | null; signedIn: SignedInPerson }) {
   const level = useServerState();
   return (
     <main className="mx-auto flex min-h-screen w-full max-w-3xl flex-col gap-5 px-4 py-10 sm:px-6 sm:py-16">
@@ -19,6 +25,19 @@ export function StartPage({ serverVersion }: { serverVersion: string | null }) {
           <p className="text-sm text-fg-muted">Dein internes Unternehmens-OS — CRM, Aufträge, Rechnungen, Mail, KI.</p>
         </div>
       </header>
+
+      <Card title="Angemeldet">
+        <div className="flex flex-wrap items-center justify-between gap-3">
+          <p className="text-sm text-fg">
+            Angemeldet als <strong data-testid="angemeldet-als">{signedIn.email}</strong>
+            {signedIn.areas.length ? <> · Bereiche: {signedIn.areas.join(', ')}</> : null}
+          </p>
+          <Button variant="secondary" onClick={signedIn.onSignOut}>
+            <LogOut size={16} aria-hidden />
+            Abmelden
+          </Button>
+        </div>
+      </Card>
 
       <Card title="Server">
         <QueryState query={level} what="Server">
@@ -44,9 +63,6 @@ export function StartPage({ serverVersion }: { serverVersion: string | null }) {
         </dl>
       </Card>
 
-      <p className="text-sm text-fg-muted">
-        Die Anmeldung folgt. Bis dahin zeigt diese Seite nur, dass Oberfläche und Server zusammenfinden.
-      </p>
       <div>
         <Button asChild variant="secondary">
           <a href="/oberflaeche">

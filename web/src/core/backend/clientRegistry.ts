@@ -1,7 +1,7 @@
 // One backend client per installation. The home installation serves every area and
 // company unless a linked installation registered it; every call for an area goes
 // through clientForArea. Page memory only; filled at start and after sign-in.
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { createClient, type SupabaseClient, type SupportedStorage } from '@supabase/supabase-js';
 
 export interface Installation {
   url: string;
@@ -14,19 +14,27 @@ const companyClients = new Map<string, SupabaseClient>();
 const areaInstallations = new Map<string, Installation>();
 let home: { client: SupabaseClient; installation: Installation } | null = null;
 
-function clientFor(inst: Installation, storageKey?: string): SupabaseClient {
+function clientFor(inst: Installation, storageKey?: string, storage?: SupportedStorage): SupabaseClient {
   let c = byUrl.get(inst.url);
   if (!c) {
+    // PKCE: a reset link's code is only redeemable in the browser that asked for it.
     c = createClient(inst.url, inst.anonKey, {
-      auth: { persistSession: true, autoRefreshToken: true, ...(storageKey ? { storageKey } : {}) },
+      auth: {
+        persistSession: true,
+        autoRefreshToken: true,
+        flowType: 'pkce',
+        ...(storageKey ? { storageKey } : {}),
+        ...(storage ? { storage } : {}),
+      },
     });
     byUrl.set(inst.url, c);
   }
   return c;
 }
 
-export function setHomeInstallation(inst: Installation): SupabaseClient {
-  const client = clientFor(inst);
+/** `storage` keeps the sign-in on this device (default: the browser's local storage). */
+export function setHomeInstallation(inst: Installation, storage?: SupportedStorage): SupabaseClient {
+  const client = clientFor(inst, undefined, storage);
   home = { client, installation: inst };
   return client;
 }

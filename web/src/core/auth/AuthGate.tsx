@@ -1,0 +1,46 @@
+// Start-up routing once the stored sign-in has been read: a reset link's new password,
+// an invitation, the signed-in application, else the sign-in form. Every page is a
+// chunk of its own; this file stays in the first load.
+import { lazy, Suspense, useState } from 'react';
+import { Spinner } from './Spinner';
+import { endRecovery, useAuth } from './authState';
+
+const SignInPage = lazy(() => import('./SignInPage'));
+const InvitationPage = lazy(() => import('./InvitationPage'));
+const NewPasswordPage = lazy(() => import('./NewPasswordPage'));
+const SignedIn = lazy(() => import('./SignedIn'));
+
+/** Drops the query string (invitation token, reset code) from the address. */
+function clearQuery(): void {
+  window.history.replaceState(window.history.state, '', window.location.pathname + window.location.hash);
+}
+
+export function AuthGate({ serverVersion }: { serverVersion: string | null }) {
+  const auth = useAuth();
+  const [invitation, setInvitation] = useState(() => new URLSearchParams(window.location.search).get('einladung'));
+  const leaveInvitation = () => {
+    clearQuery();
+    setInvitation(null);
+  };
+
+  let page;
+  if (!auth.ready) return <Spinner />;
+  if (auth.recovery && auth.session) {
+    page = (
+      <NewPasswordPage
+        email={auth.session.user.email ?? ''}
+        onContinue={() => {
+          clearQuery();
+          endRecovery();
+        }}
+      />
+    );
+  } else if (invitation !== null) {
+    page = <InvitationPage token={invitation} onEnter={leaveInvitation} onToSignIn={leaveInvitation} />;
+  } else if (auth.session) {
+    page = <SignedIn userId={auth.session.user.id} email={auth.session.user.email ?? ''} serverVersion={serverVersion} />;
+  } else {
+    page = <SignInPage />;
+  }
+  return <Suspense fallback={<Spinner />}>{page}</Suspense>;
+}
