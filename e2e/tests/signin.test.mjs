@@ -1,0 +1,124 @@
+// Sign-in against a real server on a new installation: the owner's invitation link from
+// the server's output, the first company, sign-in and sign-out, a wrong password, and a
+// forgotten password through the mail in the server's outbox. Screens are saved as
+// pictures (VELKOR_SCREENSHOT_DIR, default e2e/screenshots).
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startBrowser } from '../lib/browser.mjs';
+import { startServer } from '../lib/server.mjs';
+
+const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
+mkdirSync(shots, { recursive: true });
+const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+
+const owner = { email: 'ines@nordlicht.example', name: 'Ines Inhaberin', password: 'Kupfer-Lampe-2026', next: 'Silber-Wolke-8484' };
+
+let server;
+let browser;
+let context;
+let page;
+
+before(async () => {
+  server = await startServer();
+  browser = await startBrowser();
+  context = await browser.browser.newContext({ viewport: { width: 1280, height: 860 }, locale: 'de-DE' });
+  page = await context.newPage();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// The newest mail in the outbox to an address, with the first link of its text part.
+function lastLinkTo(address) {
+  const dir = join(server.dataDir, 'outbox');
+  for (const f of readdirSync(dir).sort().reverse()) {
+    const raw = readFileSync(join(dir, f), 'utf8');
+    if (!raw.includes(`To: <${address}>`)) continue;
+    const part = raw.split('Content-Type: text/plain; charset=utf-8')[1].split('\r\n\r\n')[1].split('--')[0];
+    return Buffer.from(part.replace(/\s+/g, ''), 'base64').toString('utf8').match(/https?:\/\/\S+/)[0];
+  }
+  throw new Error(`keine Mail an ${address}`);
+}
+
+async function signIn(email, password) {
+  await page.getByLabel('E-Mail').fill(email);
+  await page.getByLabel('Passwort', { exact: true }).fill(password);
+  await page.getByRole('button', { name: 'Anmelden' }).click();
+}
+
+const signedInAs = () => page.getByTestId('angemeldet-als').textContent({ timeout: 15000 });
+
+describe('a new installation', () => {
+  test('the owner accepts the printed invitation, creates the first company and lands in the frame', async () => {
+    const token = server.output().match(/Einladung für den Inhaber \(einmalig\): \S*\?einladung=(\S+)/)?.[1];
+    assert.ok(token, server.output());
+    await page.goto(`${server.url}/?einladung=${token}`);
+    await page.getByRole('heading', { name: 'Willkommen' }).waitFor({ timeout: 15000 });
+    await page.getByLabel('E-Mail').fill(owner.email);
+    await page.getByLabel('Dein Name').fill(owner.name);
+    await page.getByLabel('Passwort festlegen').fill('kurz');
+    assert.match(await page.getByTestId('passwort-hinweise').textContent(), /Mindestens 11 Zeichen \(aktuell 4\)\./);
+    await page.getByLabel('Passwort festlegen').fill(owner.password);
+    // The range service is outside the page's allowed addresses here: a failed check counts as not leaked.
+    await page.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
+    await shot(page, 'anmeldung-einladung');
+    await page.getByRole('button', { name: 'Beitreten' }).click();
+
+    await page.getByRole('heading', { name: 'Dein Unternehmen' }).waitFor({ timeout: 15000 });
+    assert.equal(new URL(page.url()).search, '');
+    await page.getByLabel('Name').fill('Nordlicht Handel GmbH');
+    await shot(page, 'anmeldung-erstes-unternehmen');
+    await page.getByRole('button', { name: 'Loslegen' }).click();
+    assert.equal(await signedInAs(), owner.email);
+    await shot(page, 'anmeldung-rahmen');
+  });
+
+  test('a reload keeps the sign-in; signing out clears it', async () => {
+    await page.reload();
+    assert.equal(await signedInAs(), owner.email);
+    await page.getByRole('button', { name: 'Abmelden' }).click();
+    await page.getByRole('heading', { name: 'Anmelden' }).waitFor({ timeout: 15000 });
+    await page.reload();
+    await page.getByRole('heading', { name: 'Anmelden' }).waitFor({ timeout: 15000 });
+  });
+
+  test('a wrong password says so', async () => {
+    await signIn(owner.email, 'Falsches-Passwort-1');
+    await page.getByText('E-Mail oder Passwort stimmt nicht.').waitFor({ timeout: 15000 });
+    await shot(page, 'anmeldung-falsches-passwort');
+  });
+
+  test('a forgotten password is set anew through the mailed link and then signs in', async () => {
+    await page.goto(server.url);
+    await page.getByRole('button', { name: 'Passwort vergessen?' }).click();
+    await page.getByText('Bitte trage oben zuerst deine E-Mail-Adresse ein.').waitFor();
+    await page.getByLabel('E-Mail').fill(owner.email);
+    await page.getByRole('button', { name: 'Passwort vergessen?' }).click();
+    await page.getByText(/^Falls zu dieser E-Mail-Adresse ein Konto besteht/).waitFor({ timeout: 15000 });
+    await shot(page, 'anmeldung-passwort-vergessen');
+
+    await page.goto(lastLinkTo(owner.email));
+    await page.getByRole('heading', { name: 'Neues Passwort' }).waitFor({ timeout: 15000 });
+    await page.getByLabel('Neues Passwort').fill(owner.next);
+    await page.getByLabel('Passwort bestätigen').fill(owner.next + 'x');
+    await page.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: 'Passwort speichern' }).click();
+    await page.getByText('Die beiden Passwörter stimmen nicht überein.').waitFor();
+    await page.getByLabel('Passwort bestätigen').fill(owner.next);
+    await shot(page, 'anmeldung-neues-passwort');
+    await page.getByRole('button', { name: 'Passwort speichern' }).click();
+    await page.getByRole('heading', { name: 'Passwort gesetzt' }).waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: 'Weiter' }).click();
+    assert.equal(await signedInAs(), owner.email);
+    assert.equal(new URL(page.url()).search, '');
+
+    await page.getByRole('button', { name: 'Abmelden' }).click();
+    await signIn(owner.email, owner.next);
+    assert.equal(await signedInAs(), owner.email);
+  });
+});
