@@ -1,19 +1,29 @@
 #!/usr/bin/env python3
 """Start-up of the desktop program under Xvfb: time from starting the process to the
-first paint of the embedded interface (load finished, then two animation frames), and
+first paint of the embedded interface (its first render, then the next frame), and
 the resident memory of the program with its web processes once the interface is shown.
 The first run is the cold one (fresh profile and cache folders); later runs reuse them.
 
-    python3 bench/desktop_start.py build/desktop/velkor-desktop [runs]
+    python3 bench/desktop_start.py build/desktop/velkor-desktop [build/server/velkor-server] [runs]
+
+With the server binary, a server with an empty data folder runs on a free port for the
+measurement, so that the interface gets as far as it does for a real person.
 """
 import os
+import socket
+import urllib.request
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-FIRST_PAINT = ("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
+# Runs once the page has loaded: waits for the interface's first render, then for the
+# frame that shows it.
+FIRST_PAINT = ("const root = document.getElementById('root');"
+               " for (let i = 0; i < 2000 && root && !root.firstElementChild; i++)"
+               " await new Promise((r) => setTimeout(r, 5));"
+               " await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
                " return document.querySelectorAll('#root *').length\n")
 
 
@@ -58,7 +68,8 @@ def memory_kib(pid):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    server_binary = next((a for a in sys.argv[2:] if not a.isdigit()), None)
+    runs = next((int(a) for a in sys.argv[2:] if a.isdigit()), 5)
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             pass_fds=[write_fd], stderr=subprocess.DEVNULL)
@@ -67,7 +78,22 @@ def main():
     root = tempfile.mkdtemp(prefix="velkor-desktop-bench-")
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
     env.update(DISPLAY=display, HOME=root, XDG_RUNTIME_DIR=root, NO_AT_BRIDGE="1", VELKOR_DESKTOP_TESTKANAL="1")
-    times, memory = [], None
+    times, memory, server = [], None, None
+    if server_binary:
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        os.makedirs(os.path.join(root, "daten"))
+        server = subprocess.Popen([os.path.abspath(server_binary), "--data", os.path.join(root, "daten")],
+                                  env=dict(env, VELKOR_PORT=str(port)), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        env["VELKOR_SERVER_URL"] = f"http://127.0.0.1:{port}"
+        for _ in range(100):
+            try:
+                urllib.request.urlopen(env["VELKOR_SERVER_URL"] + "/health", timeout=1)
+                break
+            except OSError:
+                time.sleep(0.1)
     try:
         for run in range(runs):
             start = time.monotonic()
@@ -78,13 +104,16 @@ def main():
             line = p.stdout.readline()
             times.append((time.monotonic() - start) * 1000)
             if run == 0:
-                print(f"erste Antwort: {line.strip()}")
+                print(f"Elemente der Oberfläche beim ersten Bild: {line.strip()}")
             time.sleep(1.0)
             memory = memory_kib(p.pid)
             p.kill()
             p.wait()
             time.sleep(0.3)
     finally:
+        if server:
+            server.kill()
+            server.wait()
         xvfb.kill()
         shutil.rmtree(root, ignore_errors=True)
     warm = sorted(times[1:]) or times

@@ -128,6 +128,12 @@ def main():
             check("geöffnet", f.read().splitlines(), ["file://" + os.path.join(ablage, "x_y_.txt")])
         check("nur in der Ablage", sorted(os.listdir(ablage)), ["start.sh", "x_y_.txt"])
 
+        check("Autostart an", program.run("await velkorBridge.autostart.enable(); return await velkorBridge.autostart.isEnabled()"), True)
+        with open(os.path.join(home, ".config", "autostart", "de.velkor.desktop.desktop")) as f:
+            check("Autostart-Eintrag", [l for l in f.read().splitlines() if l.startswith("Exec=")],
+                  [f'Exec="{binary}"'])
+        check("Autostart aus", program.run("await velkorBridge.autostart.disable(); return await velkorBridge.autostart.isEnabled()"), False)
+
         check("CSP", program.run("try { eval('1'); return 'erlaubt'; } catch (e) { return e.name; }"), "EvalError")
         check("Titel", program.run("await velkorBridge.window.setTitle('Rechnungen — Velkor'); return 1"), 1)
 

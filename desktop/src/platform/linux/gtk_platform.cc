@@ -321,6 +321,8 @@ class GtkPlatform final : public Platform {
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
     auto* self = static_cast<GtkPlatform*>(p);
+    // A new page has to take over the close button again.
+    if (event == WEBKIT_LOAD_STARTED) self->close_intercepted_ = false;
     if (event == WEBKIT_LOAD_FINISHED && self->test_channel_) self->test_channel_->page_loaded();
   }
 
