@@ -78,9 +78,10 @@ describe('a new installation', () => {
     await shot(page, 'anmeldung-rahmen');
   });
 
-  test('a reload keeps the sign-in; signing out clears it', async () => {
+  test('a reload keeps the sign-in (encrypted in IndexedDB, not in local storage); signing out clears it', async () => {
     await page.reload();
     assert.equal(await signedInAs(), owner.email);
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('auth'))), []);
     await page.getByRole('button', { name: 'Abmelden' }).click();
     await page.getByRole('heading', { name: 'Anmelden' }).waitFor({ timeout: 15000 });
     await page.reload();

@@ -5,6 +5,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
 import { watchAuth } from './core/auth/authState';
+import { createSessionStore } from './core/auth/sessionStore';
 import { setHomeInstallation } from './core/backend/clientRegistry';
 import { loadInstallationConfig } from './core/backend/runtimeConfig';
 import { installDiagnostics } from './core/diagnostics/installDiagnostics';
@@ -27,7 +28,7 @@ applyTheme();
 dark.addEventListener('change', applyTheme);
 
 const config = await loadInstallationConfig();
-watchAuth(setHomeInstallation({ url: config.url, anonKey: config.anonKey }));
+watchAuth(setHomeInstallation({ url: config.url, anonKey: config.anonKey }, createSessionStore()));
 const queryClient = createQueryClient();
 
 createRoot(document.getElementById('root')!).render(
