@@ -14,7 +14,7 @@ const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(im
 mkdirSync(shots, { recursive: true });
 const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 
-const owner = { email: 'ines@nordlicht.example', name: 'Ines Inhaberin', password: 'Kupfer-Lampe-2026', next: 'Silber-Wolke-8484' };
+const owner = { email: 'ines@nordlicht.example', name: 'Ines Inhaberin', password: 'Kupfer-Lampe-2026', next: 'Silber-Wolke-8484', third: 'Blauer-Kutter-5151' };
 
 let server;
 let browser;
@@ -46,7 +46,8 @@ function lastLinkTo(address) {
 }
 
 async function signIn(email, password) {
-  await page.getByLabel('E-Mail').fill(email);
+  await page.getByRole('heading', { name: 'Anmelden' }).waitFor({ timeout: 15000 });
+  await page.getByLabel('E-Mail', { exact: true }).fill(email);
   await page.getByLabel('Passwort', { exact: true }).fill(password);
   await page.getByRole('button', { name: 'Anmelden' }).click();
 }
@@ -120,6 +121,24 @@ describe('a new installation', () => {
 
     await page.getByRole('button', { name: 'Abmelden' }).click();
     await signIn(owner.email, owner.next);
+    assert.equal(await signedInAs(), owner.email);
+  });
+
+  test('the password is changed in the settings after confirming the current one', async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByLabel('Aktuelles Passwort').first().fill('Gar-nicht-meins-1');
+    await page.getByLabel('Neues Passwort').fill(owner.third);
+    await page.getByLabel('Passwort bestätigen').fill(owner.third);
+    await page.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: 'Passwort ändern' }).click();
+    await page.getByText('Das aktuelle Passwort stimmt nicht.').waitFor({ timeout: 15000 });
+    await page.getByLabel('Aktuelles Passwort').first().fill(owner.next);
+    await page.getByRole('button', { name: 'Passwort ändern' }).click();
+    await page.getByText('Passwort geändert.').waitFor({ timeout: 15000 });
+    await shot(page, 'einstellungen-pro-person');
+
+    await page.getByRole('button', { name: 'Abmelden' }).click();
+    await signIn(owner.email, owner.third);
     assert.equal(await signedInAs(), owner.email);
   });
 });

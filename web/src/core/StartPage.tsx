@@ -10,11 +10,20 @@ import { useServerState } from './useServerState';
 
 export interface SignedInPerson {
   email: string;
+  name: string;
   areas: string[];
   onSignOut: () => void;
 }
 
-export function StartPage({ serverVersion, signedIn }: { serverVersion: string | null; signedIn: SignedInPerson }) {
+export function StartPage({
+  serverVersion,
+  signedIn,
+  children,
+}: {
+  serverVersion: string | null;
+  signedIn: SignedInPerson;
+  children?: React.ReactNode;
+}) {
   const level = useServerState();
   return (
     <main className="mx-auto flex min-h-screen w-full max-w-3xl flex-col gap-5 px-4 py-10 sm:px-6 sm:py-16">
@@ -29,7 +38,8 @@ export function StartPage({ serverVersion, signedIn }: { serverVersion: string |
       <Card title="Angemeldet">
         <div className="flex flex-wrap items-center justify-between gap-3">
           <p className="text-sm text-fg">
-            Angemeldet als <strong data-testid="angemeldet-als">{signedIn.email}</strong>
+            Angemeldet als {signedIn.name ? <>{signedIn.name} · </> : null}
+            <strong data-testid="angemeldet-als">{signedIn.email}</strong>
             {signedIn.areas.length ? <> · Bereiche: {signedIn.areas.join(', ')}</> : null}
           </p>
           <Button variant="secondary" onClick={signedIn.onSignOut}>
@@ -38,6 +48,8 @@ export function StartPage({ serverVersion, signedIn }: { serverVersion: string |
           </Button>
         </div>
       </Card>
+
+      {children}
 
       <Card title="Server">
         <QueryState query={level} what="Server">

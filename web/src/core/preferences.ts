@@ -14,3 +14,16 @@ export function createPreferenceStore(client: () => SupabaseClient): { store: Pr
   const stop = flushOnLeave(store);
   return { store, stop };
 }
+
+let page: PrefStore | null = null;
+
+/** The page's one preference store, for the signed-in person (see above). */
+export function pagePreferences(client: () => SupabaseClient): PrefStore {
+  page ??= createPreferenceStore(client).store;
+  return page;
+}
+
+/** At sign-out: forgets the person's preferences, when a store was ever made. */
+export function clearPagePreferences(): void {
+  page?.clear();
+}

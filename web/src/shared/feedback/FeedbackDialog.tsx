@@ -138,7 +138,7 @@ export function FeedbackDialog({ request, onDone }: { request: DialogRequest; on
           <div className="mt-5 flex flex-wrap justify-end gap-2">
             {request.kind !== 'alert' ? (
               <Button variant="secondary" onClick={cancel}>
-                {request.kind === 'confirm' ? (request.options.cancelLabel ?? 'Abbrechen') : 'Abbrechen'}
+                {request.options.cancelLabel ?? 'Abbrechen'}
               </Button>
             ) : null}
             <Button variant={kButton[variant]} onClick={accept} autoFocus={!prompt}>

@@ -32,6 +32,7 @@ export interface PromptOptions {
   /** An error text shown under the field, or null when the value may be taken. */
   validate?: (value: string) => string | null | undefined;
   confirmLabel?: string; // "Übernehmen"
+  cancelLabel?: string; // "Abbrechen"
   variant?: DialogVariant;
 }
 
