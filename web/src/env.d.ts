@@ -9,6 +9,8 @@ interface ImportMetaEnv {
   readonly VITE_VELKOR_PWNED_URL?: string;
   /** Captcha site key; without one the sign-in form has no captcha. */
   readonly VITE_VELKOR_CAPTCHA_SITE_KEY?: string;
+  /** Address of the captcha widget script (explicit render). */
+  readonly VITE_VELKOR_CAPTCHA_SCRIPT?: string;
   /** Public address of the web interface (reset links from the desktop program). */
   readonly VITE_VELKOR_WEB_URL?: string;
 }

@@ -1,12 +1,14 @@
 // "Anmelden": e-mail and password through `anmelden`, the forgotten-password mail and
 // the note that accounts come by invitation only.
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { isDesktop } from '../../shared/desktop';
 import { reportFailure } from '../../shared/reportPort';
 import { Button } from '../../shared/ui/Button';
 import { Input, Label } from '../../shared/ui/Input';
 import { homeClient, homeInstallation } from '../backend/clientRegistry';
 import { AuthLayout, ErrorBox } from './AuthLayout';
+import { Captcha, captchaSiteKey, type CaptchaHandle } from './Captcha';
+import { captchaField, kInitialCaptcha, type CaptchaState } from './captchaState';
 import { signIn } from './signIn';
 import type { SignInResult } from './signInOutcome';
 
@@ -21,6 +23,11 @@ export default function SignInPage() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [note, setNote] = useState<string | null>(null);
+  const siteKey = captchaSiteKey();
+  const [captcha, setCaptcha] = useState<CaptchaState>(kInitialCaptcha);
+  const captchaRef = useRef<CaptchaHandle>(null);
+  // Without a token or a problem the server would refuse anyway; with a problem it decides.
+  const waitingForCaptcha = siteKey !== '' && !captcha.token && !captcha.problem;
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -28,8 +35,9 @@ export default function SignInPage() {
     setError(null);
     setNote(null);
     const inst = homeInstallation();
+    const turnstile = captchaField(siteKey !== '', captcha);
     const result: SignInResult = inst
-      ? await signIn(homeClient(), inst, email.trim(), passwort)
+      ? await signIn(homeClient(), inst, email.trim(), passwort, turnstile)
       : { ok: false, grund: 'fehler', text: 'Keine Verbindung. Bitte später erneut versuchen.' };
     setBusy(false);
     if (result.ok) return; // the auth event takes the page on
@@ -38,9 +46,10 @@ export default function SignInPage() {
       reportFailure(new Error(result.ursache ?? result.text), 'anmeldung/fehlgeschlagen', {
         grund: result.grund,
         imProgramm: isDesktop(),
-        turnstile: 'ok',
+        turnstile: turnstile?.startsWith('problem:') ? turnstile : 'ok',
       });
     }
+    captchaRef.current?.reset();
   };
 
   const forgotten = async () => {
@@ -75,10 +84,11 @@ export default function SignInPage() {
             onChange={(e) => setPasswort(e.target.value)}
           />
         </div>
+        {siteKey ? <Captcha ref={captchaRef} siteKey={siteKey} onChange={setCaptcha} /> : null}
         {error ? <ErrorBox>{error}</ErrorBox> : null}
         {note ? <p className="rounded-vk bg-success-soft px-3 py-2 text-sm text-fg">{note}</p> : null}
         <div className="flex items-center justify-between gap-3">
-          <Button type="submit" variant="primary" disabled={busy}>
+          <Button type="submit" variant="primary" disabled={busy || waitingForCaptcha}>
             Anmelden
           </Button>
           <button type="button" className="text-sm text-accent hover:underline" onClick={() => void forgotten()}>
