@@ -3,22 +3,10 @@
 #include <sstream>
 
 #include "build_settings.h"
+#include "common/content_security_policy.h"
 
 namespace velkor::desktop {
 namespace {
-
-std::string origin_of(std::string_view url) {
-  size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
-  size_t host_end = url.find_first_of("/?#", scheme_end + 3);
-  return std::string(url.substr(0, host_end));
-}
-
-std::string websocket_twin(const std::string& origin) {
-  if (origin.starts_with("https://")) return "wss://" + origin.substr(8);
-  if (origin.starts_with("http://")) return "ws://" + origin.substr(7);
-  return origin;
-}
 
 std::string trim(std::string s) {
   size_t a = s.find_first_not_of(" \t\r");
@@ -53,35 +41,16 @@ BuildSettings build_settings() {
 }
 
 std::string content_security_policy(const BuildSettings& b, const std::string& server_url) {
-  auto with = [](std::string directive, std::initializer_list<std::string> extra) {
-    for (const auto& e : extra)
-      if (!e.empty()) directive += " " + e;
-    return directive;
-  };
   std::string server = origin_of(server_url);
   std::string provider_https = b.provider_domain.empty() ? "" : "https://*." + b.provider_domain;
   std::string provider_wss = b.provider_domain.empty() ? "" : "wss://*." + b.provider_domain;
-  std::vector<std::string> directives = {
-      "default-src 'self'",
-      with("script-src 'self' 'wasm-unsafe-eval'", {b.script_hash, b.captcha_origin}),
-      "style-src 'self' 'unsafe-inline'",
-      "img-src 'self' data: blob: https:",
-      "media-src 'self' data: blob: https:",
-      "font-src 'self' data:",
-      with("connect-src 'self'", {server, websocket_twin(server), provider_https, provider_wss, b.range_origin,
-                                  b.captcha_origin, b.update_origin}),
-      with("frame-src 'self' blob:", {b.captcha_origin}),
-      "worker-src 'self' blob:",
-      "manifest-src 'self'",
-      "object-src 'none'",
-      "base-uri 'none'",
-      "form-action 'self'",
-      "frame-ancestors 'none'",
-  };
-  if (server.starts_with("https://")) directives.push_back("upgrade-insecure-requests");
-  std::string out;
-  for (const auto& d : directives) out += (out.empty() ? "" : "; ") + d;
-  return out;
+  CspSources sources;
+  sources.script = {b.script_hash, b.captcha_origin};
+  sources.connect = {server,           websocket_origin(server), provider_https, provider_wss,
+                     b.range_origin,   b.captcha_origin,         b.update_origin};
+  sources.frame = {b.captcha_origin};
+  sources.upgrade_insecure = server.starts_with("https://");
+  return velkor::content_security_policy(sources);
 }
 
 Result<AppConfig> load_config(const BuildSettings& build, const EnvLookup& env, const FileSystem& fs) {

@@ -1,5 +1,6 @@
 #include "platform/auth/auth_service.h"
 
+#include "common/content_security_policy.h"
 #include "common/crypto.h"
 #include "common/encoding.h"
 #include "platform/auth/jwt.h"
@@ -405,13 +406,7 @@ HttpResponse AuthService::verify_post(const http::HttpRequest& req) const {
 }
 
 std::string AuthService::safe_redirect(std::string_view wanted) const {
-  auto origin_of = [](std::string_view url) {
-    size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos) return std::string();
-    size_t end = url.find_first_of("/?#", scheme + 3);
-    return std::string(url.substr(0, end));
-  };
-  std::string o = origin_of(wanted);
+  std::string o = wanted.find("://") == std::string_view::npos ? std::string() : origin_of(wanted);
   if (!o.empty())
     for (const auto& allowed : options_.redirect_origins)
       if (origin_of(allowed) == o) return std::string(wanted);

@@ -2,49 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/content_security_policy.h"
+
 namespace velkor::web {
-namespace {
-
-std::string join(std::string base, const std::vector<std::string>& extra) {
-  for (const auto& e : extra) base += " " + e;
-  return base;
-}
-
-}  // namespace
-
-std::string origin_of(std::string_view url) {
-  size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
-  size_t host_end = url.find('/', scheme_end + 3);
-  return std::string(url.substr(0, host_end));
-}
 
 std::string content_security_policy(const SecurityOptions& o) {
   std::string self_origin = origin_of(o.public_url);
-  std::string ws_origin = self_origin;
-  if (ws_origin.starts_with("https://")) ws_origin = "wss://" + ws_origin.substr(8);
-  else if (ws_origin.starts_with("http://")) ws_origin = "ws://" + ws_origin.substr(7);
-  std::vector<std::string> directives = {
-      "default-src 'self'",
-      join("script-src 'self' 'wasm-unsafe-eval'", o.script_src_extra),
-      "style-src 'self' 'unsafe-inline'",
-      "img-src 'self' data: blob: https:",
-      "media-src 'self' data: blob: https:",
-      "font-src 'self' data:",
-      join("connect-src 'self' " + self_origin + " " + ws_origin, o.connect_src_extra),
-      join("frame-src 'self' blob:", o.frame_src_extra),
-      "worker-src 'self' blob:",
-      "manifest-src 'self'",
-      "object-src 'none'",
-      "base-uri 'none'",
-      "form-action 'self'",
-      "frame-ancestors 'none'",
-  };
-  // Over plain HTTP (a local installation) upgrading would break every request.
-  if (o.public_url.starts_with("https://")) directives.push_back("upgrade-insecure-requests");
-  std::string out;
-  for (const auto& d : directives) out += (out.empty() ? "" : "; ") + d;
-  return out;
+  CspSources sources;
+  sources.script = o.script_src_extra;
+  sources.connect = {self_origin, websocket_origin(self_origin)};
+  sources.connect.insert(sources.connect.end(), o.connect_src_extra.begin(), o.connect_src_extra.end());
+  sources.frame = o.frame_src_extra;
+  sources.upgrade_insecure = o.public_url.starts_with("https://");
+  return velkor::content_security_policy(sources);
 }
 
 void add_security_headers(http::HttpResponse& r, const SecurityOptions& o) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/content_security_policy.h"
 #include "platform/http/http_message.h"
 
 namespace velkor::web {
@@ -25,8 +26,7 @@ std::string content_security_policy(const SecurityOptions& options);
 // Adds the policy and the hardening headers to an answer of the interface.
 void add_security_headers(http::HttpResponse& response, const SecurityOptions& options);
 
-// The origin of a URL: scheme, host and port ("https://a.example:8443").
-std::string origin_of(std::string_view url);
+using velkor::origin_of;  // scheme, host and port of a URL
 
 // The origin of the interface inside the desktop program.
 inline constexpr std::string_view kDesktopOrigin = "velkor://app";
