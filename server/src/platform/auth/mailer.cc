@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -56,11 +59,16 @@ class OutboxMailer final : public Mailer {
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
     std::string id = random_uuid();
-    std::time_t t = std::time(nullptr);
-    char stamp[32];
+    // Names sort in sending order: time to the millisecond, then a running number.
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    char stamp[64];
     std::tm tm{};
     gmtime_r(&t, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    size_t n = std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
+    std::snprintf(stamp + n, sizeof stamp - n, "%03lldZ-%06llu", static_cast<long long>(ms),
+                  static_cast<unsigned long long>(++sequence_ % 1000000));
     std::string path = dir_ + "/" + stamp + "-" + id.substr(0, 8) + ".eml";
     // Mails carry sign-in links: only the owner may read them.
     mode_t old = ::umask(077);
@@ -76,6 +84,7 @@ class OutboxMailer final : public Mailer {
  private:
   std::string dir_, from_;
   std::function<void(const std::string&)> log_;
+  std::atomic<unsigned long long> sequence_{0};
 };
 
 struct Upload {
