@@ -20,6 +20,7 @@ let server;
 let browser;
 let context;
 let page;
+let ownerToken;
 
 before(async () => {
   server = await startServer();
@@ -56,9 +57,9 @@ const signedInAs = () => page.getByTestId('angemeldet-als').textContent({ timeou
 
 describe('a new installation', () => {
   test('the owner accepts the printed invitation, creates the first company and lands in the frame', async () => {
-    const token = server.output().match(/Einladung für den Inhaber \(einmalig\): \S*\?einladung=(\S+)/)?.[1];
-    assert.ok(token, server.output());
-    await page.goto(`${server.url}/?einladung=${token}`);
+    ownerToken = server.output().match(/Einladung für den Inhaber \(einmalig\): \S*\?einladung=(\S+)/)?.[1];
+    assert.ok(ownerToken, server.output());
+    await page.goto(`${server.url}/?einladung=${ownerToken}`);
     await page.getByRole('heading', { name: 'Willkommen' }).waitFor({ timeout: 15000 });
     await page.getByLabel('E-Mail').fill(owner.email);
     await page.getByLabel('Dein Name').fill(owner.name);
@@ -140,5 +141,29 @@ describe('a new installation', () => {
     await page.getByRole('button', { name: 'Abmelden' }).click();
     await signIn(owner.email, owner.third);
     assert.equal(await signedInAs(), owner.email);
+  });
+
+  test('an invitation link opened while signed in asks, ends this sign-in here only, then checks the link', async () => {
+    const elsewhere = await browser.browser.newContext();
+    const other = await elsewhere.newPage();
+    await other.goto(server.url);
+    await other.getByLabel('E-Mail', { exact: true }).fill(owner.email);
+    await other.getByLabel('Passwort', { exact: true }).fill(owner.third);
+    await other.getByRole('button', { name: 'Anmelden' }).click();
+    await other.getByTestId('angemeldet-als').waitFor({ timeout: 15000 });
+
+    await page.goto(`${server.url}/?einladung=${ownerToken}`);
+    await page.getByRole('button', { name: 'Abmelden und fortfahren' }).click({ timeout: 15000 });
+    await page.getByRole('heading', { name: 'Einladung nicht gültig' }).waitFor({ timeout: 15000 });
+    await page.getByText('Diese Einladung wurde bereits angenommen. Bitte melde dich einfach an.').waitFor();
+    await shot(page, 'anmeldung-einladung-ungueltig');
+    await page.getByRole('button', { name: 'Zur Anmeldung' }).click();
+    await page.getByRole('heading', { name: 'Anmelden' }).waitFor();
+    assert.equal(new URL(page.url()).search, '');
+
+    // the other device is still signed in
+    await other.reload();
+    assert.equal(await other.getByTestId('angemeldet-als').textContent({ timeout: 15000 }), owner.email);
+    await elsewhere.close();
   });
 });

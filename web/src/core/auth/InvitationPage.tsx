@@ -1,6 +1,8 @@
-// Accepting an invitation. A sign-in that already exists on this device is ended first
-// (on this device only: the person's other devices stay signed in).
+// Accepting an invitation. A sign-in that already exists on this device is ended first,
+// after asking (the link may have been opened by mistake), and on this device only: the
+// person's other devices stay signed in.
 import { useEffect, useState, type FormEvent } from 'react';
+import { useFeedback } from '../../shared/feedback/feedbackContext';
 import { Button } from '../../shared/ui/Button';
 import { Input, Label } from '../../shared/ui/Input';
 import { homeClient, homeInstallation } from '../backend/clientRegistry';
@@ -13,6 +15,7 @@ type Stage = { kind: 'ending' } | { kind: 'loading' } | { kind: 'info'; info: In
 
 export default function InvitationPage({ token, onEnter, onToSignIn }: { token: string; onEnter: () => void; onToSignIn: () => void }) {
   const [stage, setStage] = useState<Stage>({ kind: 'loading' });
+  const { confirm } = useFeedback();
 
   useEffect(() => {
     let live = true;
@@ -20,7 +23,15 @@ export default function InvitationPage({ token, onEnter, onToSignIn }: { token: 
       const client = homeClient();
       const { data } = await client.auth.getSession();
       if (data.session) {
-        if (live) setStage({ kind: 'ending' });
+        const goOn = await confirm({
+          title: 'Einladung öffnen',
+          message: `Du bist an diesem Gerät als ${data.session.user.email ?? 'jemand anderes'} angemeldet. Um die Einladung zu öffnen, wird diese Anmeldung hier beendet.`,
+          confirmLabel: 'Abmelden und fortfahren',
+        });
+        if (!live) return;
+        // Declined: back into the application with the sign-in as it was.
+        if (!goOn) return onEnter();
+        setStage({ kind: 'ending' });
         await client.auth.signOut({ scope: 'local' });
       }
       const info = await invitationInfo(homeInstallation()!, token);
@@ -29,6 +40,7 @@ export default function InvitationPage({ token, onEnter, onToSignIn }: { token: 
     return () => {
       live = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per token; the callbacks do not change its meaning
   }, [token]);
 
   if (stage.kind === 'ending') {
