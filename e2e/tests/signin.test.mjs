@@ -143,6 +143,17 @@ describe('a new installation', () => {
     assert.equal(await signedInAs(), owner.email);
   });
 
+  test('without a name the person is asked for one, once per tab', async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByLabel('Vor- und Nachname').fill('');
+    await page.getByRole('button', { name: 'Speichern' }).click();
+    await page.getByRole('dialog').getByText('Wie heisst du?').waitFor({ timeout: 15000 });
+    await shot(page, 'anmeldung-name-abfrage');
+    await page.getByRole('dialog').getByLabel('Vor- und Nachname').fill('Ines Neu');
+    await page.getByRole('dialog').getByRole('button', { name: 'Speichern' }).click();
+    await page.getByText('Angemeldet als Ines Neu').waitFor({ timeout: 15000 });
+  });
+
   test('an invitation link opened while signed in asks, ends this sign-in here only, then checks the link', async () => {
     const elsewhere = await browser.browser.newContext();
     const other = await elsewhere.newPage();
