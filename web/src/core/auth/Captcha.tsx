@@ -72,9 +72,14 @@ export function Captcha({ siteKey, onChange, ref }: { siteKey: string; onChange:
     if (resets > 0 && widget.current) widget.current.api.reset(widget.current.id);
   }, [resets]);
 
+  // Neither token nor error within 20 s of the start or of a reset: the widget hangs.
+  useEffect(() => {
+    const timer = setTimeout(() => send({ type: 'timeout' }), kCaptchaTimeoutMs);
+    return () => clearTimeout(timer);
+  }, [resets, send]);
+
   useEffect(() => {
     let live = true;
-    const timer = setTimeout(() => send({ type: 'timeout' }), kCaptchaTimeoutMs);
     loadScript().then(
       (api) => {
         if (!live || !box.current) return;
@@ -94,7 +99,6 @@ export function Captcha({ siteKey, onChange, ref }: { siteKey: string; onChange:
     );
     return () => {
       live = false;
-      clearTimeout(timer);
       if (widget.current) widget.current.api.remove(widget.current.id);
       widget.current = null;
     };
