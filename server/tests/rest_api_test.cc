@@ -231,6 +231,8 @@ TEST_F(RestApi, ProceduresAndTheInterfaceHeaders) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.headers["x-frame-options"], "DENY");
   EXPECT_NE(page.headers["content-security-policy"].find("default-src 'self'"), std::string::npos);
+  // The password range service is reachable from the page by default.
+  EXPECT_NE(page.headers["content-security-policy"].find("https://api.pwnedpasswords.com"), std::string::npos);
   EXPECT_EQ(page.headers["strict-transport-security"], "max-age=63072000; includeSubDomains; preload");
   Reply version = http_request(server_->port(), "GET", "/fassung.json");
   EXPECT_TRUE(version.json().contains("version"));

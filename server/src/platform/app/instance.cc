@@ -100,6 +100,9 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
 
   web::SecurityOptions security;
   security.public_url = inst->public_url;
+  security.connect_src_extra = settings.csp_connect_src;
+  security.script_src_extra = settings.csp_script_src;
+  security.frame_src_extra = settings.csp_frame_src;
   std::vector<std::string> redirect_origins = settings.allowed_origins;
   redirect_origins.push_back(inst->public_url);
   inst->auth = std::make_unique<auth::AuthService>(*inst->database, *inst->accounts, *inst->mailer,

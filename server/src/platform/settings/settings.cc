@@ -121,11 +121,14 @@ Result<Settings> load_settings(const std::string& data_dir,
       {"unternehmen_anlegen", "VELKOR_UNTERNEHMEN_ANLEGEN"},
       {"max_file_mib", "VELKOR_MAX_FILE_MIB"},
       {"test_faults", "VELKOR_TEST_FAULTS"},
+      {"csp_connect_src", "VELKOR_CSP_CONNECT_SRC"},
+      {"csp_script_src", "VELKOR_CSP_SCRIPT_SRC"},
+      {"csp_frame_src", "VELKOR_CSP_FRAME_SRC"},
   };
   for (const auto& [key, env] : kEnv) {
     if (const char* v = getenv_fn(env)) {
       std::string s = v;
-      if (std::string(key) == "allowed_origins") {
+      if (std::string(key) == "allowed_origins" || std::string(key).starts_with("csp_")) {
         std::string joined;
         std::stringstream items(s);
         for (std::string item; std::getline(items, item, ',');)
@@ -184,6 +187,12 @@ Result<Settings> load_settings(const std::string& data_dir,
       st.captcha_verify_url = v;
     } else if (key == "captcha_secret") {
       st.captcha_secret = v;
+    } else if (key == "csp_connect_src") {
+      st.csp_connect_src = split_lines(v);
+    } else if (key == "csp_script_src") {
+      st.csp_script_src = split_lines(v);
+    } else if (key == "csp_frame_src") {
+      st.csp_frame_src = split_lines(v);
     } else if (key == "unternehmen_anlegen") {
       if (v != "inhaber" && v != "alle" && v != "niemand")
         return invalid("unternehmen_anlegen muss inhaber, alle oder niemand sein");

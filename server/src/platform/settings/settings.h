@@ -37,6 +37,13 @@ struct Settings {
   std::string captcha_verify_url;
   std::string captcha_secret;  // secret: never logged
 
+  // Outside services the interface talks to, added to its content security policy:
+  // connect (password range service, update host, linked installations), script and
+  // frame (the captcha widget's origin).
+  std::vector<std::string> csp_connect_src = {"https://api.pwnedpasswords.com"};
+  std::vector<std::string> csp_script_src;
+  std::vector<std::string> csp_frame_src;
+
   // Who may create companies: "inhaber" (the installation's owner and company owners),
   // "alle" (every signed-in person) or "niemand".
   std::string unternehmen_anlegen = "inhaber";
