@@ -211,6 +211,17 @@ TEST_F(RestApi, HostileInputStaysData) {
   EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=key&name=eq.Buchhaltung+B", kBert).body, R"([{"key":"buch"}])");
 }
 
+TEST_F(RestApi, PreferencesMergeChangedKeysForTheCallerOnly) {
+  Reply first = server_->call("POST", "/rest/v1/rpc/set_ui_pref", kAnna, R"({"p_patch": {"gewinn.zeitraum": "monat", "x": 1}})");
+  EXPECT_EQ(first.status, 200) << first.body;
+  Reply second = server_->call("POST", "/rest/v1/rpc/set_ui_pref", kAnna, R"({"p_patch": {"x": null, "y": [1, 2]}})");
+  EXPECT_EQ(second.json(), Json::parse(R"({"gewinn.zeitraum": "monat", "y": [1, 2]})"));
+  EXPECT_EQ(server_->call("GET", "/rest/v1/profiles?select=ui_prefs&id=eq." + kAnna, kAnna).json()[0]["ui_prefs"],
+            second.json());
+  EXPECT_EQ(server_->call("POST", "/rest/v1/rpc/set_ui_pref", "", R"({"p_patch": {}})").status, 401);
+  EXPECT_EQ(server_->call("POST", "/rest/v1/rpc/set_ui_pref", kAnna, R"({"p_patch": 5})").json()["code"], "22023");
+}
+
 TEST_F(RestApi, ServerFunctionsAnswerSignedInPeople) {
   Json request = {{"zeilen", {{"A", "B * 1000"}}}, {"werte", {{"B", "5,152133333"}}}, {"ziel", "A"}};
   Reply r = server_->call("POST", "/functions/v1/formel-auswerten", kAnna, request.dump());

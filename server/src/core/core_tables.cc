@@ -1,6 +1,7 @@
 #include "core/core_tables.h"
 
 #include "core/diagnostics.h"
+#include "core/preferences.h"
 #include "platform/db/migrations.h"
 
 namespace velkor::core {
@@ -69,6 +70,8 @@ std::vector<rest::TableRule> table_rules() {
 }
 
 void register_procedures(rpc::Registry& registry) {
+  registry.add_procedure(rpc::Procedure{
+      .name = "set_ui_pref", .params = {"p_patch"}, .optional_params = {}, .writes = true, .fn = set_ui_pref});
   registry.add_procedure(rpc::Procedure{
       .name = "schema_stand",
       .params = {},
