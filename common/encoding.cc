@@ -64,7 +64,7 @@ std::optional<std::string> decode(std::string_view text, const char* alphabet, b
   return out;
 }
 
-int hex_value(char c) {
+int hex_digit_value_impl(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -94,11 +94,13 @@ std::optional<std::string> hex_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2) {
-    int hi = hex_value(text[i]), lo = hex_value(text[i + 1]);
+    int hi = hex_digit_value_impl(text[i]), lo = hex_digit_value_impl(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi << 4 | lo);
   }
   return out;
 }
+
+int hex_digit_value(char c) { return hex_digit_value_impl(c); }
 
 }  // namespace velkor

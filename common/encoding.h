@@ -15,5 +15,7 @@ std::string base64url_encode(std::string_view bytes);
 std::optional<std::string> base64url_decode(std::string_view text);
 std::string hex_encode(std::string_view bytes);
 std::optional<std::string> hex_decode(std::string_view text);  // accepts upper and lower case
+// The value of one hex digit (either case), or -1.
+int hex_digit_value(char c);
 
 }  // namespace velkor

@@ -1,17 +1,8 @@
 #include "platform/http/percent_decode.h"
 
+#include "common/encoding.h"
+
 namespace velkor::http {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 Result<std::string> percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -20,8 +11,8 @@ Result<std::string> percent_decode(std::string_view text) {
       out += text[i];
       continue;
     }
-    int hi = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
-    int lo = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+    int hi = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+    int lo = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
     if (hi < 0 || lo < 0) {
       std::string seq(text.substr(i, 3));
       return make_error("bad_percent_escape",

@@ -69,6 +69,24 @@ ObjectRow object_row(const std::vector<db::Value>& r) {
   return ObjectRow{text(r[0]), text(r[1]), text(r[3]), text(r[4]), text(r[5]), number(r[2])};
 }
 
+// The row of a file the caller may read; nothing for another area's file, so that its
+// existence stays hidden.
+Result<std::optional<ObjectRow>> readable_row(db::Database& database, const rest::Caller& caller,
+                                              const ObjectKey& key) {
+  std::optional<ObjectRow> row;
+  Status st = database.read([&](db::Session& s) -> Status {
+    auto access = rest::Access::load(s, caller);
+    if (!access) return access.error();
+    if (!may(*access, key.area_id, rest::Action::View)) return ok_status();
+    auto r = s.query(kSelectRow, {std::string(kBucket), key.key});
+    if (!r) return r.error();
+    if (!r->rows.empty()) row = object_row(r->rows[0]);
+    return ok_status();
+  });
+  if (!st) return st.error();
+  return row;
+}
+
 json metadata_json(const ObjectRow& row) {
   return json{{"size", row.size},          {"mimetype", row.content_type}, {"cacheControl", row.cache_control},
               {"lastModified", row.updated_at}, {"contentLength", row.size},  {"httpStatusCode", 200}};
@@ -290,39 +308,21 @@ http::HttpResponse StorageService::download(const rest::Caller& caller, const ht
                                             std::string_view key_text) const {
   auto key = parse_object_key(key_text);
   if (!key) return bad_key(key.error());
-  std::optional<ObjectRow> row;
-  Status st = database_.read([&](db::Session& s) -> Status {
-    auto access = rest::Access::load(s, caller);
-    if (!access) return access.error();
-    // Another area's file is "not found", so that its existence stays hidden.
-    if (!may(*access, key->area_id, rest::Action::View)) return ok_status();
-    auto r = s.query(kSelectRow, {std::string(kBucket), key->key});
-    if (!r) return r.error();
-    if (!r->rows.empty()) row = object_row(r->rows[0]);
-    return ok_status();
-  });
-  if (!st) return internal(st.error());
-  if (!row) return not_found();
+  auto row = readable_row(database_, caller, *key);
+  if (!row) return internal(row.error());
+  if (!*row) return not_found();
   auto bytes = files_.read(*key);
   if (!bytes) return bytes.error().code == "not_found" ? not_found() : internal(bytes.error());
-  return file_response(*row, std::move(bytes).value(), key->name, req.query_param("download"));
+  return file_response(**row, std::move(bytes).value(), key->name, req.query_param("download"));
 }
 
 http::HttpResponse StorageService::info(const rest::Caller& caller, std::string_view key_text) const {
   auto key = parse_object_key(key_text);
   if (!key) return bad_key(key.error());
-  std::optional<ObjectRow> row;
-  Status st = database_.read([&](db::Session& s) -> Status {
-    auto access = rest::Access::load(s, caller);
-    if (!access) return access.error();
-    if (!may(*access, key->area_id, rest::Action::View)) return ok_status();
-    auto r = s.query(kSelectRow, {std::string(kBucket), key->key});
-    if (!r) return r.error();
-    if (!r->rows.empty()) row = object_row(r->rows[0]);
-    return ok_status();
-  });
-  if (!st) return internal(st.error());
-  if (!row) return not_found();
+  auto found = readable_row(database_, caller, *key);
+  if (!found) return internal(found.error());
+  if (!*found) return not_found();
+  const ObjectRow* row = &**found;
   return http::json_response(200, json{{"id", row->id}, {"name", key->key}, {"bucket_id", kBucket},
                                        {"size", row->size}, {"content_type", row->content_type},
                                        {"cache_control", row->cache_control}, {"created_at", row->created_at},
