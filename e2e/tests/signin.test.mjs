@@ -53,6 +53,11 @@ async function signIn(email, password) {
   await page.getByRole('button', { name: 'Anmelden' }).click();
 }
 
+async function openSecurity() {
+  await page.getByRole('button', { name: 'Einstellungen' }).click();
+  await page.getByRole('tab', { name: 'Sicherheit' }).click();
+}
+
 const signedInAs = () => page.getByTestId('angemeldet-als').textContent({ timeout: 15000 });
 
 describe('a new installation', () => {
@@ -126,7 +131,7 @@ describe('a new installation', () => {
   });
 
   test('the password is changed in the settings after confirming the current one', async () => {
-    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await openSecurity();
     await page.getByLabel('Aktuelles Passwort').first().fill('Gar-nicht-meins-1');
     await page.getByLabel('Neues Passwort').fill(owner.third);
     await page.getByLabel('Passwort bestätigen').fill(owner.third);
@@ -144,14 +149,15 @@ describe('a new installation', () => {
   });
 
   test('without a name the person is asked for one, once per tab', async () => {
-    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await openSecurity();
     await page.getByLabel('Vor- und Nachname').fill('');
     await page.getByRole('button', { name: 'Speichern' }).click();
     await page.getByRole('dialog').getByText('Wie heisst du?').waitFor({ timeout: 15000 });
     await shot(page, 'anmeldung-name-abfrage');
     await page.getByRole('dialog').getByLabel('Vor- und Nachname').fill('Ines Neu');
     await page.getByRole('dialog').getByRole('button', { name: 'Speichern' }).click();
-    await page.getByText('Angemeldet als Ines Neu').waitFor({ timeout: 15000 });
+    await page.getByRole('dialog').waitFor({ state: 'detached', timeout: 15000 });
+    assert.equal(await page.getByLabel('Vor- und Nachname').inputValue(), 'Ines Neu');
   });
 
   test('an invitation link opened while signed in asks, ends this sign-in here only, then checks the link', async () => {

@@ -2,6 +2,7 @@
 
 #include "commerce/formula_function.h"
 #include "core/core_tables.h"
+#include "core/frame.h"
 #include "core/sign_in.h"
 
 namespace velkor {
@@ -26,6 +27,7 @@ app::Subsystems all_subsystems() {
   s.tables = core::table_rules();
   s.register_all = [](rpc::Registry& registry, const app::Services& services) {
     core::register_procedures(registry);
+    core::register_frame_procedures(registry);
     core::register_sign_in(registry, core::SignInServices{services.accounts, services.mailer, services.settings});
     register_commerce(registry);
   };

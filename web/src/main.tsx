@@ -9,6 +9,8 @@ import { createSessionStore } from './core/auth/sessionStore';
 import { setHomeInstallation } from './core/backend/clientRegistry';
 import { loadInstallationConfig } from './core/backend/runtimeConfig';
 import { installDiagnostics } from './core/diagnostics/installDiagnostics';
+import { applyStoredAppearance } from './core/frame/appearanceStore';
+import { syncThemeMode } from './core/frame/appearance';
 import { createQueryClient } from './core/queryClient';
 import { FeedbackProvider } from './shared/feedback/FeedbackProvider';
 import { installLinkCapture } from './shared/externalLinks';
@@ -21,11 +23,10 @@ document.title = `Velkor ${kVersion}`;
 installLinkCapture();
 installTitleSync();
 
-// Light or dark follows the system; the variables in index.css do the rest.
-const dark = window.matchMedia('(prefers-color-scheme: dark)');
-const applyTheme = () => (document.documentElement.dataset.theme = dark.matches ? 'dark' : 'light');
-applyTheme();
-dark.addEventListener('change', applyTheme);
+// Light or dark: the stored choice of this browser, else the system; the variables in
+// index.css do the rest. The frame applies the person's appearance once signed in.
+applyStoredAppearance();
+window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => syncThemeMode());
 
 const config = await loadInstallationConfig();
 watchAuth(setHomeInstallation({ url: config.url, anonKey: config.anonKey }, createSessionStore()));

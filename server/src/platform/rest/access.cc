@@ -125,4 +125,14 @@ std::optional<std::set<std::string>> Access::allowed_scope_ids(const Table& tabl
   return ids;
 }
 
+bool Access::area_permits(std::string_view area_id, std::string_view module, Action action) const {
+  if (is_service()) return true;
+  for (const Grant& g : area_grants_) {
+    if (g.id != area_id) continue;
+    if (module.empty() && action == Action::View) return true;
+    if (permits(g.permissions, module.empty() ? std::string_view("settings") : module, action)) return true;
+  }
+  return false;
+}
+
 }  // namespace velkor::rest

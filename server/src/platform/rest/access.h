@@ -40,6 +40,10 @@ class Access {
   // An empty set means nothing at all.
   std::optional<std::set<std::string>> allowed_scope_ids(const Table& table, Action action) const;
 
+  // May the caller act in this area with this module? An empty module asks for plain
+  // membership when viewing and for the settings right otherwise. The service role may.
+  bool area_permits(std::string_view area_id, std::string_view module, Action action) const;
+
  private:
   struct Grant {
     std::string id;          // area or company id

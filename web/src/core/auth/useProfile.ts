@@ -9,6 +9,7 @@ export interface ProfileRow {
   email: string | null;
   full_name: string | null;
   ui_prefs: Record<string, unknown> | null;
+  theme?: unknown;
 }
 
 export const profileKey = (userId: string) => ['profiles', userId] as const;
@@ -17,7 +18,7 @@ export function useProfile(userId: string) {
   return useQuery({
     queryKey: profileKey(userId),
     queryFn: async () =>
-      dataOrThrow(await homeClient().from('profiles').select('id, email, full_name, ui_prefs').eq('id', userId).maybeSingle()) as ProfileRow | null,
+      dataOrThrow(await homeClient().from('profiles').select('id, email, full_name, ui_prefs, theme').eq('id', userId).maybeSingle()) as ProfileRow | null,
   });
 }
 

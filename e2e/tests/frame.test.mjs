@@ -1,0 +1,115 @@
+// The application frame in a real browser against a real server: switching a module
+// off for an area removes it from menu, palette and jump keys and moves an open view
+// back to "Übersicht"; preferences and appearance survive a reload and reach a
+// second browser.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startBrowser } from '../lib/browser.mjs';
+import { becomeOwner, signIn } from '../lib/owner.mjs';
+import { startServer } from '../lib/server.mjs';
+
+const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
+mkdirSync(shots, { recursive: true });
+const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`) });
+
+const owner = { email: 'rahmen@nordlicht.example', name: 'Rita Rahmen', password: 'Kupfer-Lampe-2026', company: 'Rahmenwerk GmbH' };
+
+let server;
+let browser;
+let page;
+
+const menu = () => page.getByRole('navigation', { name: 'Arbeit' });
+const current = () => page.locator('nav[aria-label="Arbeit"] [aria-current="page"]');
+const heading = (name) => page.getByRole('heading', { name, exact: true });
+
+before(async () => {
+  server = await startServer();
+  browser = await startBrowser();
+  const context = await browser.browser.newContext({ viewport: { width: 1280, height: 860 }, locale: 'de-DE' });
+  page = await context.newPage();
+  await becomeOwner(page, server, owner);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+describe('the frame', () => {
+  test('shows the views of the area; a view not built yet says so inside the frame', async () => {
+    await menu().getByRole('button', { name: 'Mail' }).waitFor({ timeout: 15000 });
+    await shot(page, 'rahmen-uebersicht');
+    await menu().getByRole('button', { name: 'Mail' }).click();
+    await page.getByText('Diese Ansicht kommt mit einer späteren Fassung.').waitFor();
+    await page.getByRole('button', { name: 'Übersicht' }).first().waitFor();
+  });
+
+  test('mail switched off: no menu entry, no palette entry, "g 2" skips it, the open Mail view falls back', async () => {
+    // Mail is open from the test before.
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Bereich' }).click();
+    await page.getByRole('switch', { name: 'Mail' }).click();
+    await page.getByRole('switch', { name: 'Mail', checked: false }).waitFor();
+    await shot(page, 'rahmen-sichtbare-module');
+    assert.equal(await menu().getByRole('button', { name: 'Mail' }).count(), 0);
+
+    await page.keyboard.press('Control+k');
+    await page.getByPlaceholder('Springen, anlegen oder suchen…').fill('Mail');
+    await page.getByText('Nichts gefunden für „Mail".').waitFor({ timeout: 15000 });
+    await page.keyboard.press('Escape');
+
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('g');
+    await page.keyboard.press('2');
+    await current().filter({ hasText: 'Messenger' }).waitFor();
+
+    // The remembered view is Mail: after a reload the frame falls back to "Übersicht".
+    await page.evaluate(() => {
+      const key = Object.keys(localStorage).find((k) => k.startsWith('nav:v1:'));
+      const nav = JSON.parse(localStorage.getItem(key));
+      localStorage.setItem(key, JSON.stringify({ ...nav, view: 'mail' }));
+    });
+    await page.reload();
+    await current().filter({ hasText: 'Übersicht' }).waitFor({ timeout: 15000 });
+  });
+
+  test('the palette jumps to a view and the shortcut overview opens with "?"', async () => {
+    await page.keyboard.press('Control+k');
+    await page.getByPlaceholder('Springen, anlegen oder suchen…').fill('darst');
+    await page.keyboard.press('Enter');
+    await heading('Darstellung').waitFor();
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('?');
+    await page.getByRole('dialog', { name: 'Tastenkombinationen' }).waitFor();
+    await shot(page, 'rahmen-tastenkombinationen');
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+  });
+
+  test('appearance and preferences survive a reload and reach a second browser', async () => {
+    const themeSaved = page.waitForResponse((r) => r.url().includes('/rpc/set_theme') && r.ok());
+    const prefSaved = page.waitForResponse((r) => r.url().includes('/rpc/set_ui_pref') && r.ok());
+    await page.getByRole('button', { name: 'Dunkel' }).click();
+    await page.getByRole('button', { name: 'Normal' }).nth(1).click(); // corners "Normal" (0.5rem)
+    await page.getByRole('button', { name: 'Grün' }).click();
+    await page.getByRole('button', { name: 'Menü ausblenden' }).click();
+    await page.getByRole('button', { name: 'Menü einblenden' }).waitFor();
+    await shot(page, 'rahmen-darstellung-dunkel');
+    await Promise.all([themeSaved, prefSaved]);
+    await page.reload();
+    await page.getByRole('button', { name: 'Menü einblenden' }).waitFor({ timeout: 15000 });
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--vk-radius').trim()), '0.5rem');
+
+    const second = await browser.browser.newContext({ viewport: { width: 1280, height: 860 }, locale: 'de-DE', colorScheme: 'light' });
+    const other = await second.newPage();
+    await signIn(other, server.url, owner.email, owner.password);
+    await other.getByRole('button', { name: 'Menü einblenden' }).waitFor({ timeout: 15000 });
+    assert.equal(await other.evaluate(() => document.documentElement.dataset.theme), 'dark');
+    assert.equal(await other.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--vk-accent').trim()), '#16a34a');
+    await second.close();
+  });
+});

@@ -1,0 +1,10 @@
+// The one place where views plug in: view key → lazily loaded component. A view that
+// is not here yet shows the placeholder inside the frame.
+import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+
+export type ViewComponent = LazyExoticComponent<ComponentType>;
+
+export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
+  dashboard: lazy(() => import('./views/DashboardView')),
+  settings: lazy(() => import('./settings/SettingsView')),
+};

@@ -1,0 +1,29 @@
+// "Übersicht" until the dashboard has its contents: the area and the way into its views.
+import { Card } from '../../../shared/ui/Card';
+import { useFrame } from '../frameContext';
+import { visibleViews } from '../viewTable';
+
+export default function DashboardView() {
+  const frame = useFrame();
+  const views = visibleViews(frame.area.modules as Record<string, unknown> | null, frame.desktop).filter((v) => v.view !== 'dashboard');
+  return (
+    <div className="space-y-4">
+      <h1 className="text-2xl font-semibold tracking-tight text-fg">{frame.area.name}</h1>
+      <Card title="Übersicht">
+        <p className="mb-3 text-sm text-fg-muted">Wohin möchtest du?</p>
+        <div className="flex flex-wrap gap-2">
+          {views.map((v) => (
+            <button
+              key={v.view}
+              type="button"
+              onClick={() => frame.go(v.view)}
+              className="rounded-vk border border-line bg-surface px-3 py-1.5 text-sm text-fg hover:bg-subtle"
+            >
+              {v.label}
+            </button>
+          ))}
+        </div>
+      </Card>
+    </div>
+  );
+}
