@@ -47,7 +47,9 @@ int run_one_command(int argc, char** argv) {
   }
   PosixFileSystem fs;
   DateiAblegen datei_ablegen(fs, process_environment(), system_opener(), std::cerr);
-  CommandTable commands = make_local_commands(datei_ablegen);
+  tam::Tam tam(tam::posix_world(build_settings().app_id, process_environment()));
+  CommandTable commands = make_local_commands(datei_ablegen, tam);
+  prepare_one_shot(argv[2], tam);
   auto answer = commands.call(argv[2], args);
   if (!answer) {
     std::cerr << answer.error().message << std::endl;
@@ -140,7 +142,8 @@ int run_program(int argc, char** argv) {
 
   // Step 2: the command table and the bridge.
   DateiAblegen datei_ablegen(fs, env, opener, std::cerr);
-  CommandTable commands = make_local_commands(datei_ablegen);
+  tam::Tam tam(tam::posix_world(build.app_id, env));
+  CommandTable commands = make_local_commands(datei_ablegen, tam);
   Platform* shell = platform.get();
   Bridge bridge({&commands, shell, &opener, &autostart, &shell->notifier(),
                  [shell](int code) { shell->quit(code); },

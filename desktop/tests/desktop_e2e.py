@@ -123,7 +123,8 @@ def main():
         check("Argument fehlt", invoke(program, "datei_ablegen", {"name": "a.pdf"}),
               ["fehler", "Für „datei_ablegen“ fehlt das Argument „inhaltBase64“."])
         check("unbekannt", invoke(program, "rm_rf", {}), ["fehler", "Unbekannter Befehl: „rm_rf“."])
-        check("Ordnerbefehl", invoke(program, "tam_stand", {}), ["fehler", "Noch nicht verfügbar."])
+        check("Ordnerbefehl", invoke(program, "tam_stand", {}), ["ok", {"zustand": "NichtEingerichtet"}])
+        check("noch nicht", invoke(program, "tam_verteilung", {}), ["fehler", "Noch nicht verfügbar."])
         with open(opened_log) as f:
             check("geöffnet", f.read().splitlines(), ["file://" + os.path.join(ablage, "x_y_.txt")])
         check("nur in der Ablage", sorted(os.listdir(ablage)), ["start.sh", "x_y_.txt"])

@@ -17,7 +17,8 @@
 
 namespace velkor::desktop {
 
-using Json = nlohmann::json;
+// Ordered, so that records keep the field order their commands give them.
+using Json = nlohmann::ordered_json;
 
 enum class ArgType { kText, kTextOrNull, kBool, kInteger, kTextList };
 

@@ -7,6 +7,7 @@
 #include "commands/local_commands.h"
 #include "commands/memory_file_system.h"
 #include "commands/test_support.h"
+#include "tam/test_folder.h"
 
 namespace velkor::desktop {
 namespace {
@@ -62,7 +63,9 @@ class LocalCommands : public ::testing::Test {
   RecordingOpener opener;
   std::ostringstream log;
   DateiAblegen datei_ablegen{fs, env_of({{"HOME", "/home/eva"}}), opener, log};
-  CommandTable table = make_local_commands(datei_ablegen);
+  tam::TestWorld folder;
+  tam::Tam tam{folder.world()};
+  CommandTable table = make_local_commands(datei_ablegen, tam);
 };
 
 TEST_F(LocalCommands, HoldsTheWholeTable) {
@@ -72,9 +75,30 @@ TEST_F(LocalCommands, HoldsTheWholeTable) {
       "tam_binaer_lesen", "tam_datei_oeffnen", "tam_herunterladen", "datei_ablegen",         "tam_ordnerlagen",
       "tam_verteilung",   "tam_shops",         "tam_register",      "tam_aufgaben"};
   EXPECT_EQ(table.names(), expected);
-  auto r = table.call("tam_baum", {{"unter", nullptr}});
+  auto r = table.call("tam_verteilung", Json::object());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "Noch nicht verfügbar.");
+}
+
+TEST_F(LocalCommands, FolderCommandsTakeTheirArguments) {
+  std::string root = folder.tam_folder("TAM");
+  folder.tmp.file("TAM/40-SHOPS/laden/rechnung.md", "Rechnung 7");
+  folder.open_gate(root);
+  auto set = table.call("tam_ordner_setzen", {{"eingabe", root + "/40-SHOPS/laden"}});
+  ASSERT_TRUE(set.ok()) << set.error().message;
+  EXPECT_EQ(*set, Json(root));
+  EXPECT_EQ(table.call("tam_schleuse", Json::object())->front(), Json(true));
+  EXPECT_EQ(*table.call("tam_index_bauen", Json::object()), Json(nullptr));
+  EXPECT_EQ((*table.call("tam_stand", Json::object())).begin().key(), "zustand");  // the variant's name leads
+  EXPECT_EQ(table.call("tam_baum", {{"unter", "40-SHOPS/laden"}})->size(), 1u);
+  EXPECT_EQ(table.call("tam_baum", Json::object())->size(), 3u);  // a missing `unter` is the top level
+  EXPECT_EQ(table.call("tam_zuletzt_geaendert", {{"anzahl", 1.0}})->size(), 1u);
+  auto hits = table.call("tam_suchen", {{"text", "rechnung"}, {"volltext", true}});
+  ASSERT_TRUE(hits.ok());
+  EXPECT_EQ((*hits)[0]["vorher"], "");
+  EXPECT_EQ(table.call("tam_suchen", {{"text", "ab"}}).error().message,
+            "Für „tam_suchen“ fehlt das Argument „volltext“.");
+  EXPECT_EQ(table.call("tam_ordner_setzen", {{"eingabe", " "}}).error().message, "Es wurde kein Pfad eingegeben.");
 }
 
 TEST_F(LocalCommands, RefusesNamesOutsideTheTable) {

@@ -1,0 +1,183 @@
+#include "tam/search.h"
+
+#include <unicode/uchar.h>
+
+#include "tam/paths.h"
+#include "tam/visibility.h"
+
+namespace velkor::tam {
+namespace {
+
+constexpr size_t kBefore = 60;
+constexpr size_t kAfter = 90;
+
+bool is_boundary(std::string_view s, size_t at) {
+  return at == 0 || at == s.size() ||
+         (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80);
+}
+
+size_t count_chars(std::string_view s) {
+  size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The last `n` characters of a valid UTF-8 text.
+std::string_view last_chars(std::string_view s, size_t n) {
+  size_t at = s.size();
+  while (n > 0 && at > 0) {
+    --at;
+    while (at > 0 && !is_boundary(s, at)) --at;
+    --n;
+  }
+  return s.substr(at);
+}
+
+std::string_view first_chars(std::string_view s, size_t n) {
+  size_t at = 0;
+  while (n > 0 && at < s.size()) {
+    ++at;
+    while (at < s.size() && !is_boundary(s, at)) ++at;
+    --n;
+  }
+  return s.substr(0, at);
+}
+
+// Length of the character at `at` of valid UTF-8.
+size_t char_length(std::string_view s, size_t at) {
+  size_t n = 1;
+  while (at + n < s.size() && !is_boundary(s, at + n)) ++n;
+  return n;
+}
+
+// The code point of one valid UTF-8 character.
+UChar32 code_point(std::string_view c) {
+  auto b = [&](size_t i) { return static_cast<UChar32>(static_cast<unsigned char>(c[i])); };
+  switch (c.size()) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+}
+
+bool ends_in_text(const std::string& ending) {
+  return ending == "md" || ending == "markdown" || ending == "txt" || ending == "csv";
+}
+
+}  // namespace
+
+Json to_json(const SearchHit& h) {
+  Json j;
+  j["schluessel"] = h.schluessel;
+  j["name"] = h.name;
+  j["bereich"] = h.bereich;
+  j["zeile"] = h.zeile;
+  j["vorher"] = h.vorher;
+  j["treffer"] = h.treffer;
+  j["nachher"] = h.nachher;
+  return j;
+}
+
+std::optional<std::string> needle_of(std::string_view text) {
+  std::string valid = lossy_utf8(text);
+  std::string_view v = valid;
+  while (!v.empty()) {
+    size_t n = char_length(v, 0);
+    if (!u_isUWhiteSpace(code_point(v.substr(0, n)))) break;
+    v.remove_prefix(n);
+  }
+  while (!v.empty()) {
+    size_t at = v.size() - 1;
+    while (at > 0 && !is_boundary(v, at)) --at;
+    if (!u_isUWhiteSpace(code_point(v.substr(at)))) break;
+    v.remove_suffix(v.size() - at);
+  }
+  if (count_chars(v) < 2) return std::nullopt;
+  return lower(v);
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (line.ends_with('\r') && nl != std::string_view::npos) line.remove_suffix(1);
+    out.push_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+std::optional<SearchHit> match_line(std::string_view line, std::string_view needle) {
+  std::string lowered = lower(line);
+  size_t start = lowered.find(needle);
+  if (start == std::string::npos) return std::nullopt;
+  size_t end = start + needle.size();
+  SearchHit h;
+  if (is_boundary(line, start)) h.vorher = last_chars(line.substr(0, start), kBefore);
+  if (start <= line.size() && end <= line.size() && is_boundary(line, start) && is_boundary(line, end))
+    h.treffer = line.substr(start, end - start);
+  if (end <= line.size() && is_boundary(line, end)) h.nachher = first_chars(line.substr(end), kAfter);
+  return h;
+}
+
+std::vector<SearchHit> name_search(const std::vector<IndexEntry>& entries, std::string_view needle) {
+  std::vector<SearchHit> out;
+  for (const auto& e : entries) {
+    if (out.size() >= kMaxHits) break;
+    if (lower(e.name()).find(needle) == std::string::npos) continue;
+    SearchHit h;
+    h.schluessel = e.key;
+    h.name = e.name();
+    h.bereich = e.area();
+    h.treffer = e.name();
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+std::vector<SearchHit> full_text_search(const World& w, const std::string& root, const std::vector<IndexEntry>& entries,
+                                        std::string_view needle) {
+  std::vector<SearchHit> out;
+  for (const auto& e : entries) {
+    if (out.size() >= kMaxHits) break;
+    if (e.directory || e.bytes > kMaxSearchedFileBytes || !ends_in_text(ending_of(e.name()))) continue;
+    if (!visible(w.rules, e.key, Mode::kLesen)) continue;
+    auto resolved = resolve_key(*w.fs, root, e.key);
+    if (!resolved || !visible(w.rules, resolved->key, Mode::kLesen)) continue;
+    // The file may have grown since the walk; what is past the limit is not searched.
+    auto bytes = w.fs->read_prefix(resolved->path, kMaxSearchedFileBytes);
+    if (!bytes) continue;
+    std::string text = lossy_utf8(*bytes);
+    uint64_t number = 0;
+    for (std::string_view line : split_lines(text)) {
+      ++number;
+      auto hit = match_line(line, needle);
+      if (!hit) continue;
+      hit->schluessel = e.key;
+      hit->name = e.name();
+      hit->bereich = e.area();
+      hit->zeile = number;
+      out.push_back(std::move(*hit));
+      if (out.size() >= kMaxHits) break;
+    }
+  }
+  return out;
+}
+
+Result<ResolvedKey> resolve_key(const FolderFs& fs, const std::string& root, std::string_view key) {
+  auto outside = make_error("outside", "Diese Datei liegt nicht im TAM-Ordner.");
+  if (key.empty() || key.find("..") != std::string_view::npos || key.find('\\') != std::string_view::npos ||
+      key.find(':') != std::string_view::npos || key.find('\0') != std::string_view::npos || key.starts_with('/'))
+    return outside;
+  auto canonical = fs.canonical(join_path(root, key));
+  if (!canonical) return make_error("missing", "Diese Datei gibt es nicht.", canonical.error().detail);
+  auto below = key_below(root, *canonical);
+  if (!below) return outside;
+  return ResolvedKey{*canonical, *below};
+}
+
+}  // namespace velkor::tam
