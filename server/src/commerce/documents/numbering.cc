@@ -100,6 +100,23 @@ std::string normalize_area_prefix(std::string_view input) {
   return out;
 }
 
+Status check_area_range(bool eigener_nummernkreis, std::string_view new_prefix, std::string_view old_prefix,
+                        bool numbers_issued_with_old_prefix) {
+  if (!new_prefix.empty() && normalize_area_prefix(new_prefix) != new_prefix)
+    return make_error("prefix_invalid", "Das Kürzel besteht aus 1 bis 8 Großbuchstaben oder Ziffern.",
+                      std::string(new_prefix));
+  if (eigener_nummernkreis && new_prefix.empty())
+    return make_error("prefix_missing",
+                      "Trag zuerst ein Kürzel ein — ohne Kürzel hätte dieser Bereich dasselbe Nummernmuster wie das "
+                      "Unternehmen.");
+  if (numbers_issued_with_old_prefix && !old_prefix.empty() && new_prefix != old_prefix)
+    return make_error("prefix_locked",
+                      "Das Kürzel lässt sich nicht mehr ändern — unter „" + std::string(old_prefix) +
+                          "“ wurden bereits Nummern vergeben.",
+                      std::string(old_prefix) + " → " + std::string(new_prefix));
+  return ok_status();
+}
+
 Result<IssuedNumber> next_number(const NumberRangeRow& range) {
   if (Status s = check_pattern(range.pattern); !s) return s.error();
   if (range.current_value < 0 || range.startwert < 0)

@@ -51,6 +51,12 @@ std::string area_pattern(std::string_view prefix, std::string_view pattern);
 // bank transfers.
 std::string normalize_area_prefix(std::string_view input);
 
+// The area settings "Nummernkreis": an own range needs a prefix, and a prefix under
+// which numbers were issued stays. Errors "prefix_missing" (with the settings' text),
+// "prefix_invalid" (not 1 to 8 of A–Z and 0–9), "prefix_locked".
+Status check_area_range(bool eigener_nummernkreis, std::string_view new_prefix, std::string_view old_prefix,
+                        bool numbers_issued_with_old_prefix);
+
 struct IssuedNumber {
   int64_t current_value;  // the counter to store
   std::string number;     // the printed number

@@ -106,5 +106,20 @@ TEST(Numbering, DefaultPatternsAndAreaPrefix) {
   EXPECT_EQ(format_number(own, 2026, 1), "AT-RE-2026-0001");
 }
 
+TEST(Numbering, AreaRangeNeedsAPrefixThatStaysOnceUsed) {
+  EXPECT_TRUE(check_area_range(false, "", "", false).ok());
+  EXPECT_TRUE(check_area_range(true, "AT", "", false).ok());
+  EXPECT_TRUE(check_area_range(true, "SHOP", "AT", false).ok());  // nothing issued under AT yet
+  EXPECT_EQ(check_area_range(true, "", "", false).error().message,
+            "Trag zuerst ein Kürzel ein — ohne Kürzel hätte dieser Bereich dasselbe Nummernmuster wie das "
+            "Unternehmen.");
+  EXPECT_EQ(check_area_range(true, "at", "", false).error().code, "prefix_invalid");
+  EXPECT_EQ(check_area_range(true, "ABCDEFGHI", "", false).error().code, "prefix_invalid");
+  // Switching back to the shared range keeps the prefix; changing it after use is refused.
+  EXPECT_TRUE(check_area_range(false, "AT", "AT", true).ok());
+  EXPECT_EQ(check_area_range(true, "SHOP", "AT", true).error().message,
+            "Das Kürzel lässt sich nicht mehr ändern — unter „AT“ wurden bereits Nummern vergeben.");
+}
+
 }  // namespace
 }  // namespace velkor::documents

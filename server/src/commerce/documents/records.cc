@@ -31,12 +31,10 @@ std::optional<std::string> json_number_text(const Json& v) {
 Json tax_groups_to_json(const std::vector<TaxGroup>& groups) {
   Json out = Json::array();
   for (const TaxGroup& g : groups) {
-    Json rate;
-    if (g.rate.find('.') == std::string::npos) {
-      rate = std::stoll(g.rate);
-    } else {
-      rate = std::stod(g.rate);
-    }
+    // The canonical rate text is a JSON number literal; anything else stays text, which
+    // tax_groups_from_json reads as well.
+    Json rate = Json::parse(g.rate, nullptr, /*allow_exceptions=*/false);
+    if (!rate.is_number()) rate = g.rate;
     out.push_back({{"tax_category", g.tax_category},
                    {"rate", rate},
                    {"net", g.net.value()},
