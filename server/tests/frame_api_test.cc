@@ -93,7 +93,7 @@ TEST_F(Frame, ThemeIsStoredForThePersonOnly) {
   Json theme = {{"mode", "dark"}, {"vars", {{"accent", "#16a34a"}, {"radius", "0.5rem"}}}, {"v", 2}};
   ASSERT_EQ(rpc(kGuest, "set_theme", {{"p_theme", theme}}).status, 200);
   EXPECT_EQ(server_->call("GET", "/rest/v1/profiles?select=theme&id=eq." + kGuest, kGuest).json().at(0)["theme"], theme);
-  EXPECT_EQ(rpc("", "set_theme", {{"p_theme", theme}}).status, 403);
+  EXPECT_EQ(rpc("", "set_theme", {{"p_theme", theme}}).status, 401);
   EXPECT_EQ(rpc(kGuest, "set_theme", {{"p_theme", "dunkel"}}).status, 400);
 }
 
@@ -120,7 +120,7 @@ TEST_F(Frame, SearchFindsByWordsRanksTitlesFirstAndKeepsToRights) {
 
   // Another area, no sign-in, or query syntax in the text.
   EXPECT_EQ(rpc(kOwner, "search", {{"p_workspace_id", other_area_}, {"p_query", "Müller"}}).status, 403);
-  EXPECT_EQ(rpc("", "search", {{"p_workspace_id", area_}, {"p_query", "Müller"}}).status, 403);
+  EXPECT_EQ(rpc("", "search", {{"p_workspace_id", area_}, {"p_query", "Müller"}}).status, 401);
   for (const char* odd : {"\"", "Müller OR", "*", "NEAR(a b)", "title:Anna", "' OR 1=1 --", ""}) {
     Reply r = rpc(kOwner, "search", {{"p_workspace_id", area_}, {"p_query", odd}});
     EXPECT_EQ(r.status, 200) << odd << ": " << r.body;

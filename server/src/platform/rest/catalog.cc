@@ -65,6 +65,7 @@ Result<Catalog> Catalog::load(db::Database& database, const std::vector<TableRul
       for (const auto& r : cols->rows) {
         Column c;
         c.name = text(r[0]);
+        if (std::find(rule.hidden.begin(), rule.hidden.end(), c.name) != rule.hidden.end()) continue;
         c.type = column_type_from_declared(text(r[1]));
         c.not_null = std::get<int64_t>(r[2]) != 0;
         c.has_default = !std::holds_alternative<std::nullptr_t>(r[3]);

@@ -4,13 +4,32 @@
 // start after the migrations; read-only and thread-safe afterwards.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/json_fields.h"
+
 #include "platform/db/database.h"
 
 namespace velkor::rest {
+
+class Access;
+
+enum class WriteOp { Insert, Update, Delete };
+
+// What a table's own write rule sees, before anything is written: for an insert the
+// row as it will be stored, for an update the patch and the rows it will change, for
+// a delete the rows it will remove (by row locator). An error refuses the whole write.
+struct WriteCheck {
+  db::Session& session;
+  const Access& access;
+  WriteOp op;
+  const Json& values;
+  const std::vector<db::Value>& rowids;
+};
+using WriteRule = std::function<Status(const WriteCheck&)>;
 
 enum class Scope {
   Workspace,  // rows carry an area id; active members of that area, by role and module
@@ -32,6 +51,11 @@ struct TableRule {
   bool deletable = true;
   bool null_scope_shared = false;  // rows whose scope column is null are readable by every signed-in user
   bool co_members_read = false;    // User scope: people who share an area or company may read the row
+  // Company scope shared by the company's areas: the client sends `workspace_id` (an
+  // area it may create in), the server fills `unternehmen_id` from that area.
+  bool company_from_workspace = false;
+  std::vector<std::string> hidden;  // columns clients never see nor write (secrets, hashes)
+  WriteRule check;                  // the table's own rule for writes, if any
 };
 
 enum class ColumnType { Text, Uuid, Timestamp, Date, Integer, Number, Boolean, Json };

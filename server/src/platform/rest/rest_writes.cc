@@ -82,12 +82,16 @@ class Writer {
         row[key] = value;
       }
       fill_server_columns(row, now, true);
+      if (t_.rule.company_from_workspace) {
+        if (auto st = fill_company(row); !st) return st;
+      }
       if (t_.rule.scope != Scope::Public && !t_.rule.scope_column.empty() &&
           !in_scope(allowed, row.value(t_.rule.scope_column, json())))
         return row_out_of_scope(t_);
       if (upsert) {
         if (auto st = check_existing(row, conflict, allowed_edit); !st) return st;
       }
+      if (auto st = table_check(WriteOp::Insert, row, {}); !st) return st;
       SqlParams p(s_.dialect());
       std::string cols, vals;
       for (const auto& [key, value] : row.items()) {
@@ -125,11 +129,27 @@ class Writer {
     std::string sets;
     for (const auto& [key, value] : row.items())
       sets += (sets.empty() ? "" : ", ") + quote_ident(key) + " = " + p.bind(json_to_value(value, t_.column(key)->type));
-    auto cond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Edit, p);
-    if (!cond) return cond.error();
     const std::string locator = s_.dialect().row_locator();
-    auto r = s_.query("UPDATE " + quote_ident(t_.name) + " SET " + sets + " WHERE " + locator + " IN (SELECT t0." +
-                          locator + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *cond + ") RETURNING " + locator,
+    std::string where;
+    if (t_.rule.check) {
+      // The table's own rule sees the rows before they change; exactly those are updated.
+      SqlParams sp(s_.dialect());
+      auto scond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Edit, sp);
+      if (!scond) return scond.error();
+      auto chosen = s_.query("SELECT t0." + locator + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *scond,
+                             sp.values());
+      if (!chosen) return chosen.error();
+      std::vector<db::Value> ids;
+      for (const auto& rr : chosen->rows) ids.push_back(rr[0]);
+      if (ids.empty()) return ok_status();
+      if (auto st = table_check(WriteOp::Update, row, ids); !st) return st;
+      where = s_.dialect().in_json_array(locator, p.bind(rowid_list(ids)));
+    } else {
+      auto cond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Edit, p);
+      if (!cond) return cond.error();
+      where = locator + " IN (SELECT t0." + locator + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *cond + ")";
+    }
+    auto r = s_.query("UPDATE " + quote_ident(t_.name) + " SET " + sets + " WHERE " + where + " RETURNING " + locator,
                       p.values());
     if (!r) return r.error();
     for (const auto& rr : r->rows) out.rowids.push_back(rr[0]);
@@ -146,7 +166,7 @@ class Writer {
                       p.values());
     if (!r) return r.error();
     for (const auto& rr : r->rows) out.rowids.push_back(rr[0]);
-    return ok_status();
+    return table_check(WriteOp::Delete, json::object(), out.rowids);
   }
 
   Status remove(const WriteOutcome& out) {
@@ -176,6 +196,30 @@ class Writer {
   }
 
  private:
+  Status table_check(WriteOp op, const json& values, const std::vector<db::Value>& ids) {
+    if (!t_.rule.check || access_.is_service()) return ok_status();
+    if (op != WriteOp::Insert && ids.empty()) return ok_status();
+    return t_.rule.check(WriteCheck{s_, access_, op, values, ids});
+  }
+
+  // The company of the area the row is written in; the caller must be allowed to
+  // create rows of this module in that very area.
+  Status fill_company(json& row) {
+    auto ws = row.find("workspace_id");
+    if (ws == row.end() || !ws->is_string()) return row_out_of_scope(t_);
+    const std::string area = ws->get<std::string>();
+    if (!access_.area_permits(area, t_.rule.module, Action::Create)) return row_out_of_scope(t_);
+    auto r = s_.query("SELECT unternehmen_id FROM workspaces WHERE id = " + s_.dialect().placeholder(1) +
+                          " AND deleted_at IS NULL",
+                      {area});
+    if (!r) return r.error();
+    if (r->rows.empty()) return row_out_of_scope(t_);
+    auto* company = std::get_if<std::string>(&r->rows[0][0]);
+    if (!company) return make_error("P0001", "Dieser Bereich hat kein Unternehmen.");
+    row["unternehmen_id"] = *company;
+    return ok_status();
+  }
+
   void fill_server_columns(json& row, const std::string& now, bool inserting) {
     for (const std::string& c : t_.rule.server_set) {
       if (!t_.column(c) || row.contains(c)) continue;
