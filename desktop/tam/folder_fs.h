@@ -28,6 +28,13 @@ struct DirEntry {
 
 enum class PathKind : uint8_t { kMissing, kFile, kDirectory, kOther };
 
+// A file read through one open: the canonical path is that of the file the bytes came
+// from, even when a name along the way is swapped meanwhile.
+struct OpenedFile {
+  std::string canonical;
+  std::string bytes;
+};
+
 class FolderFs {
  public:
   virtual ~FolderFs() = default;
@@ -43,6 +50,8 @@ class FolderFs {
   virtual PathKind kind(const std::string& path) const = 0;
   // At most `max_bytes` from the start of a regular file (following links).
   virtual Result<std::string> read_prefix(const std::string& path, size_t max_bytes) const = 0;
+  // read_prefix together with the canonical path of the opened file.
+  virtual Result<OpenedFile> read_resolved(const std::string& path, size_t max_bytes) const = 0;
 
   // Creates the directory and its parents; an existing directory is not an error.
   virtual Status create_directories(const std::string& path) = 0;
@@ -59,6 +68,7 @@ class PosixFolderFs final : public FolderFs {
   Result<std::string> canonical(const std::string& path) const override;
   PathKind kind(const std::string& path) const override;
   Result<std::string> read_prefix(const std::string& path, size_t max_bytes) const override;
+  Result<OpenedFile> read_resolved(const std::string& path, size_t max_bytes) const override;
   Status create_directories(const std::string& path) override;
   Status write_file(const std::string& path, std::string_view bytes) override;
   Status rename(const std::string& from, const std::string& to) override;

@@ -107,8 +107,11 @@ PathKind PosixFolderFs::kind(const std::string& path) const {
   return PathKind::kOther;
 }
 
-Result<std::string> PosixFolderFs::read_prefix(const std::string& path, size_t max_bytes) const {
-  // O_NONBLOCK: a FIFO planted in the folder must not hang the reader.
+namespace {
+
+// Opens a regular file for reading. O_NONBLOCK: a FIFO planted in the folder must not
+// hang the reader.
+Result<int> open_regular(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return os_error(errno);
   struct stat st;
@@ -116,11 +119,16 @@ Result<std::string> PosixFolderFs::read_prefix(const std::string& path, size_t m
     ::close(fd);
     return os_error(EINVAL);
   }
+  return fd;
+}
+
+// Reads at most max_bytes and closes the descriptor.
+Result<std::string> read_and_close(int fd, size_t max_bytes) {
   std::string out;
-  out.resize(std::min<size_t>(max_bytes, static_cast<size_t>(st.st_size) + 1));
+  out.resize(std::min<size_t>(max_bytes, 64 * 1024));
   size_t have = 0;
   while (have < max_bytes) {
-    if (have == out.size()) out.resize(std::min(max_bytes, out.size() * 2 + 4096));
+    if (have == out.size()) out.resize(std::min(max_bytes, out.size() * 2));
     ssize_t n = ::read(fd, out.data() + have, out.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -133,6 +141,38 @@ Result<std::string> PosixFolderFs::read_prefix(const std::string& path, size_t m
   }
   ::close(fd);
   out.resize(have);
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> PosixFolderFs::read_prefix(const std::string& path, size_t max_bytes) const {
+  auto fd = open_regular(path);
+  if (!fd) return fd.error();
+  return read_and_close(*fd, max_bytes);
+}
+
+Result<OpenedFile> PosixFolderFs::read_resolved(const std::string& path, size_t max_bytes) const {
+  auto fd = open_regular(path);
+  if (!fd) return fd.error();
+  OpenedFile out;
+  char link[PATH_MAX + 1];
+  std::string proc = "/proc/self/fd/" + std::to_string(*fd);
+  ssize_t n = ::readlink(proc.c_str(), link, PATH_MAX);
+  if (n > 0) {
+    out.canonical.assign(link, static_cast<size_t>(n));
+  } else {
+    // Without /proc the name is resolved separately (a swap in between goes unseen).
+    auto c = canonical(path);
+    if (!c) {
+      ::close(*fd);
+      return c.error();
+    }
+    out.canonical = *c;
+  }
+  auto bytes = read_and_close(*fd, max_bytes);
+  if (!bytes) return bytes.error();
+  out.bytes = std::move(bytes).value();
   return out;
 }
 

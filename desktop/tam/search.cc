@@ -1,5 +1,8 @@
 #include "tam/search.h"
 
+#include <functional>
+#include <tuple>
+
 #include <unicode/uchar.h>
 
 #include "tam/paths.h"
@@ -62,6 +65,24 @@ UChar32 code_point(std::string_view c) {
   }
 }
 
+// The hit for the byte range [start, end) of a line's lower-cased form, cut from the
+// line itself; a boundary that is no character boundary of the line leaves its part empty.
+SearchHit cut_hit(std::string_view line, size_t start, size_t end) {
+  SearchHit h;
+  if (is_boundary(line, start)) h.vorher = last_chars(line.substr(0, start), kBefore);
+  if (is_boundary(line, start) && is_boundary(line, end)) h.treffer = line.substr(start, end - start);
+  if (is_boundary(line, end)) h.nachher = first_chars(line.substr(end), kAfter);
+  return h;
+}
+
+// The end of the line that starts at `from`, without a '\r' before its '\n', and where
+// the next line starts.
+std::pair<size_t, size_t> line_end(std::string_view text, size_t from) {
+  size_t nl = text.find('\n', from);
+  if (nl == std::string_view::npos) return {text.size(), text.size()};
+  return {nl > from && text[nl - 1] == '\r' ? nl - 1 : nl, nl + 1};
+}
+
 bool ends_in_text(const std::string& ending) {
   return ending == "md" || ending == "markdown" || ending == "txt" || ending == "csv";
 }
@@ -115,13 +136,7 @@ std::optional<SearchHit> match_line(std::string_view line, std::string_view need
   std::string lowered = lower(line);
   size_t start = lowered.find(needle);
   if (start == std::string::npos) return std::nullopt;
-  size_t end = start + needle.size();
-  SearchHit h;
-  if (is_boundary(line, start)) h.vorher = last_chars(line.substr(0, start), kBefore);
-  if (start <= line.size() && end <= line.size() && is_boundary(line, start) && is_boundary(line, end))
-    h.treffer = line.substr(start, end - start);
-  if (end <= line.size() && is_boundary(line, end)) h.nachher = first_chars(line.substr(end), kAfter);
-  return h;
+  return cut_hit(line, start, start + needle.size());
 }
 
 std::vector<SearchHit> name_search(const std::vector<IndexEntry>& entries, std::string_view needle) {
@@ -139,40 +154,69 @@ std::vector<SearchHit> name_search(const std::vector<IndexEntry>& entries, std::
   return out;
 }
 
+void search_text(std::string_view text, std::string_view needle, const std::function<bool(uint64_t, SearchHit)>& add) {
+  // Lower-casing never makes or removes a '\n' and decides each line alone (a line
+  // break ends the context of a final sigma), so the text is lower-cased once and its
+  // lines run in step with the original's.
+  std::string lowered = lower(text);
+  std::string_view low = lowered;
+  size_t low_at = 0, text_at = 0;  // where the current line starts in each
+  uint64_t number = 1;
+  size_t from = 0;
+  for (;;) {
+    size_t found = low.find(needle, from);
+    if (found == std::string_view::npos) return;
+    auto [low_end, low_next] = line_end(low, low_at);
+    while (found >= low_next) {
+      low_at = low_next;
+      text_at = line_end(text, text_at).second;
+      ++number;
+      std::tie(low_end, low_next) = line_end(low, low_at);
+    }
+    if (found + needle.size() > low_end) {
+      from = found + 1;  // runs past its line; a later match in the line may still count
+      continue;
+    }
+    size_t text_end = line_end(text, text_at).first;
+    size_t start = found - low_at;
+    if (!add(number, cut_hit(text.substr(text_at, text_end - text_at), start, start + needle.size()))) return;
+    from = low_next;  // only the first match of a line counts
+  }
+}
+
 std::vector<SearchHit> full_text_search(const World& w, const std::string& root, const std::vector<IndexEntry>& entries,
                                         std::string_view needle) {
   std::vector<SearchHit> out;
   for (const auto& e : entries) {
     if (out.size() >= kMaxHits) break;
     if (e.directory || e.bytes > kMaxSearchedFileBytes || !ends_in_text(ending_of(e.name()))) continue;
-    if (!visible(w.rules, e.key, Mode::kLesen)) continue;
-    auto resolved = resolve_key(*w.fs, root, e.key);
-    if (!resolved || !visible(w.rules, resolved->key, Mode::kLesen)) continue;
-    // The file may have grown since the walk; what is past the limit is not searched.
-    auto bytes = w.fs->read_prefix(resolved->path, kMaxSearchedFileBytes);
-    if (!bytes) continue;
-    std::string text = lossy_utf8(*bytes);
-    uint64_t number = 0;
-    for (std::string_view line : split_lines(text)) {
-      ++number;
-      auto hit = match_line(line, needle);
-      if (!hit) continue;
-      hit->schluessel = e.key;
-      hit->name = e.name();
-      hit->bereich = e.area();
-      hit->zeile = number;
-      out.push_back(std::move(*hit));
-      if (out.size() >= kMaxHits) break;
-    }
+    if (!visible(w.rules, e.key, Mode::kLesen) || !key_syntax_ok(e.key)) continue;
+    // One open decides where the file lies and gives its bytes; the file may have grown
+    // since the walk, and what is past the limit is not searched.
+    auto opened = w.fs->read_resolved(join_path(root, e.key), kMaxSearchedFileBytes);
+    if (!opened) continue;
+    auto key = key_below(root, opened->canonical);
+    if (!key || !visible(w.rules, *key, Mode::kLesen)) continue;
+    search_text(lossy_utf8(opened->bytes), needle, [&](uint64_t number, SearchHit hit) {
+      hit.schluessel = e.key;
+      hit.name = e.name();
+      hit.bereich = e.area();
+      hit.zeile = number;
+      out.push_back(std::move(hit));
+      return out.size() < kMaxHits;
+    });
   }
   return out;
 }
 
+bool key_syntax_ok(std::string_view key) {
+  return !key.empty() && key.find("..") == std::string_view::npos && key.find('\\') == std::string_view::npos &&
+         key.find(':') == std::string_view::npos && key.find('\0') == std::string_view::npos && !key.starts_with('/');
+}
+
 Result<ResolvedKey> resolve_key(const FolderFs& fs, const std::string& root, std::string_view key) {
   auto outside = make_error("outside", "Diese Datei liegt nicht im TAM-Ordner.");
-  if (key.empty() || key.find("..") != std::string_view::npos || key.find('\\') != std::string_view::npos ||
-      key.find(':') != std::string_view::npos || key.find('\0') != std::string_view::npos || key.starts_with('/'))
-    return outside;
+  if (!key_syntax_ok(key)) return outside;
   auto canonical = fs.canonical(join_path(root, key));
   if (!canonical) return make_error("missing", "Diese Datei gibt es nicht.", canonical.error().detail);
   auto below = key_below(root, *canonical);

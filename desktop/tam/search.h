@@ -4,6 +4,7 @@
 // stops at 200 hits. Pure apart from the file reads; thread-safe.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // moved off a character of the line leaves that part empty. `line` must be UTF-8.
 std::optional<SearchHit> match_line(std::string_view line, std::string_view needle);
 
+// The first match of each line of a text, as match_line finds it, with its 1-based line
+// number; `add` answers false to stop.
+void search_text(std::string_view text, std::string_view needle,
+                 const std::function<bool(uint64_t line, SearchHit hit)>& add);
+
 // Every entry whose lower-cased name contains the needle, in index order, at most 200.
 std::vector<SearchHit> name_search(const std::vector<IndexEntry>& entries, std::string_view needle);
 
@@ -54,6 +60,9 @@ struct ResolvedKey {
   std::string path;
   std::string key;
 };
+
+// A key that may be joined to the root: not empty, no "..", '\', ':' or NUL, no leading '/'.
+bool key_syntax_ok(std::string_view key);
 
 // Errors: "Diese Datei liegt nicht im TAM-Ordner." (empty key, "..", '\', ':', NUL, a
 // leading '/', or a canonical path outside the root) and "Diese Datei gibt es nicht.".

@@ -57,6 +57,37 @@ TEST(Search, ContextCountsCharactersNotBytes) {
   EXPECT_EQ(hit->nachher, after.substr(0, 90 * 3));
 }
 
+// The whole-text search must find what the line-by-line rule finds, line for line.
+TEST(Search, WholeTextAgreesWithLineByLine) {
+  const std::string texts[] = {
+      "RECHNUNG 2026\r\nzweite rechnung, noch eine Rechnung\n\nre\nchnung\nrechnun",
+      "İİİ rechnung İ\nΣΟΦΟΣ\nσοφος ΣΟΦΟΣ\nsofos",
+      "ab\r\nab\rab\nxab",
+      "\n\n\nab\n",
+      "ǅab ǅAB ß ẞab\nKELVIN \xE2\x84\xAA\xE2\x84\xAA ab",
+  };
+  const std::string needles[] = {"rechnung", "ab", "σοφος", "ος\nσο", "b\r", "i\xCC\x87 re", "kk", "ss", "ßa"};
+  for (const auto& text : texts) {
+    for (const auto& needle : needles) {
+      std::vector<std::pair<uint64_t, SearchHit>> expected, got;
+      uint64_t number = 0;
+      for (std::string_view line : split_lines(text)) {
+        ++number;
+        if (auto hit = match_line(line, needle)) expected.emplace_back(number, *hit);
+      }
+      search_text(text, needle, [&](uint64_t n, SearchHit h) {
+        got.emplace_back(n, h);
+        return true;
+      });
+      ASSERT_EQ(got.size(), expected.size()) << text << " / " << needle;
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].first, expected[i].first) << text << " / " << needle;
+        EXPECT_EQ(got[i].second, expected[i].second) << text << " / " << needle;
+      }
+    }
+  }
+}
+
 class FullTextTest : public ::testing::Test {
  public:
   TestWorld t;

@@ -72,7 +72,8 @@ Result<Json> Tam::ordner_setzen(std::string_view eingabe) {
 Json Tam::schleuse() { return to_json(gate_state(w_, gate_)); }
 
 Json Tam::stand() {
-  if (building_.load()) return laeuft(progress_.load(std::memory_order_relaxed));
+  // The running walk's count is folder content too: shown only through an open gate.
+  if (building_.load()) return laeuft(guard() ? progress_.load(std::memory_order_relaxed) : 0);
   RootState root = root_lookup(w_);
   if (root.kind == RootState::Kind::kNotSetUp) return Json{{"zustand", "NichtEingerichtet"}};
   if (root.kind == RootState::Kind::kUnreachable)

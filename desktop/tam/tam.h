@@ -36,7 +36,7 @@ class Tam {
   // tam_schleuse: the gate state record; forgets the gate memory. Never fails.
   Json schleuse();
   // tam_stand: NichtEingerichtet, WurzelUnerreichbar, Laeuft or Bereit. Never fails and
-  // never shows counts while the gate is closed.
+  // never shows counts while the gate is closed, not even the progress of a running walk.
   Json stand();
   // tam_index_bauen: null when done, or at once when a walk is running. Errors: the
   // gate's message, "Das Einlesen wurde abgebrochen.".

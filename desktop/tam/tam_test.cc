@@ -181,6 +181,27 @@ TEST_F(TamTest, AWalkThatOutlivesItsRootIsThrownAway) {
   EXPECT_EQ(tam->stand()["wurzel"], other);
 }
 
+TEST_F(TamTest, ARunningWalkShowsItsProgressOnlyThroughAnOpenGate) {
+  ScriptedFs fs;
+  World w = t.world();
+  w.fs = &fs;
+  tam = std::make_unique<Tam>(w);
+  set_up_and_open();
+  t.tmp.file("home/Meine Ablage/TAM/40-SHOPS/a.md");
+  Json during_open, during_closed;
+  fs.on_list_of[root + "/40-SHOPS"] = [&] {
+    during_open = tam->stand();
+    std::filesystem::remove(t.session_path(root));
+    tam->schleuse();
+    during_closed = tam->stand();
+  };
+  EXPECT_FALSE(tam->index_bauen().ok());
+  EXPECT_EQ(during_open["zustand"], "Laeuft");
+  EXPECT_GE(during_open["bisher"].get<uint64_t>(), 3u);  // the root's entries at least
+  EXPECT_EQ(during_closed.dump(), R"({"zustand":"Laeuft","bisher":0})");
+  EXPECT_FALSE(tam->building());
+}
+
 TEST_F(TamTest, AWalkThatOutlivesTheGateIsThrownAway) {
   ScriptedFs fs;
   World w = t.world();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,16 +58,18 @@ class FakeTicker final : public MonotonicClock {
   std::chrono::steady_clock::time_point at_{std::chrono::hours(1000)};
 };
 
-// The real disk with two twists for a test: a step that runs when the first directory
-// is listed, and directories whose listing fails.
+// The real disk with twists for a test: steps that run when the first or a given
+// directory is listed, and directories whose listing fails.
 class ScriptedFs final : public FolderFs {
  public:
   PosixFolderFs real;
   mutable std::function<void()> on_first_list;
+  mutable std::map<std::string, std::function<void()>> on_list_of;  // once per directory
   std::vector<std::string> unlistable;
 
   Result<std::vector<DirEntry>> list(const std::string& dir) const override {
     if (on_first_list) std::exchange(on_first_list, nullptr)();
+    if (auto it = on_list_of.find(dir); it != on_list_of.end()) std::exchange(it->second, [] {})();
     for (const auto& u : unlistable)
       if (u == dir) return make_error("io", "", "Permission denied");
     return real.list(dir);
@@ -75,6 +78,7 @@ class ScriptedFs final : public FolderFs {
   Result<std::string> canonical(const std::string& p) const override { return real.canonical(p); }
   PathKind kind(const std::string& p) const override { return real.kind(p); }
   Result<std::string> read_prefix(const std::string& p, size_t n) const override { return real.read_prefix(p, n); }
+  Result<OpenedFile> read_resolved(const std::string& p, size_t n) const override { return real.read_resolved(p, n); }
   Status create_directories(const std::string& p) override { return real.create_directories(p); }
   Status write_file(const std::string& p, std::string_view b) override { return real.write_file(p, b); }
   Status rename(const std::string& f, const std::string& to) override { return real.rename(f, to); }

@@ -1,7 +1,6 @@
 #include "tam/visibility.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/ucasemap.h>
 
 #include <algorithm>
 #include <array>
@@ -78,11 +77,28 @@ std::string lower(std::string_view text) {
     return out;
   }
   std::string valid = lossy_utf8(text);
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
+  // Root locale, straight on UTF-8; the case map is only read, so one serves all threads.
+  static const UCaseMap* const kCaseMap = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    return ucasemap_open("", 0, &err);
+  }();
+  std::string out(valid.size() + valid.size() / 2 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = ucasemap_utf8ToLower(kCaseMap, out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                                     static_cast<int32_t>(valid.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<size_t>(n) + 1, '\0');
+      continue;
+    }
+    if (U_FAILURE(err)) break;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  // Only when ICU itself fails: the ASCII letters at least.
+  for (char& c : valid)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return valid;
 }
 
 bool visible(const VisibilityRules& rules, std::string_view key, Mode mode) {
