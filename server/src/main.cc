@@ -11,7 +11,7 @@
 #include "commerce/formula_function.h"
 #include "core/sign_in.h"
 #include "platform/auth/installation_keys.h"
-#include "platform/db/sqlite_database.h"
+#include "platform/db/open_database.h"
 #include "platform/app/instance.h"
 #include "platform/db/migrations.h"
 #include "subsystems.h"
@@ -42,9 +42,8 @@ int invite_owner(const std::string& data_dir, const std::vector<std::string>& ar
   }
   auto keys = velkor::auth::load_or_create_keys(settings->data_dir);
   if (!keys) return fail(keys.error());
-  velkor::db::SqliteOptions options;
-  options.path = settings->database;
-  auto database = velkor::db::open_sqlite(options);
+  auto database =
+      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout});
   if (!database) return fail(database.error());
   auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
   if (!level) return fail(level.error());

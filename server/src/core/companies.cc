@@ -22,12 +22,14 @@ std::string trim(std::string s) {
 }
 
 Result<Json> row_as_json(db::Session& s, const std::string& id) {
-  auto r = s.query("SELECT json_object('id', id, 'name', name, 'slug', slug, 'branche', branche, 'accent_color',"
-                   " accent_color, 'legal_form', legal_form, 'small_business', json(CASE small_business WHEN 1 THEN"
-                   " 'true' ELSE 'false' END), 'taxation', taxation, 'default_payment_days', default_payment_days,"
-                   " 'company', json(company), 'created_at', created_at, 'updated_at', updated_at) FROM unternehmen"
-                   " WHERE id = ?1",
-                   {id});
+  const auto& d = s.dialect();
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const char* column : {"id", "name", "slug", "branche", "accent_color", "legal_form", "taxation",
+                             "default_payment_days", "created_at", "updated_at"})
+    members.emplace_back(std::string("'") + column + "'", column);
+  members.emplace_back("'small_business'", d.json_bool("small_business"));
+  members.emplace_back("'company'", d.json_value("company"));
+  auto r = s.query("SELECT " + d.json_object(members) + " FROM unternehmen WHERE id = " + d.placeholder(1), {id});
   if (!r) return r.error();
   return Json::parse(std::get<std::string>(r->rows.at(0).at(0)));
 }

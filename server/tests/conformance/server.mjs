@@ -1,20 +1,36 @@
 // Starts the real velkor-server binary (VELKOR_SERVER_BIN) on a data directory with
 // a free port and reads what it prints: address, public key and, on a fresh
 // directory, the owner's invitation. Shared by the client-library suites.
-import { spawn } from 'node:child_process';
-import { createHmac } from 'node:crypto';
+import { execFileSync, spawn } from 'node:child_process';
+import { createHmac, randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 export const serverBin = process.env.VELKOR_SERVER_BIN;
 if (!serverBin) throw new Error('VELKOR_SERVER_BIN nennt den velkor-server, der geprüft wird');
 
+// With VELKOR_TEST_POSTGRES (the address of a test cluster's superuser) every data
+// directory gets a fresh PostgreSQL database of its own, kept for later starts on the
+// same directory.
+const postgresBase = process.env.VELKOR_TEST_POSTGRES;
+const postgresDatabases = new Map();
+
+export function postgresFor(dataDir) {
+  if (!postgresBase) return undefined;
+  if (!postgresDatabases.has(dataDir)) {
+    const name = `velkor_${randomBytes(6).toString('hex')}`;
+    execFileSync('psql', [postgresBase, '-qXc', `CREATE DATABASE ${name}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+    postgresDatabases.set(dataDir, postgresBase.replace(/\/[^/]*$/, `/${name}`));
+  }
+  return postgresDatabases.get(dataDir);
+}
+
 // Resolves with { proc, url, apikey, ownerToken, jwtKey, exited, output() } once the
 // server has printed its address and key.
 export function startServer(dataDir, env = {}) {
   return new Promise((resolve, reject) => {
     const proc = spawn(serverBin, ['--data', dataDir], {
-      env: { ...process.env, VELKOR_PORT: '0', ...env },
+      env: { ...process.env, VELKOR_PORT: '0', ...(postgresBase ? { VELKOR_DATABASE_URL: postgresFor(dataDir) } : {}), ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let out = '';

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/db/migrations.h"
-#include "platform/db/sqlite_database.h"
+#include "platform/db/open_database.h"
 
 #ifndef VELKOR_VERSION
 #define VELKOR_VERSION "0.0.0"
@@ -35,10 +35,7 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   if (!keys) return keys.error();
   inst->keys = *keys;
 
-  db::SqliteOptions options;
-  options.path = settings.database;
-  options.statement_timeout = settings.statement_timeout;
-  auto database = db::open_sqlite(options);
+  auto database = db::open_database({settings.database, settings.database_url, settings.statement_timeout});
   if (!database) return database.error();
   inst->database = std::move(database).value();
   auto level = db::migrate(*inst->database, db::embedded_migrations());

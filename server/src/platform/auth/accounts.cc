@@ -100,7 +100,7 @@ Result<AuthUser> Accounts::create_user(db::Session& s, std::string_view email, s
   }
   auto p = s.query(
       "INSERT INTO profiles (id, email, full_name, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4)"
-      " ON CONFLICT (id) DO UPDATE SET email = excluded.email, full_name = coalesce(excluded.full_name, full_name)",
+      " ON CONFLICT (id) DO UPDATE SET email = excluded.email, full_name = coalesce(excluded.full_name, profiles.full_name)",
       {u.id, u.email, full_name.empty() ? db::Value(nullptr) : db::Value(full_name), u.created_at});
   if (!p) return p.error();
   return u;

@@ -38,6 +38,8 @@ class Dialect {
   virtual std::string json_object(const std::vector<std::pair<std::string, std::string>>& members) const = 0;
   virtual std::string json_array_agg(std::string_view expr, std::string_view order_by) const = 0;
   virtual std::string json_empty_array() const = 0;
+  // A JSON array holding one JSON value.
+  virtual std::string json_array_of(std::string_view expr) const = 0;
   // Wraps a text column that holds JSON so that it is embedded as JSON, not as a string.
   virtual std::string json_value(std::string_view expr) const = 0;
   virtual std::string json_bool(std::string_view expr) const = 0;
@@ -48,6 +50,16 @@ class Dialect {
   // JSON containment: every element (array) or member (object) of needle is in hay.
   virtual std::string json_contains(std::string_view hay, std::string_view needle) const = 0;
   virtual std::string json_overlaps(std::string_view a, std::string_view b) const = 0;
+  // `expr IS TRUE` / `expr IS FALSE` for a boolean column (stored 0/1): never null.
+  virtual std::string truth(std::string_view expr, bool value) const = 0;
+  // A condition that always (true) or never holds.
+  virtual std::string literal(bool value) const = 0;
+  // Appended to a SELECT that reads a row the transaction will change (a counter), so
+  // that concurrent writers wait for each other instead of reading the same value.
+  virtual std::string for_update() const = 0;
+  // Run first in each migration's transaction, so that servers starting together
+  // migrate one after the other; empty where writers are serialised anyway.
+  virtual std::string migration_lock_sql() const = 0;
   // Appended to text expressions in ORDER BY so that names sort in German order.
   virtual std::string text_collation() const = 0;
   // The hidden column that names a row of a table for the length of a transaction.

@@ -1,30 +1,58 @@
-#include "platform/db/sqlite_database.h"
-
+// The database seam on both engines: every case runs against the SQLite file and,
+// when VELKOR_TEST_POSTGRES names a test cluster, against a fresh PostgreSQL database.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <random>
+#include <thread>
 
+#include "platform/db/counter.h"
 #include "platform/db/migrations.h"
+#include "platform/db/postgres_database.h"
+#include "platform/db/sqlite_database.h"
 
 namespace velkor::db {
 namespace {
 
-class SqliteTest : public ::testing::Test {
+class DatabaseTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/velkor-db-XXXXXX";
     dir_ = ::mkdtemp(tmpl);
+    if (postgres()) {
+      const char* server = std::getenv("VELKOR_TEST_POSTGRES");
+      if (!server || !*server) GTEST_SKIP() << "VELKOR_TEST_POSTGRES fehlt";
+      std::random_device random;
+      auto url = create_postgres_database(server, "velkor_db_" + std::to_string(random()));
+      ASSERT_TRUE(url.ok()) << url.error().detail;
+      url_ = *url;
+    }
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
+  bool postgres() const { return GetParam() == "postgres"; }
+
+  // Each call opens another Database on the same data, as another server process would.
   std::unique_ptr<Database> open(std::chrono::milliseconds timeout = std::chrono::milliseconds(8000)) {
-    SqliteOptions o;
-    o.path = dir_ + "/t.db";
-    o.readers = 2;
-    o.statement_timeout = timeout;
-    auto db = open_sqlite(o);
-    EXPECT_TRUE(db.ok());
-    return std::move(db).value();
+    Result<std::unique_ptr<Database>> db = make_error("x", "x");
+    if (postgres()) {
+      PostgresOptions o;
+      o.url = url_;
+      o.statement_timeout = timeout;
+      db = open_postgres(o);
+    } else {
+      SqliteOptions o;
+      o.path = dir_ + "/t.db";
+      o.readers = 2;
+      o.statement_timeout = timeout;
+      db = open_sqlite(o);
+    }
+    EXPECT_TRUE(db.ok()) << (db.ok() ? "" : db.error().message + " " + db.error().detail);
+    return db.ok() ? std::move(db).value() : nullptr;
   }
 
   static Error failure(Database& db, const std::string& sql) {
@@ -37,10 +65,26 @@ class SqliteTest : public ::testing::Test {
     return st.ok() ? Error{} : st.error();
   }
 
+  static bool exists(Database& db, const std::string& table) {
+    bool found = false;
+    Status st = db.read([&](Session& s) -> Status {
+      auto q = s.query(s.dialect().object_kind_sql(), {table});
+      if (!q) return q.error();
+      found = !q->rows.empty();
+      return ok_status();
+    });
+    EXPECT_TRUE(st.ok());
+    return found;
+  }
+
   std::string dir_;
+  std::string url_;
 };
 
-TEST_F(SqliteTest, ConstraintViolationsCarryTheirSqlStates) {
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& engine) { return engine.param; });
+
+TEST_P(DatabaseTest, ConstraintViolationsCarryTheirSqlStates) {
   auto db = open();
   Status st = db->write([](Session& s) -> Status {
     return s.execute_script(
@@ -62,7 +106,7 @@ TEST_F(SqliteTest, ConstraintViolationsCarryTheirSqlStates) {
   EXPECT_NE(failure(*db, "INSERT INTO c VALUES ('y', 'a', 1, 'm@x.de')").message.find("c_mail"), std::string::npos);
 }
 
-TEST_F(SqliteTest, FailedWorkRollsBackAndReadersSeeOnlyCommits) {
+TEST_P(DatabaseTest, FailedWorkRollsBackAndReadersSeeOnlyCommits) {
   auto db = open();
   ASSERT_TRUE(db->write([](Session& s) { return s.execute_script("CREATE TABLE t (v integer)"); }).ok());
   Status st = db->write([](Session& s) -> Status {
@@ -88,7 +132,7 @@ TEST_F(SqliteTest, FailedWorkRollsBackAndReadersSeeOnlyCommits) {
   EXPECT_FALSE(write_in_read.ok());
 }
 
-TEST_F(SqliteTest, AStatementOverItsTimeLimitFailsWith57014) {
+TEST_P(DatabaseTest, AStatementOverItsTimeLimitFailsWith57014) {
   auto db = open(std::chrono::milliseconds(50));
   Status st = db->read([](Session& s) -> Status {
     auto r = s.query("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
@@ -105,12 +149,12 @@ TEST_F(SqliteTest, AStatementOverItsTimeLimitFailsWith57014) {
                 }).ok());
 }
 
-TEST_F(SqliteTest, IlikeFoldsGermanLetters) {
+TEST_P(DatabaseTest, IlikeFoldsGermanLetters) {
   auto db = open();
   std::vector<std::string> hits;
   ASSERT_TRUE(db->read([&](Session& s) -> Status {
-                  std::string sql = "SELECT v FROM (SELECT 'ÄRZTE Ölbau' AS v UNION ALL SELECT 'Arzte') WHERE " +
-                                    s.dialect().ilike("v", "?1");
+                  std::string sql = "SELECT v FROM (SELECT 'ÄRZTE Ölbau' AS v UNION ALL SELECT 'Arzte') AS q WHERE " +
+                                    s.dialect().ilike("v", s.dialect().placeholder(1));
                   auto r = s.query(sql, {std::string("%ärzte%")});
                   if (!r) return r.error();
                   for (auto& row : r->rows) hits.push_back(std::get<std::string>(row[0]));
@@ -119,38 +163,131 @@ TEST_F(SqliteTest, IlikeFoldsGermanLetters) {
   EXPECT_EQ(hits, std::vector<std::string>{"ÄRZTE Ölbau"});
 }
 
-TEST_F(SqliteTest, MigrationsApplyOnceInOrderAndAFailureLeavesNothing) {
+TEST_P(DatabaseTest, MigrationsApplyOnceInOrderAndAFailureLeavesNothing) {
   auto db = open();
-  std::vector<Migration> good = {{1, "eins", "CREATE TABLE a (x integer);"},
-                                 {2, "zwei", "CREATE TABLE b (y integer); INSERT INTO a VALUES (1);"}};
+  std::vector<Migration> good = {{1, "eins", "CREATE TABLE a (x integer);", ""},
+                                 {2, "zwei", "CREATE TABLE b (y integer); INSERT INTO a VALUES (1);", ""}};
   EXPECT_EQ(migrate(*db, good).value(), 2);
   EXPECT_EQ(migrate(*db, good).value(), 2);  // a second start changes nothing
   EXPECT_EQ(schema_level(*db).value(), 2);
   std::vector<Migration> broken = good;
-  broken.push_back({3, "kaputt", "CREATE TABLE c (z integer); INSERT INTO gibtsnicht VALUES (1);"});
+  broken.push_back({3, "kaputt", "CREATE TABLE c (z integer); INSERT INTO gibtsnicht VALUES (1);", ""});
   auto r = migrate(*db, broken);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().message.find("0003_kaputt"), std::string::npos);
   EXPECT_EQ(schema_level(*db).value(), 2);
-  Status c_exists = db->read([](Session& s) -> Status {
-    auto q = s.query("SELECT count(*) FROM sqlite_master WHERE name = 'c'");
-    if (!q) return q.error();
-    return std::get<int64_t>(q->rows[0][0]) == 0 ? ok_status() : make_error("x", "table c survived");
-  });
-  EXPECT_TRUE(c_exists.ok());
+  EXPECT_FALSE(exists(*db, "c"));
   // A migration that landed late with a lower number still runs once.
-  std::vector<Migration> late = {good[0], good[1], {4, "vier", "CREATE TABLE d (w integer);"}};
+  std::vector<Migration> late = {good[0], good[1], {4, "vier", "CREATE TABLE d (w integer);", ""}};
   EXPECT_EQ(migrate(*db, late).value(), 4);
-  late.insert(late.begin() + 2, {3, "drei", "CREATE TABLE c (z integer);"});
+  late.insert(late.begin() + 2, {3, "drei", "CREATE TABLE c (z integer);", ""});
   EXPECT_EQ(migrate(*db, late).value(), 4);
-  Status c_now = db->read([](Session& s) -> Status {
-    auto q = s.query("SELECT count(*) FROM sqlite_master WHERE name = 'c'");
-    if (!q) return q.error();
-    return std::get<int64_t>(q->rows[0][0]) == 1 ? ok_status() : make_error("x", "table c missing");
-  });
-  EXPECT_TRUE(c_now.ok());
+  EXPECT_TRUE(exists(*db, "c"));
   EXPECT_EQ(format_level(7), "0007");
   EXPECT_FALSE(embedded_migrations().empty());
+}
+
+// Two databases on the same data stand for two server processes. Each number is taken
+// and used (a unique row) in one transaction, so a duplicate would fail and a gap show.
+TEST_P(DatabaseTest, CountersStayGaplessUnderConcurrentWritersOfTwoProcesses) {
+  auto a = open();
+  auto b = open();
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->write([](Session& s) {
+                 return s.execute_script(
+                     "CREATE TABLE number_ranges (id text PRIMARY KEY, current_value integer NOT NULL);"
+                     "CREATE TABLE issued (n integer PRIMARY KEY);"
+                     "INSERT INTO number_ranges VALUES ('re-2026', 0);");
+               }).ok());
+  auto take = [](Database& db, bool keep) {
+    return db.write([&](Session& s) -> Status {
+      auto n = take_next_value(s, "number_ranges", "current_value", "id", std::string("re-2026"));
+      if (!n) return n.error();
+      auto r = s.query("INSERT INTO issued (n) VALUES (" + s.dialect().placeholder(1) + ")", {*n});
+      if (!r) return r.error();
+      return keep ? ok_status() : make_error("P0001", "Abbruch nach dem Ziehen");
+    });
+  };
+  // A number taken by work that fails is handed out again.
+  EXPECT_EQ(take(*a, false).error().code, "P0001");
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 50; ++i)
+    threads.emplace_back([&, i] {
+      Status st = take(i % 2 ? *a : *b, true);
+      if (!st) {
+        ++failures;
+        ADD_FAILURE() << st.error().code << " " << st.error().message << " " << st.error().detail;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  std::vector<int64_t> numbers;
+  int64_t counter = 0;
+  ASSERT_TRUE(b->read([&](Session& s) -> Status {
+                 auto r = s.query("SELECT n FROM issued ORDER BY n");
+                 if (!r) return r.error();
+                 for (auto& row : r->rows) numbers.push_back(std::get<int64_t>(row[0]));
+                 auto c = s.query("SELECT current_value FROM number_ranges");
+                 if (!c) return c.error();
+                 counter = std::get<int64_t>(c->rows[0][0]);
+                 return ok_status();
+               }).ok());
+  std::vector<int64_t> expected(50);
+  for (int i = 0; i < 50; ++i) expected[static_cast<size_t>(i)] = i + 1;
+  EXPECT_EQ(numbers, expected);
+  EXPECT_EQ(counter, 50);
+  Status missing = a->write([](Session& s) -> Status {
+    auto n = take_next_value(s, "number_ranges", "current_value", "id", std::string("gibt-es-nicht"));
+    if (!n) return n.error();
+    return ok_status();
+  });
+  EXPECT_EQ(missing.error().code, "P0002");
+}
+
+// What another process wrote reaches this one's observer (on SQLite, where one process
+// owns the file, its own writes do): committed rows only, in column order, whole even
+// when a row is larger than one notification.
+TEST_P(DatabaseTest, CommittedChangesReachTheObserverOfEveryProcess) {
+  auto observing = open();
+  ASSERT_TRUE(observing);
+  ASSERT_TRUE(observing->write([](Session& s) {
+                 return s.execute_script("CREATE TABLE notes (id text PRIMARY KEY, n integer, body text)");
+               }).ok());
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<RowChange> seen;
+  observing->observe_changes({"notes"}, [&](std::vector<RowChange>&& changes) {
+    std::lock_guard lock(mu);
+    for (auto& c : changes) seen.push_back(std::move(c));
+    cv.notify_all();
+  });
+  auto other = postgres() ? open() : nullptr;
+  Database& writer = other ? *other : *observing;
+  auto run = [&](const std::string& sql, const std::vector<Value>& params, bool commit) {
+    return writer.write([&](Session& s) -> Status {
+      auto r = s.query(sql, params);
+      if (!r) return r.error();
+      return commit ? ok_status() : make_error("P0001", "zurück");
+    });
+  };
+  std::string big(20000, 'x');
+  big += "äöü";
+  ASSERT_TRUE(run("INSERT INTO notes (id, n, body) VALUES (?1, ?2, ?3)", {std::string("a"), int64_t{1}, nullptr}, true));
+  ASSERT_FALSE(run("INSERT INTO notes (id, n) VALUES (?1, ?2)", {std::string("zurück"), int64_t{9}}, false));
+  ASSERT_TRUE(run("UPDATE notes SET body = ?1 WHERE id = 'a'", {big}, true));
+  ASSERT_TRUE(run("DELETE FROM notes WHERE id = 'a'", {}, true));
+  std::unique_lock lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= 3; })) << seen.size();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].kind, RowChange::Kind::Insert);
+  EXPECT_EQ(seen[0].table, "notes");
+  EXPECT_EQ(seen[0].new_values, (std::vector<Value>{std::string("a"), int64_t{1}, nullptr}));
+  EXPECT_EQ(seen[1].kind, RowChange::Kind::Update);
+  EXPECT_EQ(seen[1].old_values, (std::vector<Value>{std::string("a"), int64_t{1}, nullptr}));
+  EXPECT_EQ(seen[1].new_values, (std::vector<Value>{std::string("a"), int64_t{1}, big}));
+  EXPECT_EQ(seen[2].kind, RowChange::Kind::Delete);
+  EXPECT_EQ(seen[2].old_values, (std::vector<Value>{std::string("a"), int64_t{1}, big}));
 }
 
 }  // namespace

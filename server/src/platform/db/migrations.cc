@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/timestamps.h"
+#include "platform/db/postgres_dialect.h"
 
 namespace velkor::db {
 namespace {
@@ -20,6 +21,11 @@ Result<int> read_level(Session& s) {
 }
 
 }  // namespace
+
+std::string migration_text(const Migration& m, const Dialect& dialect) {
+  if (dialect.name() != "postgres") return m.sql;
+  return m.pg_sql.empty() ? rewrite_migration(m.sql) : m.pg_sql;
+}
 
 std::string format_level(int level) {
   char buf[16];
@@ -45,6 +51,8 @@ Result<int> schema_level(Database& db) {
 Result<int> migrate(Database& db, const std::vector<Migration>& migrations) {
   int level = 0;
   Status st = db.write([&](Session& s) -> Status {
+    if (std::string lock = s.dialect().migration_lock_sql(); !lock.empty())
+      if (auto r = s.query(lock); !r) return r.error();
     if (auto r = s.execute_script(kCreateTable); !r) return r;
     auto l = read_level(s);
     if (!l) return l.error();
@@ -65,8 +73,15 @@ Result<int> migrate(Database& db, const std::vector<Migration>& migrations) {
   for (const Migration& m : migrations) {
     if (applied.count(m.number)) continue;
     st = db.write([&](Session& s) -> Status {
-      if (auto r = s.execute_script(m.sql); !r) return r;
       const auto& d = s.dialect();
+      // Another server process may have applied it meanwhile.
+      if (std::string lock = d.migration_lock_sql(); !lock.empty()) {
+        if (auto r = s.query(lock); !r) return r.error();
+        auto done = s.query("SELECT 1 FROM schema_migrations WHERE version = " + d.placeholder(1), {int64_t{m.number}});
+        if (!done) return done.error();
+        if (!done->rows.empty()) return ok_status();
+      }
+      if (auto r = s.execute_script(migration_text(m, d)); !r) return r;
       auto r = s.query("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" + d.placeholder(1) + ", " +
                            d.placeholder(2) + ", " + d.placeholder(3) + ")",
                        {int64_t{m.number}, m.name, now_iso()});

@@ -14,7 +14,12 @@ struct Migration {
   int number;
   std::string name;  // file name without the number, e.g. "core_base"
   std::string sql;
+  std::string pg_sql;  // the PostgreSQL twin, if the migration has one
 };
+
+// The text of a migration for a dialect: for PostgreSQL its twin, else its SQLite
+// text with the column types rewritten (see postgres_dialect.h).
+std::string migration_text(const Migration& m, const Dialect& dialect);
 
 // The migrations built into this program, ordered by number.
 const std::vector<Migration>& embedded_migrations();

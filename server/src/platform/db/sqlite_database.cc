@@ -49,6 +49,14 @@ class SqliteDialect final : public Dialect {
     return "coalesce(json_group_array(json(" + std::string(expr) + ")), '[]')";
   }
   std::string json_empty_array() const override { return "json('[]')"; }
+  std::string json_array_of(std::string_view expr) const override { return "json_array(" + std::string(expr) + ")"; }
+  std::string truth(std::string_view expr, bool value) const override {
+    return std::string(expr) + (value ? " IS TRUE" : " IS FALSE");
+  }
+  std::string literal(bool value) const override { return value ? "1" : "0"; }
+  // The single writer connection holds the database for the whole transaction.
+  std::string for_update() const override { return ""; }
+  std::string migration_lock_sql() const override { return ""; }
   std::string json_value(std::string_view expr) const override { return "json(" + std::string(expr) + ")"; }
   std::string json_bool(std::string_view expr) const override {
     std::string e(expr);

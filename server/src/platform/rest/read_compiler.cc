@@ -147,7 +147,7 @@ class Compiler {
         item.children[0].aggregate == Aggregate::Count && item.children[0].name.empty()) {
       std::string count = "(SELECT count(*) FROM " + quote_ident(target.name) + " AS " + a + " WHERE " + cond + ")";
       std::string obj = d.json_object({{p_.bind(item.children[0].alias.empty() ? "count" : item.children[0].alias), count}});
-      members.emplace_back(p_.bind(key), rel.to_one ? obj : "json_array(" + obj + ")");
+      members.emplace_back(p_.bind(key), rel.to_one ? obj : d.json_array_of(obj));
     } else {
       std::vector<std::string> child_inner;
       auto obj = row_object(target, a, item.children, path, child_inner);
@@ -178,7 +178,7 @@ class Compiler {
           range = " LIMIT " + limit_text(options->limit) + " OFFSET " + p_.bind(options->offset.value_or(0));
         }
         members.emplace_back(p_.bind(key), "(SELECT " + d.json_array_agg("_j", "") + " FROM (SELECT " + *obj +
-                                                " AS _j" + from + order + range + "))");
+                                                " AS _j" + from + order + range + ") AS _r)");
       }
     }
     if (item.join == JoinType::Inner)
@@ -217,7 +217,7 @@ class Compiler {
     --depth_;
     std::string out;
     for (const auto& part : parts) out += (out.empty() ? "" : node.is_and ? " AND " : " OR ") + part;
-    if (out.empty()) out = node.is_and ? "1" : "0";
+    if (out.empty()) out = p_.dialect().literal(node.is_and);
     out = "(" + out + ")";
     return node.negated ? "NOT " + out : out;
   }
@@ -272,7 +272,7 @@ class Compiler {
         case FilterOp::Lte: return compare("<=", v);
         case FilterOp::Like: return e + " LIKE " + p_.bind(like_pattern(v)) + " ESCAPE '\\'";
         case FilterOp::Ilike: return p_.dialect().ilike(e, p_.bind(like_pattern(v)));
-        case FilterOp::IsDistinct: return e + " IS NOT " + value(v);
+        case FilterOp::IsDistinct: return e + " IS DISTINCT FROM " + value(v);
         default: return unsupported(std::string("Operator ") + std::string(filter_op_name(op)));
       }
     };
@@ -284,7 +284,7 @@ class Compiler {
         if (type == ColumnType::Boolean) {
           std::string alt;
           for (const auto& item : f.list) alt += (alt.empty() ? "" : ", ") + value(item);
-          sql = alt.empty() ? "0" : e + " IN (" + alt + ")";
+          sql = alt.empty() ? p_.dialect().literal(false) : e + " IN (" + alt + ")";
         }
         break;
       }
@@ -292,8 +292,8 @@ class Compiler {
         switch (f.is_value) {
           case IsValue::Null:
           case IsValue::Unknown: sql = e + " IS NULL"; break;
-          case IsValue::True: sql = e + " IS TRUE"; break;
-          case IsValue::False: sql = e + " IS FALSE"; break;
+          case IsValue::True: sql = p_.dialect().truth(e, true); break;
+          case IsValue::False: sql = p_.dialect().truth(e, false); break;
         }
         break;
       case FilterOp::Cs:
@@ -323,7 +323,7 @@ class Compiler {
             if (!part) return part.error();
             joined += (joined.empty() ? "" : f.quantifier == Quantifier::Any ? " OR " : " AND ") + *part;
           }
-          sql = joined.empty() ? (f.quantifier == Quantifier::Any ? "0" : "1") : "(" + joined + ")";
+          sql = joined.empty() ? p_.dialect().literal(f.quantifier != Quantifier::Any) : "(" + joined + ")";
         } else {
           auto part = one(f.op, f.value);
           if (!part) return part.error();
@@ -435,14 +435,14 @@ std::string SqlParams::bind(db::Value value) {
 std::string scope_condition(const Access& access, const Table& table, const std::string& alias, Action action,
                             SqlParams& params) {
   auto ids = access.allowed_scope_ids(table, action);
-  if (!ids) return "1";
+  if (!ids) return params.dialect().literal(true);
   std::string column = alias + "." + quote_ident(table.rule.scope_column);
   // Rows without an owner (the shipped roles) are shared for reading only.
   std::string shared = table.rule.null_scope_shared && action == Action::View &&
                                access.caller().role == Caller::Role::Authenticated
                            ? " OR " + column + " IS NULL"
                            : "";
-  if (ids->empty()) return shared.empty() ? "0" : "(" + column + " IS NULL)";
+  if (ids->empty()) return shared.empty() ? params.dialect().literal(false) : "(" + column + " IS NULL)";
   // One id (the usual case) as a plain comparison, so the planner can walk an index in order.
   if (ids->size() == 1) return "(" + column + " = " + params.bind(*ids->begin()) + shared + ")";
   nlohmann::json list = nlohmann::json::array();
@@ -493,7 +493,7 @@ Result<std::string> compile_read(const Catalog& catalog, const Access& access, c
   std::string total = plan.with_count ? "(SELECT count(*) FROM " + quote_ident(t.name) + " AS t0 WHERE " + *cond + ")"
                                       : "NULL";
   return "SELECT " + params.dialect().json_array_agg("_j", "") + " AS body, " + total + " AS total FROM (SELECT " +
-         *obj + " AS _j FROM " + quote_ident(t.name) + " AS t0 WHERE " + *cond + order + range + ")";
+         *obj + " AS _j FROM " + quote_ident(t.name) + " AS t0 WHERE " + *cond + order + range + ") AS _r";
 }
 
 Result<std::string> compile_condition(const Catalog& catalog, const Access& access, const Table& table,

@@ -106,6 +106,7 @@ Result<Settings> load_settings(const std::string& data_dir,
       {"port", "VELKOR_PORT"},
       {"public_url", "VELKOR_PUBLIC_URL"},
       {"database", "VELKOR_DATABASE"},
+      {"database_url", "VELKOR_DATABASE_URL"},
       {"allowed_origins", "VELKOR_ALLOWED_ORIGINS"},
       {"max_body_mib", "VELKOR_MAX_BODY_MIB"},
       {"statement_timeout_ms", "VELKOR_STATEMENT_TIMEOUT_MS"},
@@ -153,6 +154,10 @@ Result<Settings> load_settings(const std::string& data_dir,
       st.public_url = v;
     } else if (key == "database") {
       st.database = v;
+    } else if (key == "database_url") {
+      if (!v.empty() && v.rfind("postgresql://", 0) != 0 && v.rfind("postgres://", 0) != 0)
+        return invalid("database_url muss mit postgresql:// beginnen");
+      st.database_url = v;
     } else if (key == "allowed_origins") {
       st.allowed_origins = split_lines(v);
     } else if (key == "max_body_mib") {

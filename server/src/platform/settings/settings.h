@@ -20,6 +20,8 @@ struct Settings {
   uint16_t port = 8080;
   std::string public_url;                    // default: http://⟨listen⟩:⟨port⟩ (with port 0: the bound port)
   std::string database;                      // default: ⟨data_dir⟩/velkor.db
+  // postgresql://… selects PostgreSQL instead of the SQLite file (secret: may hold a password).
+  std::string database_url;
   std::vector<std::string> allowed_origins;  // CORS; the public URL and the desktop scheme are always allowed
   uint64_t max_body_bytes = 25ull << 20;
   std::chrono::milliseconds statement_timeout{8000};
@@ -56,7 +58,7 @@ struct Settings {
 
 // Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and
 // string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
-// Keys: data_dir, listen, port, public_url, database, allowed_origins,
+// Keys: data_dir, listen, port, public_url, database, database_url, allowed_origins,
 // max_body_mib, statement_timeout_ms, web_dir, max_file_mib, test_faults
 // (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.

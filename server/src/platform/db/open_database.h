@@ -1,0 +1,21 @@
+// Opens the database an installation's settings name: PostgreSQL when an address
+// postgresql://… is set, else the SQLite file (the default). Errors: "db_open".
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/db/database.h"
+
+namespace velkor::db {
+
+struct DatabaseChoice {
+  std::string sqlite_path;
+  std::string postgres_url;  // wins when set
+  std::chrono::milliseconds statement_timeout{8000};
+};
+
+Result<std::unique_ptr<Database>> open_database(const DatabaseChoice& choice);
+
+}  // namespace velkor::db

@@ -1,0 +1,40 @@
+#include "platform/db/postgres_dialect.h"
+
+#include <gtest/gtest.h>
+
+namespace velkor::db {
+namespace {
+
+TEST(RewritePlaceholders, NumberedMarksBecomeDollarsOutsideLiteralsAndComments) {
+  std::pair<std::string, std::string> cases[] = {
+      {"SELECT * FROM t WHERE a = ?1 AND b = ?12", "SELECT * FROM t WHERE a = $1 AND b = $12"},
+      {"SELECT '?1', \"?2\", ?3 -- ?4\n/* ?5 */ FROM t", "SELECT '?1', \"?2\", $3 -- ?4\n/* ?5 */ FROM t"},
+      {"SELECT 'it''s ?1' || ?2", "SELECT 'it''s ?1' || $2"},
+      {"SELECT $$ ?1 $$, ?2", "SELECT $$ ?1 $$, $2"},
+      {"SELECT ? FROM t", "SELECT ? FROM t"},
+      {"SELECT 'ÄÖÜ ?1' WHERE x = ?1", "SELECT 'ÄÖÜ ?1' WHERE x = $1"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_placeholders(in), out) << in;
+}
+
+TEST(RewriteMigration, ColumnTypesBecomeDomainsOnlyInTypePosition) {
+  std::pair<std::string, std::string> cases[] = {
+      {"CREATE TABLE a (id uuid PRIMARY KEY, on_off boolean NOT NULL DEFAULT 0, data jsonb, at timestamptz);",
+       "CREATE TABLE a (id vk_uuid PRIMARY KEY, on_off vk_boolean NOT NULL DEFAULT 0, data vk_json, at vk_timestamptz);"},
+      // A column named like a type keeps its name; its type still changes.
+      {"CREATE TABLE b (date date, \"uuid\" uuid, json text);", "CREATE TABLE b (date vk_date, \"uuid\" vk_uuid, json text);"},
+      {"ALTER TABLE profiles ADD COLUMN theme jsonb;", "ALTER TABLE profiles ADD COLUMN theme vk_json;"},
+      {"ALTER TABLE p ADD COLUMN date text;", "ALTER TABLE p ADD COLUMN date text;"},
+      {"ALTER TABLE p ALTER COLUMN x TYPE boolean;", "ALTER TABLE p ALTER COLUMN x TYPE vk_boolean;"},
+      // Literals, comments, checks and other statements stay as they are.
+      {"CREATE TABLE c (k text DEFAULT 'uuid' CHECK (k <> 'date')); -- flag boolean",
+       "CREATE TABLE c (k text DEFAULT 'uuid' CHECK (k <> 'date')); -- flag boolean"},
+      {"CREATE VIEW v AS SELECT CAST(x AS date) AS d FROM t; CREATE TABLE d (x date);",
+       "CREATE VIEW v AS SELECT CAST(x AS date) AS d FROM t; CREATE TABLE d (x vk_date);"},
+      {"INSERT INTO t (flag) VALUES ('boolean');", "INSERT INTO t (flag) VALUES ('boolean');"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_migration(in), out) << in;
+}
+
+}  // namespace
+}  // namespace velkor::db
