@@ -83,7 +83,8 @@ GateRecord session_check(const World& w, const std::string& root) {
   GateRecord r;
   if (auto dir = w.key_dir()) r.schluessel_vorhanden = w.fs->kind(join_path(*dir, *file_name)) == PathKind::kFile;
 
-  std::string session = join_path(join_path(join_path(join_path(root, "00-ZENTRALE"), "schleuse"), "sitzungen"), *file_name);
+  std::string session =
+      join_path(join_path(join_path(join_path(root, "00-ZENTRALE"), "schleuse"), "sitzungen"), *file_name);
   auto text = w.fs->read_prefix(session, kMaxSessionBytes + 1);
   if (!text) {
     r.grund = kNoSession;
@@ -91,7 +92,7 @@ GateRecord session_check(const World& w, const std::string& root) {
   }
   r.sitzung_vorhanden = true;
   auto j = text->size() > kMaxSessionBytes ? nlohmann::json(nlohmann::json::value_t::discarded)
-                                            : nlohmann::json::parse(*text, nullptr, false);
+                                           : nlohmann::json::parse(*text, nullptr, false);
   if (j.is_discarded()) {
     r.grund = "Die Sitzungsangabe ist unlesbar.";
     return r;

@@ -15,13 +15,13 @@ TEST(GueltigBis, ReadsTheSixDigitGroups) {
   } cases[] = {
       {"2026-03-01T12:00:00", kTestNow},
       {"2026-03-01T12:00:00.000Z", kTestNow},
-      {"2026/03/01 12:00:00", kTestNow},          // separators are not checked
+      {"2026/03/01 12:00:00", kTestNow},  // separators are not checked
       {"1970-01-01T00:00:00", 0},
       {"2024-02-29T23:59:59Z", 1709251199},
-      {"2026-02-29T12:00:00", 1772366400},        // no range check: runs on into March
-      {"2026-13-01T00:00:00", 1798761600},        // month 13 is January of the next year
-      {"2026-03-01T12:00", std::nullopt},         // too short
-      {"2026-3-01T12:00:00Z", std::nullopt},      // a group with a separator in it
+      {"2026-02-29T12:00:00", 1772366400},    // no range check: runs on into March
+      {"2026-13-01T00:00:00", 1798761600},    // month 13 is January of the next year
+      {"2026-03-01T12:00", std::nullopt},     // too short
+      {"2026-3-01T12:00:00Z", std::nullopt},  // a group with a separator in it
       {"2026-03-01T12:0a:00", std::nullopt},
       {"", std::nullopt},
   };
@@ -30,8 +30,8 @@ TEST(GueltigBis, ReadsTheSixDigitGroups) {
 
 TEST(SessionFileName, RefusesPartsThatLeaveTheFolder) {
   EXPECT_EQ(session_file_name({"pc1", "eva"}), "pc1-eva.json");
-  for (Identity id : {Identity{"pc1", "../eva"}, Identity{"pc1", "a/b"}, Identity{"x\\y", "eva"},
-                      Identity{"..", "eva"}, Identity{"", "eva"}, Identity{"pc1", ""}})
+  for (Identity id : {Identity{"pc1", "../eva"}, Identity{"pc1", "a/b"}, Identity{"x\\y", "eva"}, Identity{"..", "eva"},
+                      Identity{"", "eva"}, Identity{"pc1", ""}})
     EXPECT_EQ(session_file_name(id), std::nullopt) << id.host << " " << id.user;
 }
 
@@ -56,23 +56,39 @@ TEST_F(GateTest, SessionCheckDecides) {
     bool key;
     GateRecord expected;
   } cases[] = {
-      {"no session", std::nullopt, true,
+      {"no session",
+       std::nullopt,
+       true,
        {false, std::nullopt, std::nullopt, std::nullopt, false, true,
         "Für diesen Rechner und Benutzer ist keine Sitzung offen."}},
-      {"unreadable", "{kaputt", true,
+      {"unreadable",
+       "{kaputt",
+       true,
        {false, std::nullopt, std::nullopt, std::nullopt, true, true, "Die Sitzungsangabe ist unlesbar."}},
-      {"open for 90 minutes", R"({"gueltig-bis":"2026-03-01T13:30:00Z","kennung":"Eva"})", true,
+      {"open for 90 minutes",
+       R"({"gueltig-bis":"2026-03-01T13:30:00Z","kennung":"Eva"})",
+       true,
        {true, "Eva", "2026-03-01T13:30:00Z", 90, true, true, ""}},
-      {"30 seconds left counts as expired", R"({"gueltig-bis":"2026-03-01T12:00:30Z","kennung":"Eva"})", true,
+      {"30 seconds left counts as expired",
+       R"({"gueltig-bis":"2026-03-01T12:00:30Z","kennung":"Eva"})",
+       true,
        {false, "Eva", "2026-03-01T12:00:30Z", 0, true, true, "Die Sitzung ist abgelaufen."}},
-      {"expired an hour ago", R"({"gueltig-bis":"2026-03-01T10:59:30Z"})", true,
+      {"expired an hour ago",
+       R"({"gueltig-bis":"2026-03-01T10:59:30Z"})",
+       true,
        {false, std::nullopt, "2026-03-01T10:59:30Z", -60, true, true, "Die Sitzung ist abgelaufen."}},
-      {"valid but the key is elsewhere", R"({"gueltig-bis":"2026-03-01T13:30:00Z","kennung":"Eva"})", false,
+      {"valid but the key is elsewhere",
+       R"({"gueltig-bis":"2026-03-01T13:30:00Z","kennung":"Eva"})",
+       false,
        {false, "Eva", "2026-03-01T13:30:00Z", 90, true, false,
         "Die Sitzung gehört zu einem anderen Rechner — hier fehlt der örtliche Schlüssel."}},
-      {"no time", R"({"kennung":7,"gueltig-bis":null})", true,
+      {"no time",
+       R"({"kennung":7,"gueltig-bis":null})",
+       true,
        {false, std::nullopt, std::nullopt, std::nullopt, true, true, "Die Sitzung ist abgelaufen."}},
-      {"garbled time", R"({"gueltig-bis":"bald"})", true,
+      {"garbled time",
+       R"({"gueltig-bis":"bald"})",
+       true,
        {false, std::nullopt, "bald", std::nullopt, true, true, "Die Sitzung ist abgelaufen."}},
   };
   for (const auto& c : cases) {

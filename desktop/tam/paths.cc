@@ -54,8 +54,8 @@ std::string join(const std::string& dir, const std::string& name, char sep) {
 std::string unescape_mount_field(std::string_view f) {
   std::string out;
   for (size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == '\\' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '3' &&
-        f[i + 2] >= '0' && f[i + 2] <= '7' && f[i + 3] >= '0' && f[i + 3] <= '7') {
+    if (f[i] == '\\' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '3' && f[i + 2] >= '0' && f[i + 2] <= '7' &&
+        f[i + 3] >= '0' && f[i + 3] <= '7') {
       out += static_cast<char>((f[i + 1] - '0') * 64 + (f[i + 2] - '0') * 8 + (f[i + 3] - '0'));
       i += 3;
     } else {
@@ -147,9 +147,9 @@ std::vector<std::string> windows_drive_roots(const std::function<bool(const std:
 
 std::vector<std::string> mount_points(std::string_view mount_table) {
   static const std::set<std::string, std::less<>> kPseudo = {
-      "proc",   "sysfs",     "cgroup",   "cgroup2",     "devpts",     "devtmpfs", "mqueue",      "debugfs",
-      "tracefs", "securityfs", "pstore",  "bpf",         "autofs",     "hugetlbfs", "configfs",   "fusectl",
-      "binfmt_misc", "nsfs",  "rpc_pipefs", "efivarfs", "ramfs",      "squashfs", "selinuxfs",   "overlay"};
+      "proc",        "sysfs",      "cgroup",     "cgroup2",  "devpts", "devtmpfs",  "mqueue",    "debugfs",
+      "tracefs",     "securityfs", "pstore",     "bpf",      "autofs", "hugetlbfs", "configfs",  "fusectl",
+      "binfmt_misc", "nsfs",       "rpc_pipefs", "efivarfs", "ramfs",  "squashfs",  "selinuxfs", "overlay"};
   std::vector<std::string> out;
   std::set<std::string> seen;
   std::istringstream lines{std::string(mount_table)};
@@ -159,8 +159,8 @@ std::vector<std::string> mount_points(std::string_view mount_table) {
     if (!(fields >> device >> dir >> type)) continue;
     dir = unescape_mount_field(dir);
     if (kPseudo.contains(type) || !dir.starts_with('/')) continue;
-    if (under(dir, "/proc") || under(dir, "/sys") || under(dir, "/dev") || under(dir, "/boot") ||
-        under(dir, "/snap") || (under(dir, "/run") && !under(dir, "/run/media")))
+    if (under(dir, "/proc") || under(dir, "/sys") || under(dir, "/dev") || under(dir, "/boot") || under(dir, "/snap") ||
+        (under(dir, "/run") && !under(dir, "/run/media")))
       continue;
     if (seen.insert(dir).second) out.push_back(dir);
   }

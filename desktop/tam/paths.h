@@ -31,8 +31,7 @@ std::vector<std::string> path_and_ancestors(const std::string& path, size_t limi
 // Where the cloud drive's folder usually lies.
 inline constexpr const char* kDriveFolderNames[] = {"Google Drive-Streaming", "Google Drive", "GoogleDrive",
                                                     "Google Drive Streaming"};
-inline constexpr const char* kDriveSubFolderNames[] = {"Meine Ablage", "My Drive", "Geteilte Ablagen",
-                                                       "Shared drives"};
+inline constexpr const char* kDriveSubFolderNames[] = {"Meine Ablage", "My Drive", "Geteilte Ablagen", "Shared drives"};
 
 struct SearchBase {
   std::string path;

@@ -23,9 +23,9 @@ TEST(Paths, LossyUtf8ReplacesEachMaximalInvalidPart) {
     std::string in, out;
   } cases[] = {
       {"Grüße €", "Grüße €"},
-      {"a\xC3", "a\xEF\xBF\xBD"},                          // cut sequence at the end
-      {"\xE2\x82x", "\xEF\xBF\xBDx"},                      // one replacement for the truncated part
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // overlong: each byte
+      {"a\xC3", "a\xEF\xBF\xBD"},                                // cut sequence at the end
+      {"\xE2\x82x", "\xEF\xBF\xBDx"},                            // one replacement for the truncated part
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: each byte
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
@@ -83,8 +83,7 @@ TEST(Paths, MountPointsLeaveOutTheSystem) {
       "gdrive: /home/eva/GoogleDrive fuse.rclone rw 0 0\n"
       "/dev/vda2 /boot/efi vfat rw 0 0\n"
       "/dev/vda1 / ext4 rw 0 0\n";
-  EXPECT_EQ(mount_points(table),
-            (std::vector<std::string>{"/", "/run/media/eva/USB Stick", "/home/eva/GoogleDrive"}));
+  EXPECT_EQ(mount_points(table), (std::vector<std::string>{"/", "/run/media/eva/USB Stick", "/home/eva/GoogleDrive"}));
 }
 
 }  // namespace

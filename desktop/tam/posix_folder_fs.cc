@@ -63,7 +63,7 @@ Result<std::vector<DirEntry>> PosixFolderFs::list(const std::string& dir) const 
     } else if (S_ISLNK(st.st_mode)) {
       entry.link = true;
     } else {
-      entry.kind = S_ISDIR(st.st_mode) ? EntryKind::kDirectory
+      entry.kind = S_ISDIR(st.st_mode)   ? EntryKind::kDirectory
                    : S_ISREG(st.st_mode) ? EntryKind::kFile
                                          : EntryKind::kOther;
       if (entry.kind == EntryKind::kFile) entry.bytes = static_cast<uint64_t>(st.st_size);

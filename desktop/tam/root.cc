@@ -64,8 +64,8 @@ std::string clean_path_input(std::string_view eingabe) {
 Result<std::string> find_root_for(const World& w, std::string_view eingabe) {
   std::string path = clean_path_input(eingabe);
   if (path.empty()) return make_error("no_path", "Es wurde kein Pfad eingegeben.");
-  auto not_found = make_error("no_tam_folder",
-                              "Unter diesem Pfad liegt kein TAM-Ordner — START-HIER.md, 00-ZENTRALE oder 40-SHOPS fehlt.");
+  auto not_found = make_error(
+      "no_tam_folder", "Unter diesem Pfad liegt kein TAM-Ordner — START-HIER.md, 00-ZENTRALE oder 40-SHOPS fehlt.");
   auto canonical = w.fs->canonical(path);
   if (!canonical) return not_found;
   for (const auto& candidate : path_and_ancestors(*canonical, kPathAndParents))

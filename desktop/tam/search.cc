@@ -1,9 +1,9 @@
 #include "tam/search.h"
 
+#include <unicode/uchar.h>
+
 #include <functional>
 #include <tuple>
-
-#include <unicode/uchar.h>
 
 #include "tam/paths.h"
 #include "tam/visibility.h"
@@ -15,8 +15,7 @@ constexpr size_t kBefore = 60;
 constexpr size_t kAfter = 90;
 
 bool is_boundary(std::string_view s, size_t at) {
-  return at == 0 || at == s.size() ||
-         (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80);
+  return at == 0 || at == s.size() || (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80);
 }
 
 size_t count_chars(std::string_view s) {
@@ -58,10 +57,14 @@ size_t char_length(std::string_view s, size_t at) {
 UChar32 code_point(std::string_view c) {
   auto b = [&](size_t i) { return static_cast<UChar32>(static_cast<unsigned char>(c[i])); };
   switch (c.size()) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3:
+      return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default:
+      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
   }
 }
 

@@ -111,9 +111,9 @@ class FullTextTest : public ::testing::Test {
 
 TEST_F(FullTextTest, ReadsOnlyReadableTextFiles) {
   add("40-SHOPS/notiz.md", "Erste Zeile\r\nZweite mit Rechnung\nRechnung nochmal\n");
-  add("40-SHOPS/daten.json", "rechnung");              // not one of the four text endings
-  add("40-SHOPS/.env.local", "rechnung");              // listed, never searched
-  add("00-ZENTRALE/schleuse/x.md", "rechnung");        // the gate's folder
+  add("40-SHOPS/daten.json", "rechnung");        // not one of the four text endings
+  add("40-SHOPS/.env.local", "rechnung");        // listed, never searched
+  add("00-ZENTRALE/schleuse/x.md", "rechnung");  // the gate's folder
   add("40-SHOPS/gross.txt", std::string(600 * 1024, 'x') + "rechnung");
   auto hits = full_text_search(t.world(), root, entries, "rechnung");
   ASSERT_EQ(hits.size(), 2u);

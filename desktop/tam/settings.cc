@@ -42,8 +42,8 @@ MachineSettings read_settings(const FolderFs& fs, const std::optional<std::strin
   s.tam_wurzel = text_field(j, "tam_wurzel");
   s.rechner = text_field(j, "rechner");
   if (auto it = j.find("gesetzt_am"); it != j.end() && it->is_number_integer()) s.gesetzt_am = it->get<int64_t>();
-  if (auto it = j.find("fassung"); it != j.end() && it->is_number_unsigned() &&
-                                   it->get<uint64_t>() <= std::numeric_limits<uint32_t>::max())
+  if (auto it = j.find("fassung");
+      it != j.end() && it->is_number_unsigned() && it->get<uint64_t>() <= std::numeric_limits<uint32_t>::max())
     s.fassung = it->get<uint32_t>();
   return s;
 }

@@ -33,7 +33,8 @@ MachineSettings read_settings(const FolderFs& fs, const std::optional<std::strin
 // Writes rechner.json.neu and renames it over rechner.json. Errors, in the order they
 // can happen: "Kein Ort für die Einstellungen dieses Rechners gefunden." (no folder),
 // "Die Einstellungen dieses Rechners liessen sich nicht anlegen.", "Die Einstellungen
-// liessen sich nicht aufschreiben.", "Die Einstellungen liessen sich nicht speichern.", "Die Einstellungen liessen sich nicht übernehmen.".
+// liessen sich nicht aufschreiben.", "Die Einstellungen liessen sich nicht speichern.", "Die Einstellungen liessen sich
+// nicht übernehmen.".
 Status write_settings(FolderFs& fs, const std::optional<std::string>& settings_dir, const MachineSettings& s);
 
 }  // namespace velkor::tam

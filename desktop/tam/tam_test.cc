@@ -47,8 +47,10 @@ TEST_F(TamTest, PathsThatFindNoRoot) {
   } cases[] = {
       {"  \"\" ", "Es wurde kein Pfad eingegeben."},
       {deep, "Unter diesem Pfad liegt kein TAM-Ordner — START-HIER.md, 00-ZENTRALE oder 40-SHOPS fehlt."},
-      {t.tmp.at("home/halb"), "Unter diesem Pfad liegt kein TAM-Ordner — START-HIER.md, 00-ZENTRALE oder 40-SHOPS fehlt."},
-      {t.tmp.at("gibt-es-nicht"), "Unter diesem Pfad liegt kein TAM-Ordner — START-HIER.md, 00-ZENTRALE oder 40-SHOPS fehlt."},
+      {t.tmp.at("home/halb"),
+       "Unter diesem Pfad liegt kein TAM-Ordner — START-HIER.md, 00-ZENTRALE oder 40-SHOPS fehlt."},
+      {t.tmp.at("gibt-es-nicht"),
+       "Unter diesem Pfad liegt kein TAM-Ordner — START-HIER.md, 00-ZENTRALE oder 40-SHOPS fehlt."},
   };
   for (const auto& c : cases) {
     auto set = tam->ordner_setzen(c.eingabe);
@@ -136,8 +138,8 @@ TEST_F(TamTest, TreeRecentAndSearch) {
   auto tree = tam->baum(std::string("40-SHOPS/laden"));
   std::vector<std::string> k = keys(tree);
   std::sort(k.begin(), k.end());
-  EXPECT_EQ(k, (std::vector<std::string>{"40-SHOPS/laden/Rechnungen", "40-SHOPS/laden/alt.md",
-                                         "40-SHOPS/laden/neu.md"}));
+  EXPECT_EQ(k,
+            (std::vector<std::string>{"40-SHOPS/laden/Rechnungen", "40-SHOPS/laden/alt.md", "40-SHOPS/laden/neu.md"}));
   EXPECT_TRUE(tam->baum(std::string("40-SHOPS/lad")).empty());
 
   auto recent = tam->zuletzt_geaendert(2);
@@ -151,7 +153,8 @@ TEST_F(TamTest, TreeRecentAndSearch) {
   auto text = tam->suchen("rechnung", true);
   ASSERT_TRUE(text.ok());
   std::set<std::string> found;
-  for (const auto& hit : *text) found.insert(hit["schluessel"].get<std::string>() + ":" + hit["treffer"].get<std::string>());
+  for (const auto& hit : *text)
+    found.insert(hit["schluessel"].get<std::string>() + ":" + hit["treffer"].get<std::string>());
   EXPECT_EQ(found, (std::set<std::string>{"40-SHOPS/laden/alt.md:Rechnung", "40-SHOPS/laden/neu.md:RECHNUNG"}));
   EXPECT_TRUE(tam->suchen("r", true)->empty());
 }

@@ -54,8 +54,8 @@ bool readable_lowered(std::string_view k) {
   if (last.ends_with(".env") || last.find(".env.") != std::string_view::npos) return false;
   std::string_view ending = ending_of_lowered(last);
   if (in(ending, {"env", "key", "pem", "pfx", "p12", "keystore", "jks", "asc", "gpg", "enc", "ppk"})) return false;
-  return in(ending, {"md", "markdown", "txt", "csv", "liquid", "json", "mjs", "js", "css", "html", "yml", "yaml",
-                     "toml", "sql", "ts", "tsx", "jsx", "sh", "ps1", "xml", "svg"});
+  return in(ending, {"md",   "markdown", "txt", "csv", "liquid", "json", "mjs", "js",  "css", "html", "yml",
+                     "yaml", "toml",     "sql", "ts",  "tsx",    "jsx",  "sh",  "ps1", "xml", "svg"});
 }
 
 }  // namespace
@@ -122,9 +122,20 @@ bool junk_name(std::string_view name) {
 }
 
 bool skipped_directory(std::string_view name) {
-  static constexpr std::array<std::string_view, 14> kSkipped = {
-      "node_modules", ".git",   ".svn",   ".hg",          ".cache", ".astro", ".next", ".turbo", "dist", "build",
-      "target",       "$RECYCLE.BIN", "System Volume Information", ".shortcut-targets-by-id"};
+  static constexpr std::array<std::string_view, 14> kSkipped = {"node_modules",
+                                                                ".git",
+                                                                ".svn",
+                                                                ".hg",
+                                                                ".cache",
+                                                                ".astro",
+                                                                ".next",
+                                                                ".turbo",
+                                                                "dist",
+                                                                "build",
+                                                                "target",
+                                                                "$RECYCLE.BIN",
+                                                                "System Volume Information",
+                                                                ".shortcut-targets-by-id"};
   return std::any_of(kSkipped.begin(), kSkipped.end(), [&](std::string_view s) { return ascii_iequals(s, name); });
 }
 

@@ -14,14 +14,14 @@ TEST(Visibility, ListAndReadByKey) {
   } cases[] = {
       {"40-SHOPS/laden/notizen.md", true, true},
       {"40-SHOPS/laden/Preise.CSV", true, true},
-      {"40-SHOPS/laden/logo.png", true, false},         // not a text ending
-      {"40-SHOPS/laden/LIESMICH", true, false},          // no ending
-      {"40-SHOPS/laden/punkt.", true, false},            // ends in '.'
+      {"40-SHOPS/laden/logo.png", true, false},  // not a text ending
+      {"40-SHOPS/laden/LIESMICH", true, false},  // no ending
+      {"40-SHOPS/laden/punkt.", true, false},    // ends in '.'
       {"40-SHOPS/laden/.env.local", true, false},
       {"40-SHOPS/laden/.ENV", true, false},
       {"40-SHOPS/laden/prod.env", true, false},
-      {"40-SHOPS/laden/.env.staging.md", true, false},   // contains ".env."
-      {"40-SHOPS/laden/umwelt.md", true, true},          // "env" inside a word is harmless
+      {"40-SHOPS/laden/.env.staging.md", true, false},  // contains ".env."
+      {"40-SHOPS/laden/umwelt.md", true, true},         // "env" inside a word is harmless
       {"40-SHOPS/laden/id_rsa", true, false},
       {"40-SHOPS/laden/server.KEY", true, false},
       {"40-SHOPS/laden/backup.json.gpg", true, false},
@@ -29,14 +29,18 @@ TEST(Visibility, ListAndReadByKey) {
       {"40-SHOPS/laden/.token-cache.json", true, false},
       {"00-ZENTRALE/schleuse", true, false},
       {"00-ZENTRALE/Schleuse/sitzungen/pc1-eva.json", true, false},
-      {"00-ZENTRALE/schleusen-plan.md", true, true},     // a neighbour, not the gate's folder
+      {"00-ZENTRALE/schleusen-plan.md", true, true},  // a neighbour, not the gate's folder
       {"10-Projekte/Shop/.secrets/API.json", false, false},
       {"10-projekte/shop/.secrets/api.json.md", true, true},
       {"99-Privat", false, false},
       {"99-privat/tagebuch.md", false, false},
       {"98-privat/tagebuch.md", true, true},
-      {"20-texte/\xE2\x84\xAA" "ey.pem", true, false},    // KELVIN SIGN lower-cases to 'k'
-      {"20-texte/Notiz.\xE2\x84\xAA" "EY", true, false},
+      {"20-texte/\xE2\x84\xAA"
+       "ey.pem",
+       true, false},  // KELVIN SIGN lower-cases to 'k'
+      {"20-texte/Notiz.\xE2\x84\xAA"
+       "EY",
+       true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(visible(rules, c.key, Mode::kAnzeigen), c.listed) << c.key;
@@ -45,8 +49,8 @@ TEST(Visibility, ListAndReadByKey) {
 }
 
 TEST(Visibility, EveryTextEndingIsReadable) {
-  for (const char* e : {"md", "markdown", "txt", "csv", "liquid", "json", "mjs", "js", "css", "html", "yml", "yaml",
-                        "toml", "sql", "ts", "tsx", "jsx", "sh", "ps1", "xml", "svg"})
+  for (const char* e : {"md",   "markdown", "txt", "csv", "liquid", "json", "mjs", "js",  "css", "html", "yml",
+                        "yaml", "toml",     "sql", "ts",  "tsx",    "jsx",  "sh",  "ps1", "xml", "svg"})
     EXPECT_TRUE(visible({}, std::string("a/b.") + e, Mode::kLesen)) << e;
   EXPECT_FALSE(visible({}, "a/b.pdf", Mode::kLesen));
 }
@@ -72,7 +76,10 @@ TEST(Visibility, WalkFilters) {
 TEST(Visibility, LowerCaseIsFullUnicode) {
   EXPECT_EQ(lower("ÄRGER ΣΟΦΟΣ"), "ärger σοφος");  // final sigma
   EXPECT_EQ(lower("İ"), "i\xCC\x87");              // one character becomes two
-  EXPECT_EQ(lower("a\xFF" "B"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(lower("a\xFF"
+                  "B"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ FolderIndex walk(const World& w, const std::string& root, std::atomic<uint64_t>&
     }
   }
 
-  index.dauer_ms = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(w.ticker->now() - started).count());
+  index.dauer_ms =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(w.ticker->now() - started).count());
   index.gebaut_am = std::chrono::duration_cast<std::chrono::seconds>(w.clock->now().time_since_epoch()).count();
   index.wurzel_eintraege_damals = w.fs->count(root).value_or(0);
   return index;

@@ -17,10 +17,10 @@
 namespace velkor::tam {
 
 struct IndexEntry {
-  std::string key;        // path below the root, '/'-separated, in the file system's spelling
-  uint64_t bytes = 0;     // 0 for directories
-  int64_t modified = 0;   // seconds since 1970, valid when has_modified
-  uint32_t name_at = 0;   // where the last segment starts in key
+  std::string key;       // path below the root, '/'-separated, in the file system's spelling
+  uint64_t bytes = 0;    // 0 for directories
+  int64_t modified = 0;  // seconds since 1970, valid when has_modified
+  uint32_t name_at = 0;  // where the last segment starts in key
   bool directory = false;
   bool has_modified = false;
 
@@ -41,8 +41,8 @@ struct WalkCounters {
 };
 
 struct FolderIndex {
-  std::string root;    // canonical path the walk started at
-  std::string wurzel;  // its display form
+  std::string root;                 // canonical path the walk started at
+  std::string wurzel;               // its display form
   std::vector<IndexEntry> entries;  // walk order
   int64_t gebaut_am = 0;
   uint64_t dauer_ms = 0;

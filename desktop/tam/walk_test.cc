@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <map>
 
 #include "tam/test_folder.h"
@@ -43,9 +42,9 @@ TEST(Walk, FiltersAndCounters) {
   auto keys = by_key(index);
   std::vector<std::string> listed;
   for (const auto& [k, e] : keys) listed.push_back(k);
-  EXPECT_EQ(listed, (std::vector<std::string>{"00-ZENTRALE", "10-projekte", "10-projekte/app",
-                                              "10-projekte/app/.env.local", "40-SHOPS", "40-SHOPS/laden",
-                                              "40-SHOPS/laden/preise.csv", "START-HIER.md"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"00-ZENTRALE", "10-projekte", "10-projekte/app", "10-projekte/app/.env.local",
+                                      "40-SHOPS", "40-SHOPS/laden", "40-SHOPS/laden/preise.csv", "START-HIER.md"}));
   EXPECT_EQ(index.counters.dateien, 3u);
   EXPECT_EQ(index.counters.ordner, 5u);
   EXPECT_EQ(index.counters.bytes, 8u + 5u + 8u);

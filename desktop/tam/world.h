@@ -39,11 +39,11 @@ using PathSource = std::function<std::optional<std::string>()>;
 
 struct World {
   FolderFs* fs = nullptr;
-  const Clock* clock = nullptr;              // wall time: gesetzt_am, gebaut_am, rest_minuten
-  const MonotonicClock* ticker = nullptr;    // gate memory, dauer_ms
-  PathSource settings_dir;                   // holds rechner.json
-  PathSource key_dir;                        // holds the gate tool's local key files
-  PathSource profile;                        // the person's home folder
+  const Clock* clock = nullptr;                           // wall time: gesetzt_am, gebaut_am, rest_minuten
+  const MonotonicClock* ticker = nullptr;                 // gate memory, dauer_ms
+  PathSource settings_dir;                                // holds rechner.json
+  PathSource key_dir;                                     // holds the gate tool's local key files
+  PathSource profile;                                     // the person's home folder
   std::function<std::vector<std::string>()> drive_roots;  // further search places
   std::function<Identity()> identity;
   VisibilityRules rules;

@@ -20,8 +20,9 @@ CommandTable make_local_commands(DateiAblegen& datei_ablegen, tam::Tam& tam) {
   CommandTable t;
   t.add({"tam_schleuse", {}, [&tam](const Json&) -> Result<Json> { return tam.schleuse(); }});
   t.add({"tam_ordner_suchen", {}, [&tam](const Json&) { return answer(tam.ordner_suchen()); }});
-  t.add({"tam_ordner_setzen", {{"eingabe", kText}},
-         [&tam](const Json& a) { return answer(tam.ordner_setzen(a["eingabe"].get<std::string>())); }});
+  t.add({"tam_ordner_setzen", {{"eingabe", kText}}, [&tam](const Json& a) {
+           return answer(tam.ordner_setzen(a["eingabe"].get<std::string>()));
+         }});
   t.add({"tam_rechner_lesen", {}, [&tam](const Json&) -> Result<Json> { return tam.rechner_lesen(); }});
   t.add({"tam_stand", {}, [&tam](const Json&) -> Result<Json> { return tam.stand(); }});
   t.add({"tam_index_bauen", {}, [&tam](const Json&) { return answer(tam.index_bauen()); }});
@@ -55,7 +56,8 @@ CommandTable make_local_commands(DateiAblegen& datei_ablegen, tam::Tam& tam) {
 }
 
 void prepare_one_shot(std::string_view command, tam::Tam& tam) {
-  if (command == "tam_stand" || command == "tam_baum" || command == "tam_zuletzt_geaendert" || command == "tam_suchen") {
+  if (command == "tam_stand" || command == "tam_baum" || command == "tam_zuletzt_geaendert" ||
+      command == "tam_suchen") {
     // A closed gate or a missing root is the command's own answer to give.
     (void)tam.index_bauen();
   }
