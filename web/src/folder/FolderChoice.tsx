@@ -1,6 +1,6 @@
 // Where the company folder is: found by the program's search or by any path inside it
 // pasted by the person (desktop program), or picked with the browser's directory
-// picker (the browser's part comes in through `browser`). Shown while no folder is set.
+// picker. Shown while no folder is set (or, in a browser, while it is not permitted).
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { FolderSearch } from 'lucide-react';
 import { useState } from 'react';
@@ -11,9 +11,9 @@ import { Card } from '../shared/ui/Card';
 import { Input } from '../shared/ui/Input';
 import { ErrorLine } from './ErrorLine';
 import { folderCommands } from './folderCommands';
-import { invalidateFolderQueries, useSetRoot } from './folderQueries';
+import { invalidateFolderQueries, useBrowserFolderChoice, useSetRoot } from './folderQueries';
 
-/** The browser's directory handle, kept by the caller. */
+/** The browser's directory handle; by default the page's own (browser/browserFolder). */
 export interface BrowserFolderChoice {
   /** Name of the remembered folder that still needs the read permission. */
   remembered?: string | null;
@@ -28,8 +28,10 @@ export interface FolderChoiceProps {
 const kIntro =
   'Einmal einstellen, danach nie wieder. Erkannt wird er nicht am Namen, sondern daran, dass START-HIER.md, 00-ZENTRALE und 40-SHOPS darin liegen — umbenennen bricht also nichts.';
 
-export function FolderChoice({ browser }: FolderChoiceProps) {
+export function FolderChoice({ browser: given }: FolderChoiceProps) {
   const access = folderAccess();
+  const own = useBrowserFolderChoice();
+  const browser = given ?? own;
   if (access === 'keine') return <NoPicker />;
   if (access === 'browser' && browser?.remembered) return <PermitRemembered browser={browser} name={browser.remembered} />;
   return access === 'desktop' ? <DesktopChoice /> : <BrowserPick browser={browser} />;

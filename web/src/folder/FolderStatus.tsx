@@ -1,8 +1,9 @@
-// The folder's state block for the desktop program: the folder choice while none is
-// set up, a card while the folder is unreachable, a spinner while it is read (and the
+// The folder's state block: the folder choice while none is set up, a card while the
+// folder is unreachable (in a browser: the choice, to permit it again), a spinner while it is read (and the
 // first read started on its own), and the state strip once it is read. `children`
 // receives the read state and shows below the strip. Place it inside FolderGate.
 import type { ReactNode } from 'react';
+import { folderAccess } from '../shared/desktop';
 import { Button } from '../shared/ui/Button';
 import { Card } from '../shared/ui/Card';
 import { ErrorLine } from './ErrorLine';
@@ -30,6 +31,7 @@ export function FolderStatus({ compact = false, gateOpen = true, browser, childr
     case 'NichtEingerichtet':
       return <FolderChoice browser={browser} />;
     case 'WurzelUnerreichbar':
+      if (folderAccess() !== 'desktop') return <FolderChoice browser={browser} />;
       return (
         <Card title="Der TAM-Ordner ist gerade nicht erreichbar">
           <p className="text-sm text-fg">Vermutlich läuft Google Drive gerade nicht. Zuletzt lag er hier:</p>

@@ -1,11 +1,13 @@
-// The folder queries of the desktop program. Every key starts with 'vedizedaze', so
+// The folder queries (desktop program, or a browser's own index). Every key starts with 'vedizedaze', so
 // one invalidation (after choosing the folder, "Erneut prüfen" or a finished build)
 // reaches them all. The gate is asked every 60 s and when the window regains focus;
 // the index state is never cached and is asked every 500 ms while the folder is read.
 import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { folderAccess } from '../shared/desktop';
+import { browserFolder } from './browser/browserFolder';
 import { folderCommands } from './folderCommands';
+import type { BrowserFolderChoice } from './FolderChoice';
 import { autoBuildDelay } from './folderTexts';
 import type { IndexState } from './folderTypes';
 
@@ -65,11 +67,51 @@ export function useFolderState() {
   return useQuery({
     queryKey: folderKeys.state,
     queryFn: folderCommands.state,
-    enabled: folderAccess() === 'desktop',
+    enabled: folderAccess() !== 'keine',
     staleTime: 0,
     retry: false,
     refetchInterval: (q) => ((q.state.data as IndexState | undefined)?.zustand === 'Laeuft' ? kStatePollMs : false),
   });
+}
+
+export function useFolderTree(unter: string | null) {
+  return useQuery({
+    queryKey: folderKeys.tree(unter),
+    queryFn: () => folderCommands.tree(unter),
+    enabled: folderAccess() !== 'keine',
+  });
+}
+
+export function useRecentFiles(anzahl = 20) {
+  return useQuery({
+    queryKey: folderKeys.recent(anzahl),
+    queryFn: () => folderCommands.recent(anzahl),
+    enabled: folderAccess() !== 'keine',
+  });
+}
+
+export function useFolderSearch(text: string, volltext: boolean) {
+  return useQuery({
+    queryKey: folderKeys.search(text, volltext),
+    queryFn: () => folderCommands.find(text, volltext),
+    enabled: folderAccess() !== 'keine' && [...text.trim()].length >= 2,
+    retry: false,
+  });
+}
+
+/** The browser's folder choice: the remembered folder that still needs the permission. */
+export function useBrowserFolderChoice(): BrowserFolderChoice {
+  const remembered = useQuery({
+    queryKey: [kFolderKey, 'gemerkt'],
+    queryFn: () => browserFolder.rememberedWithoutPermission(),
+    enabled: folderAccess() === 'browser',
+    retry: false,
+  });
+  return {
+    remembered: remembered.data ?? null,
+    pick: () => browserFolder.pick(),
+    permit: () => browserFolder.permit(),
+  };
 }
 
 /** Reads the folder; a finished build re-reads every folder query. */
