@@ -1,8 +1,10 @@
 #include "subsystems.h"
 
 #include "commerce/formula_function.h"
+#include "core/company_settings.h"
 #include "core/core_tables.h"
 #include "core/frame.h"
+#include "core/members.h"
 #include "core/sign_in.h"
 
 namespace velkor {
@@ -28,7 +30,13 @@ app::Subsystems all_subsystems() {
   s.register_all = [](rpc::Registry& registry, const app::Services& services) {
     core::register_procedures(registry);
     core::register_frame_procedures(registry);
-    core::register_sign_in(registry, core::SignInServices{services.accounts, services.mailer, services.settings});
+    core::MemberServices members{services.accounts, services.mailer, services.public_url};
+    core::register_members(registry, members);
+    core::register_company_settings(registry);
+    core::register_sign_in(registry, core::SignInServices{services.accounts, services.mailer, services.settings,
+                                                          [members](rpc::FunctionContext& ctx, const Json& body) {
+                                                            return core::send_invitation(members, ctx, body);
+                                                          }});
     register_commerce(registry);
   };
   return s;

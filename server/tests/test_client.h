@@ -29,6 +29,7 @@ class TestServer {
   ~TestServer();
 
   uint16_t port() const { return instance_->port; }
+  const std::string& data_dir() const { return dir_; }
   app::Instance& instance() { return *instance_; }
   // A signed access token for a person (role "authenticated").
   std::string token_for(const std::string& user_id) const;

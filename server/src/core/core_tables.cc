@@ -1,6 +1,7 @@
 #include "core/core_tables.h"
 
 #include "core/diagnostics.h"
+#include "core/members.h"
 #include "core/preferences.h"
 #include "platform/db/migrations.h"
 
@@ -44,11 +45,12 @@ std::vector<rest::TableRule> table_rules() {
   members.server_set = {"id", "created_at"};
   members.immutable = {"workspace_id", "user_id"};
   members.insertable = false;  // people join through invitations
+  members.check = check_member_write;
   rules.push_back(members);
 
   TableRule company_members = rule("unternehmen_mitglieder", Scope::Company, "unternehmen_id");
   company_members.server_set = {"id", "created_at"};
-  company_members.immutable = {"unternehmen_id", "user_id"};
+  company_members.immutable = {"unternehmen_id", "user_id", "role_id"};  // roles through unternehmen_mitglied_setzen
   company_members.insertable = company_members.deletable = false;
   rules.push_back(company_members);
 
@@ -56,7 +58,19 @@ std::vector<rest::TableRule> table_rules() {
   roles.server_set = {"id", "created_at"};
   roles.immutable = {"workspace_id"};
   roles.null_scope_shared = true;  // the shipped roles hold in every area
+  roles.check = check_role_write;
   rules.push_back(roles);
+
+  // Open invitations are listed and withdrawn by the area; they are made and sent by
+  // procedures. The token's hash never leaves the server.
+  TableRule invitations = rule("invitations", Scope::Workspace, "workspace_id");
+  invitations.hidden = {"token_hash"};
+  invitations.insertable = invitations.updatable = false;
+  rules.push_back(invitations);
+
+  TableRule access_list = rule("bereich_zugaenge", Scope::Workspace, "workspace_id");
+  access_list.insertable = access_list.updatable = access_list.deletable = false;
+  rules.push_back(access_list);
 
   // The error book: read by those who see an area's settings; written only through
   // diagnose_melden, except the status, which people with settings rights change.

@@ -196,6 +196,7 @@ void register_sign_in(rpc::Registry& registry, const SignInServices& svc) {
     std::string action = str(body, "action");
     if (action == "info") return einladung_info(svc, ctx, body);
     if (action == "annehmen") return einladung_annehmen(svc, ctx, body);
+    if (action == "senden" && svc.send_invitation) return svc.send_invitation(ctx, body);
     return answer(400, {{"error", "Unbekannte Aktion: " + action}});
   });
   registry.add_procedure(rpc::Procedure{

@@ -4,6 +4,7 @@
 // a new installation.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct SignInServices {
   const auth::Accounts& accounts;
   auth::Mailer& mailer;
   const Settings& settings;
+  // The action "senden" of the function "einladung", when the members part offers it.
+  std::function<rpc::FunctionAnswer(rpc::FunctionContext&, const Json&)> send_invitation = {};
 };
 
 void register_sign_in(rpc::Registry& registry, const SignInServices& services);

@@ -51,7 +51,7 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
     std::fprintf(stderr, "velkor-server: %s\n", line.c_str());
   });
   if (subsystems.register_all)
-    subsystems.register_all(inst->registry, Services{*inst->accounts, *inst->mailer, inst->settings});
+    subsystems.register_all(inst->registry, Services{*inst->accounts, *inst->mailer, inst->settings, inst->public_url});
 
   // Every committed write to a client table, from whichever code, goes to the feed.
   inst->changes = std::make_unique<realtime::ChangeFeed>(*inst->catalog, inst->clock);

@@ -25,6 +25,8 @@ struct Services {
   const auth::Accounts& accounts;
   auth::Mailer& mailer;
   const Settings& settings;
+  // The address links in mails lead to; known once the server listens, read at call time.
+  const std::string& public_url;
 };
 
 struct Subsystems {

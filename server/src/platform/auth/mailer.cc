@@ -25,6 +25,21 @@ std::string header_text(const std::string& text) {
   return text;
 }
 
+// A sender name as a header phrase: line breaks dropped (no header can be smuggled in),
+// non-ASCII as an encoded word, otherwise quoted.
+std::string display_name(std::string name) {
+  std::erase_if(name, [](char c) { return c == '\r' || c == '\n'; });
+  if (name.empty()) name = "Velkor";
+  for (unsigned char c : name)
+    if (c >= 0x80) return header_text(name);
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 // Base64 body lines of at most 76 characters.
 std::string body_base64(const std::string& text) {
   std::string b = base64_encode(text), out;
@@ -145,11 +160,25 @@ class SmtpMailer final : public Mailer {
 
 }  // namespace
 
+std::string html_escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string render_mime(const Mail& mail, const std::string& from, const std::string& message_id,
                         const std::string& date) {
   std::string boundary = "velkor-" + message_id.substr(0, 8);
   std::string m;
-  m += "From: Velkor <" + from + ">\r\n";
+  m += "From: " + display_name(mail.from_name) + " <" + from + ">\r\n";
   m += "To: <" + mail.to + ">\r\n";
   m += "Subject: " + header_text(mail.subject) + "\r\n";
   m += "Date: " + date + "\r\n";

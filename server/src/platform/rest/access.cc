@@ -9,6 +9,7 @@ const char* action_key(Action a) {
     case Action::Create: return "create";
     case Action::Edit: return "edit";
     case Action::Delete: return "delete";
+    case Action::Finalize: return "finalize";
   }
   return "";
 }
@@ -51,25 +52,26 @@ Result<Access> Access::load(db::Session& s, const Caller& caller) {
   access.caller_ = caller;
   if (caller.role != Caller::Role::Authenticated || caller.user_id.empty()) return access;
   auto areas = s.query(
-      "SELECT wm.workspace_id, w.unternehmen_id, r.permissions FROM workspace_members wm"
+      "SELECT wm.workspace_id, w.unternehmen_id, r.permissions, r.key FROM workspace_members wm"
       " JOIN workspaces w ON w.id = wm.workspace_id LEFT JOIN roles r ON r.id = wm.role_id"
       " WHERE wm.user_id = ?1 AND wm.status = 'active' AND w.deleted_at IS NULL",
       {caller.user_id});
   if (!areas) return areas.error();
-  for (const auto& r : areas->rows) access.area_grants_.push_back({text(r[0]), text(r[1]), permissions_of(r[2])});
+  for (const auto& r : areas->rows)
+    access.area_grants_.push_back({text(r[0]), text(r[1]), permissions_of(r[2]), text(r[3])});
 
   // Company membership counts in every area of the company, future ones included.
   auto companies = s.query(
-      "SELECT um.unternehmen_id, r.permissions FROM unternehmen_mitglieder um"
+      "SELECT um.unternehmen_id, r.permissions, r.key FROM unternehmen_mitglieder um"
       " JOIN unternehmen u ON u.id = um.unternehmen_id LEFT JOIN roles r ON r.id = um.role_id"
       " WHERE um.user_id = ?1 AND u.deleted_at IS NULL",
       {caller.user_id});
   if (!companies) return companies.error();
   for (const auto& r : companies->rows) {
-    Grant g{text(r[0]), text(r[0]), permissions_of(r[1])};
+    Grant g{text(r[0]), text(r[0]), permissions_of(r[1]), text(r[2])};
     auto ws = s.query("SELECT id FROM workspaces WHERE unternehmen_id = ?1 AND deleted_at IS NULL", {g.id});
     if (!ws) return ws.error();
-    for (const auto& w : ws->rows) access.area_grants_.push_back({text(w[0]), g.id, g.permissions});
+    for (const auto& w : ws->rows) access.area_grants_.push_back({text(w[0]), g.id, g.permissions, g.role_key});
     access.company_grants_.push_back(std::move(g));
   }
   const db::Dialect& d = s.dialect();
@@ -133,6 +135,70 @@ bool Access::area_permits(std::string_view area_id, std::string_view module, Act
     if (permits(g.permissions, module.empty() ? std::string_view("settings") : module, action)) return true;
   }
   return false;
+}
+
+bool Access::company_permits(std::string_view company_id, std::string_view module, Action action) const {
+  if (is_service()) return true;
+  for (const Grant& g : company_grants_)
+    if (g.id == company_id && permits(g.permissions, module, action)) return true;
+  return false;
+}
+
+bool Access::is_area_owner(std::string_view area_id) const {
+  if (is_service()) return true;
+  for (const Grant& g : area_grants_)
+    if (g.id == area_id && g.role_key == "owner") return true;
+  return false;
+}
+
+bool Access::is_company_owner(std::string_view company_id) const {
+  if (is_service()) return true;
+  for (const Grant& g : company_grants_)
+    if (g.id == company_id && g.role_key == "owner") return true;
+  return false;
+}
+
+namespace {
+
+constexpr Action kAllActions[] = {Action::View, Action::Create, Action::Edit, Action::Delete, Action::Finalize};
+
+bool grants_everything(const Json& permissions) {
+  if (!permissions.is_object()) return false;
+  if (permissions.contains("*")) return true;
+  for (const auto& [module, actions] : permissions.items())
+    if (actions.is_array())
+      for (const Json& a : actions)
+        if (a == "*") return true;
+  return false;
+}
+
+// Every (module, action) of `permissions` passes `holds`.
+template <typename Holds>
+bool within(const Json& permissions, Holds holds) {
+  if (!permissions.is_object()) return false;
+  for (const auto& [module, actions] : permissions.items()) {
+    if (!actions.is_array()) continue;
+    for (const Json& a : actions) {
+      if (!a.is_string()) continue;
+      for (Action action : kAllActions)
+        if ((a == "*" || a == action_key(action)) && !holds(module, action)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Access::may_grant_in_area(std::string_view area_id, const Json& permissions) const {
+  if (is_service()) return true;
+  if (grants_everything(permissions) && !is_area_owner(area_id)) return false;
+  return within(permissions, [&](const std::string& m, Action a) { return area_permits(area_id, m, a); });
+}
+
+bool Access::may_grant_in_company(std::string_view company_id, const Json& permissions) const {
+  if (is_service()) return true;
+  if (grants_everything(permissions) && !is_company_owner(company_id)) return false;
+  return within(permissions, [&](const std::string& m, Action a) { return company_permits(company_id, m, a); });
 }
 
 }  // namespace velkor::rest

@@ -22,7 +22,7 @@ struct Caller {
   std::string aal;
 };
 
-enum class Action { View, Create, Edit, Delete };
+enum class Action { View, Create, Edit, Delete, Finalize };
 
 // Does a role's `permissions` object ({"module": ["view", …]}, "*" for all) allow this?
 bool permits(const Json& permissions, std::string_view module, Action action);
@@ -43,12 +43,23 @@ class Access {
   // May the caller act in this area with this module? An empty module asks for plain
   // membership when viewing and for the settings right otherwise. The service role may.
   bool area_permits(std::string_view area_id, std::string_view module, Action action) const;
+  // The same through a company membership only (rights over the whole company).
+  bool company_permits(std::string_view company_id, std::string_view module, Action action) const;
+  // Does the caller hold the owner role in this area (directly or through its company),
+  // or in the company itself?
+  bool is_area_owner(std::string_view area_id) const;
+  bool is_company_owner(std::string_view company_id) const;
+  // Is every right of `permissions` one the caller holds in the area (or, for
+  // company_id, through the company)? Full access ("*") is the owners' alone to give.
+  bool may_grant_in_area(std::string_view area_id, const Json& permissions) const;
+  bool may_grant_in_company(std::string_view company_id, const Json& permissions) const;
 
  private:
   struct Grant {
     std::string id;          // area or company id
     std::string company_id;  // for areas: their company
     Json permissions;
+    std::string role_key;
   };
   static std::string id_list(const std::vector<Grant>& grants);
 
