@@ -1,5 +1,7 @@
 #include "tam/paths.h"
 
+#include <unicode/uchar.h>
+
 #include <set>
 #include <sstream>
 
@@ -87,6 +89,45 @@ std::string lossy_utf8(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::string_view trim_white_space(std::string_view v) {
+  auto first_code_point = [](std::string_view s, size_t& length) {
+    auto b = [&](size_t i) { return static_cast<UChar32>(static_cast<unsigned char>(s[i])); };
+    length = 1;
+    while (length < s.size() && (static_cast<unsigned char>(s[length]) & 0xC0) == 0x80) ++length;
+    switch (length) {
+      case 1:
+        return b(0);
+      case 2:
+        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+      case 3:
+        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+      default:
+        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    }
+  };
+  while (!v.empty()) {
+    size_t n;
+    if (!u_isUWhiteSpace(first_code_point(v, n))) break;
+    v.remove_prefix(n);
+  }
+  while (!v.empty()) {
+    size_t at = v.size() - 1;
+    while (at > 0 && (static_cast<unsigned char>(v[at]) & 0xC0) == 0x80) --at;
+    size_t n;
+    if (!u_isUWhiteSpace(first_code_point(v.substr(at), n))) break;
+    v.remove_suffix(v.size() - at);
+  }
+  return v;
+}
+
+bool is_name_surrogate(uint32_t reparse_tag) { return (reparse_tag & 0x20000000u) != 0; }
+
+std::optional<std::string> windows_local_folder(const std::optional<std::string>& local_app_data,
+                                                const std::string& name) {
+  if (!local_app_data || local_app_data->empty()) return std::nullopt;
+  return join(*local_app_data, name, '\\');
 }
 
 std::string display_form(std::string_view path) {

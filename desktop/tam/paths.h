@@ -4,6 +4,7 @@
 // (home and mount points) and for Windows (profile and drive letters). Pure functions.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ namespace velkor::tam {
 
 // UTF-8 with every invalid sequence replaced by U+FFFD (one per maximal invalid part).
 std::string lossy_utf8(std::string_view bytes);
+
+// The text without Unicode white space at both ends; `text` must be valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
 
 // Lossy text of a path, with the Windows verbatim prefixes taken off:
 // "\\?\UNC\server\share" → "\\server\share", "\\?\C:\x" → "C:\x"; anything else unchanged.
@@ -47,6 +51,17 @@ std::vector<SearchBase> search_bases(const std::optional<std::string>& profile,
 
 // Windows: "A:\" to "Z:\" for the letters whose root is a directory.
 std::vector<std::string> windows_drive_roots(const std::function<bool(const std::string&)>& is_directory);
+
+// Windows: whether a reparse point's tag names another place (symbolic links,
+// junctions, mount points) rather than holding data of its own (cloud placeholders,
+// deduplicated files), i.e. the tag's name-surrogate bit.
+bool is_name_surrogate(uint32_t reparse_tag);
+
+// Windows: a folder below the per-user local application data folder (LOCALAPPDATA);
+// none without it. "C:\Users\eva\AppData\Local" and "TAM-Schleuse" give
+// "C:\Users\eva\AppData\Local\TAM-Schleuse".
+std::optional<std::string> windows_local_folder(const std::optional<std::string>& local_app_data,
+                                                const std::string& name);
 
 // Linux counterpart of the drive letters: the mount points of the mount table
 // (/proc/self/mounts text) that can hold files of a person, in table order, once each.

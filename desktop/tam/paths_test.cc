@@ -73,6 +73,29 @@ TEST(Paths, WindowsDriveRoots) {
   EXPECT_EQ(roots, (std::vector<std::string>{"C:\\", "G:\\"}));
 }
 
+TEST(Paths, WindowsReparsePointsAndLocalFolders) {
+  struct Case {
+    uint32_t tag;
+    bool surrogate;
+  } cases[] = {
+      {0xA000000Cu, true},   // symbolic link
+      {0xA0000003u, true},   // junction (mount point)
+      {0x9000001Au, false},  // cloud file placeholder
+      {0x80000013u, false},  // deduplicated file
+      {0x8000001Bu, false},  // application execution alias
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_name_surrogate(c.tag), c.surrogate) << std::hex << c.tag;
+  EXPECT_EQ(windows_local_folder(std::string(R"(C:\Users\eva\AppData\Local)"), "TAM-Schleuse"),
+            R"(C:\Users\eva\AppData\Local\TAM-Schleuse)");
+  EXPECT_EQ(windows_local_folder(std::nullopt, "TAM-Schleuse"), std::nullopt);
+}
+
+TEST(Paths, TrimsUnicodeWhiteSpace) {
+  EXPECT_EQ(trim_white_space(" \t\xC2\xA0/home/eva/TAM\xE2\x80\x83\n"), "/home/eva/TAM");
+  EXPECT_EQ(trim_white_space("\xE3\x80\x80"), "");
+  EXPECT_EQ(trim_white_space("ä b"), "ä b");
+}
+
 TEST(Paths, MountPointsLeaveOutTheSystem) {
   std::string table =
       "/dev/vda1 / ext4 rw 0 0\n"

@@ -10,8 +10,6 @@ namespace {
 
 constexpr size_t kPathAndParents = 14;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 }  // namespace
 
 bool is_tam_folder(const FolderFs& fs, const std::string& dir) {
@@ -53,9 +51,9 @@ std::vector<FolderCandidate> search_folders(const World& w) {
   return out;
 }
 
-std::string clean_path_input(std::string_view eingabe) {
-  while (!eingabe.empty() && is_space(eingabe.front())) eingabe.remove_prefix(1);
-  while (!eingabe.empty() && is_space(eingabe.back())) eingabe.remove_suffix(1);
+std::string clean_path_input(std::string_view raw) {
+  std::string valid = lossy_utf8(raw);
+  std::string_view eingabe = trim_white_space(valid);
   while (eingabe.starts_with('"')) eingabe.remove_prefix(1);
   while (eingabe.ends_with('"')) eingabe.remove_suffix(1);
   return std::string(eingabe);

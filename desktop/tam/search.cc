@@ -1,7 +1,5 @@
 #include "tam/search.h"
 
-#include <unicode/uchar.h>
-
 #include <functional>
 #include <tuple>
 
@@ -46,28 +44,6 @@ std::string_view first_chars(std::string_view s, size_t n) {
   return s.substr(0, at);
 }
 
-// Length of the character at `at` of valid UTF-8.
-size_t char_length(std::string_view s, size_t at) {
-  size_t n = 1;
-  while (at + n < s.size() && !is_boundary(s, at + n)) ++n;
-  return n;
-}
-
-// The code point of one valid UTF-8 character.
-UChar32 code_point(std::string_view c) {
-  auto b = [&](size_t i) { return static_cast<UChar32>(static_cast<unsigned char>(c[i])); };
-  switch (c.size()) {
-    case 1:
-      return b(0);
-    case 2:
-      return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3:
-      return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default:
-      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-}
-
 // The hit for the byte range [start, end) of a line's lower-cased form, cut from the
 // line itself; a boundary that is no character boundary of the line leaves its part empty.
 SearchHit cut_hit(std::string_view line, size_t start, size_t end) {
@@ -106,20 +82,9 @@ Json to_json(const SearchHit& h) {
 
 std::optional<std::string> needle_of(std::string_view text) {
   std::string valid = lossy_utf8(text);
-  std::string_view v = valid;
-  while (!v.empty()) {
-    size_t n = char_length(v, 0);
-    if (!u_isUWhiteSpace(code_point(v.substr(0, n)))) break;
-    v.remove_prefix(n);
-  }
-  while (!v.empty()) {
-    size_t at = v.size() - 1;
-    while (at > 0 && !is_boundary(v, at)) --at;
-    if (!u_isUWhiteSpace(code_point(v.substr(at)))) break;
-    v.remove_suffix(v.size() - at);
-  }
-  if (count_chars(v) < 2) return std::nullopt;
-  return lower(v);
+  std::string_view trimmed = trim_white_space(valid);
+  if (count_chars(trimmed) < 2) return std::nullopt;
+  return lower(trimmed);
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
