@@ -119,7 +119,9 @@ TEST_F(Members, NobodyChangesOwnRoleRemovesTheOwnerOrGivesMoreThanTheyHold) {
   // The admin moves the member to guest and back; the member may not.
   EXPECT_EQ(rest("PATCH", member_row(kMember), kAdmin, {{"role_id", kGuestRole}}).status, 204);
   EXPECT_EQ(rest("PATCH", member_row(kMember), kAdmin, {{"role_id", kMemberRole}}).status, 204);
-  EXPECT_EQ(rest("PATCH", member_row(kGuest), kMember, {{"role_id", kMemberRole}}).status, 403);
+  // Without the right the row is simply not among those the member may change.
+  rest("PATCH", member_row(kGuest), kMember, {{"role_id", kMemberRole}});
+  EXPECT_EQ(rest("GET", member_row(kGuest) + "&select=role_id", kOwner, nullptr).json().at(0)["role_id"], kGuestRole);
   // Own role, the owner's role, and full access from a non-owner.
   EXPECT_EQ(rest("PATCH", member_row(kAdmin), kAdmin, {{"role_id", kGuestRole}}).status, 403);
   EXPECT_EQ(rest("PATCH", member_row(kMember), kAdmin, {{"role_id", kOwnerRole}}).status, 403);

@@ -162,15 +162,8 @@ namespace {
 
 constexpr Action kAllActions[] = {Action::View, Action::Create, Action::Edit, Action::Delete, Action::Finalize};
 
-bool grants_everything(const Json& permissions) {
-  if (!permissions.is_object()) return false;
-  if (permissions.contains("*")) return true;
-  for (const auto& [module, actions] : permissions.items())
-    if (actions.is_array())
-      for (const Json& a : actions)
-        if (a == "*") return true;
-  return false;
-}
+// Full access: the key "*" (every module). "*" as an action means all actions of one module.
+bool grants_everything(const Json& permissions) { return permissions.is_object() && permissions.contains("*"); }
 
 // Every (module, action) of `permissions` passes `holds`.
 template <typename Holds>
