@@ -6,6 +6,7 @@
 #include "core/frame.h"
 #include "core/members.h"
 #include "core/sign_in.h"
+#include "sales/sales_tables.h"
 
 namespace velkor {
 namespace {
@@ -27,6 +28,7 @@ void register_commerce(rpc::Registry& registry) {
 app::Subsystems all_subsystems() {
   app::Subsystems s;
   s.tables = core::table_rules();
+  for (auto& rule : sales::table_rules()) s.tables.push_back(std::move(rule));
   s.register_all = [](rpc::Registry& registry, const app::Services& services) {
     core::register_procedures(registry);
     core::register_frame_procedures(registry);
@@ -37,6 +39,7 @@ app::Subsystems all_subsystems() {
                                                           [members](rpc::FunctionContext& ctx, const Json& body) {
                                                             return core::send_invitation(members, ctx, body);
                                                           }});
+    sales::register_procedures(registry);
     register_commerce(registry);
   };
   return s;

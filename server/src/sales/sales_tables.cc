@@ -1,0 +1,72 @@
+#include "sales/sales_tables.h"
+
+#include "sales/address_book.h"
+#include "sales/trash.h"
+
+namespace velkor::sales {
+namespace {
+
+// Firms and persons belong to the company of the area they are written in, so that
+// every area of the company shares one address book. Records leave by soft deletion
+// only: other tables keep pointing at them.
+rest::TableRule address_book_rule(std::string table) {
+  rest::TableRule r;
+  r.table = std::move(table);
+  r.scope = rest::Scope::Company;
+  r.scope_column = "unternehmen_id";
+  r.module = "crm";
+  r.company_from_workspace = true;
+  r.server_set = {"id", "unternehmen_id", "created_at", "updated_at"};
+  r.immutable = {"workspace_id"};
+  r.deletable = false;
+  return r;
+}
+
+}  // namespace
+
+std::vector<rest::TableRule> table_rules() {
+  std::vector<rest::TableRule> rules;
+
+  rest::TableRule companies = address_book_rule("companies");
+  companies.check = check_company_write;
+  rules.push_back(companies);
+
+  rest::TableRule contacts = address_book_rule("contacts");
+  contacts.hidden = {"detached_from_company_id"};
+  contacts.check = check_contact_write;
+  rules.push_back(contacts);
+
+  rest::TableRule files;
+  files.table = "files";
+  files.scope = rest::Scope::Workspace;
+  files.scope_column = "workspace_id";
+  files.module = "documents";
+  files.server_set = {"id", "created_at"};
+  files.immutable = {"workspace_id", "storage_key"};
+  files.deletable = false;
+  files.check = check_file_write;
+  rules.push_back(files);
+  return rules;
+}
+
+void register_procedures(rpc::Registry& registry) {
+  registry.add_procedure(rpc::Procedure{.name = "firma_zu_name",
+                                        .params = {"p_workspace_id", "p_name"},
+                                        .optional_params = {},
+                                        .writes = true,
+                                        .fn = firma_zu_name});
+  registry.add_procedure(rpc::Procedure{.name = "firma_entfernen",
+                                        .params = {"p_workspace_id", "p_id"},
+                                        .optional_params = {},
+                                        .writes = true,
+                                        .fn = firma_entfernen});
+  registry.add_procedure(rpc::Procedure{
+      .name = "papierkorb", .params = {"p_workspace_id"}, .optional_params = {}, .writes = false, .fn = papierkorb});
+  registry.add_procedure(rpc::Procedure{.name = "papierkorb_wiederherstellen",
+                                        .params = {"p_workspace_id", "p_entity_type", "p_entity_id"},
+                                        .optional_params = {},
+                                        .writes = true,
+                                        .fn = papierkorb_wiederherstellen});
+}
+
+}  // namespace velkor::sales
