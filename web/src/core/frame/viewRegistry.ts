@@ -7,4 +7,5 @@ export type ViewComponent = LazyExoticComponent<ComponentType>;
 export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   dashboard: lazy(() => import('./views/DashboardView')),
   settings: lazy(() => import('./settings/SettingsView')),
+  ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('../../sales/addressbook/AddressBookView'))),
 };

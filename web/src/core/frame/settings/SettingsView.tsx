@@ -14,6 +14,7 @@ export const kTabComponents: Record<string, LazyExoticComponent<ComponentType>> 
   sicherheit: lazy(() => import('./SecurityTab')),
   benachrichtigungen: lazy(() => import('./ProgramSection')),
   bereich: lazy(() => import('./AreaTab')),
+  papierkorb: lazy(() => import('../../../sales/trash/TrashTab')),
 };
 
 export default function SettingsView() {
