@@ -11,6 +11,7 @@ import type { AreaRow } from '../auth/AfterSignIn';
 import { signOut } from '../auth/signOut';
 import { homeClient } from '../backend/clientRegistry';
 import { CrashBoundary } from '../CrashBoundary';
+import { CreateDialog, type CreateRequest } from '../company/CreateDialog';
 import { changeAppearance, getAppearance, setAreaAccent } from './appearanceStore';
 import { DataLevelBanner, NewVersionBanner } from './Banners';
 import { CloseHandling } from './CloseHandling';
@@ -74,6 +75,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
   const [drawer, setDrawer] = useState(false);
   const [palette, setPalette] = useState(false);
   const [overview, setOverview] = useState(false);
+  const [creating, setCreating] = useState<CreateRequest | null>(null);
   const systemLage = useSystemLage(nav.area.id);
   useWorkspacesLive();
   useEscape(() => setDrawer(false), drawer && narrow);
@@ -182,8 +184,10 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
       onShortcuts={() => setOverview(true)}
       onHide={() => setMenuHidden(true)}
       onSignOut={() => void signOut(queryClient, userId)}
-      onCreateCompany={() => api.go('settings', { intent: 'neues-unternehmen' })}
-      onCreateArea={(companyId) => api.go('settings', { intent: `neuer-bereich:${companyId}` })}
+      onCreateCompany={() => setCreating({ kind: 'unternehmen' })}
+      onCreateArea={(companyId) =>
+        setCreating({ kind: 'bereich', companyId, companyName: companies.data?.find((c) => c.id === companyId)?.name ?? 'Unternehmen' })
+      }
     />
   );
 
@@ -246,6 +250,16 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
       ) : null}
       {overview ? <ShortcutOverview onClose={() => setOverview(false)} /> : null}
       {desktop ? <CloseHandling /> : null}
+      {creating ? (
+        <CreateDialog
+          request={creating}
+          onClose={() => setCreating(null)}
+          onCreated={(areaId) => {
+            setCreating(null);
+            if (areaId) nav.switchArea(areaId);
+          }}
+        />
+      ) : null}
     </FrameContext.Provider>
   );
 }

@@ -2,6 +2,7 @@
 // from a palette entry, else from the last one used (`settings.tab`, default "firma").
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { usePref } from '../../../shared/prefs/usePref';
+import { SettingsDraftProvider } from '../../company/settingsDraft';
 import { useFrame } from '../frameContext';
 import { useCompanies } from '../frameData';
 import { Placeholder } from '../Placeholder';
@@ -13,7 +14,10 @@ export const kTabComponents: Record<string, LazyExoticComponent<ComponentType>> 
   darstellung: lazy(() => import('./AppearanceTab')),
   sicherheit: lazy(() => import('./SecurityTab')),
   benachrichtigungen: lazy(() => import('./ProgramSection')),
-  bereich: lazy(() => import('./AreaTab')),
+  bereich: lazy(() => import('../../company/AreaTab')),
+  unternehmen: lazy(() => import('../../company/CompanyTab')),
+  firma: lazy(() => import('../../company/LegalTab')),
+  mitglieder: lazy(() => import('../../company/MembersTab')),
   papierkorb: lazy(() => import('../../../sales/trash/TrashTab')),
 };
 
@@ -75,9 +79,11 @@ export default function SettingsView() {
           Gilt für alle Bereiche des Unternehmens: {frame.areas.filter((a) => a.unternehmen_id === companyId).map((a) => a.name).join(', ')}.
         </p>
       ) : null}
-      <div role="tabpanel" aria-label={tab.label}>
-        <Suspense fallback={<p className="text-sm text-fg-muted">Wird geladen …</p>}>{Content ? <Content /> : <Placeholder />}</Suspense>
-      </div>
+      <SettingsDraftProvider area={frame.area} key={frame.area.id}>
+        <div role="tabpanel" aria-label={tab.label}>
+          <Suspense fallback={<p className="text-sm text-fg-muted">Wird geladen …</p>}>{Content ? <Content /> : <Placeholder />}</Suspense>
+        </div>
+      </SettingsDraftProvider>
     </div>
   );
 }

@@ -1,0 +1,134 @@
+// "Firma & Recht": legal form and taxation, the sender block, tax numbers, register,
+// bank and payment defaults, with the warning while invoices cannot be finalised yet.
+import { AlertTriangle } from 'lucide-react';
+import { useState } from 'react';
+import { QueryState } from '../../shared/QueryState';
+import { Card } from '../../shared/ui/Card';
+import { Select } from '../../shared/ui/Select';
+import { kLegalForms, missingMandatory, needsRegister, parseHebesatz, type CompanyBlock } from './companyRules';
+import { Section, TextField } from './fields';
+import { useSettingsDraft } from './settingsDraft';
+
+export default function LegalTab() {
+  const d = useSettingsDraft();
+  const [hebesatz, setHebesatz] = useState<string | null>(null);
+  return (
+    <QueryState query={d.companyRow} what="Firmendaten" isEmpty={() => false}>
+      {() => {
+        const c = d.company;
+        if (!c) return null;
+        const b = c.company;
+        const missing = missingMandatory(c.legal_form, b);
+        const field = (label: string, key: keyof CompanyBlock & string, required = false) => (
+          <TextField label={label} required={required} value={(b[key] as string) ?? ''} onChange={(v) => d.setBlock({ [key]: v })} />
+        );
+        return (
+          <div className="space-y-4">
+            {missing.length ? (
+              <div role="alert" className="flex gap-2 rounded-vk border border-warning/40 bg-warning-soft p-3 text-sm text-fg">
+                <AlertTriangle size={16} aria-hidden className="mt-0.5 shrink-0 text-warning" />
+                <div>
+                  <p className="font-medium">Pflichtangaben fehlen — Rechnungen lassen sich noch nicht finalisieren</p>
+                  <p data-testid="pflicht-fehlt">{missing.join(' · ')}</p>
+                </div>
+              </div>
+            ) : null}
+            <Card title="Firma & Recht">
+              <div className="space-y-6">
+                <Section title="Rechtsform & Besteuerung">
+                  <div>
+                    <p className="mb-1 text-sm font-medium text-fg">Rechtsform</p>
+                    <Select
+                      aria-label="Rechtsform"
+                      value={c.legal_form}
+                      onChange={(legal_form) => d.setCompany({ legal_form })}
+                      options={kLegalForms.map((f) => ({ value: f.key, label: f.label }))}
+                    />
+                  </div>
+                  <TextField
+                    label="Gewerbesteuer-Hebesatz"
+                    inputMode="decimal"
+                    value={hebesatz ?? (c.gewerbesteuer_hebesatz === null ? '' : String(c.gewerbesteuer_hebesatz).replace('.', ','))}
+                    onChange={(v) => {
+                      setHebesatz(v);
+                      d.setCompany({ gewerbesteuer_hebesatz: parseHebesatz(v) });
+                    }}
+                    hint="Der Hebesatz deiner Gemeinde in Prozent — er liegt zwischen 200 % und über 900 %. Nicht die Steuermesszahl von 3,5 % eintragen."
+                  />
+                  <label className="flex items-center gap-2 text-sm text-fg sm:col-span-2">
+                    <input type="checkbox" checked={c.small_business} onChange={(e) => d.setCompany({ small_business: e.target.checked })} />
+                    Kleinunternehmer nach § 19 UStG
+                  </label>
+                  {c.small_business ? (
+                    <div className="sm:col-span-2">
+                      <TextField
+                        label="Hinweistext auf dem Beleg"
+                        multiline
+                        value={c.small_business_note}
+                        onChange={(small_business_note) => d.setCompany({ small_business_note })}
+                      />
+                    </div>
+                  ) : (
+                    <div className="sm:col-span-2">
+                      <p className="mb-1 text-sm font-medium text-fg">Versteuerung</p>
+                      <Select
+                        aria-label="Versteuerung"
+                        value={c.taxation}
+                        onChange={(v) => d.setCompany({ taxation: v as 'actual' | 'accrual' })}
+                        options={[
+                          { value: 'actual', label: 'Ist-Versteuerung (§20 UStG) — Steuer erst bei Zahlungseingang' },
+                          { value: 'accrual', label: 'Soll-Versteuerung — Steuer schon bei Rechnungsstellung' },
+                        ]}
+                      />
+                    </div>
+                  )}
+                </Section>
+                <Section title="Firma">
+                  {field('Firmenname', 'name', true)}
+                  {field('E-Mail', 'email')}
+                  {field('Straße und Hausnummer', 'street', true)}
+                  {field('PLZ', 'zip', true)}
+                  {field('Ort', 'city', true)}
+                  {field('Telefon', 'phone')}
+                  {field('Website', 'website')}
+                </Section>
+                <Section title="Steuerliche Angaben">
+                  {field('Steuernummer', 'tax_number', !(b.vat_id ?? '').trim())}
+                  {field('USt-IdNr.', 'vat_id', !(b.tax_number ?? '').trim())}
+                </Section>
+                {needsRegister(c.legal_form) ? (
+                  <Section title="Handelsregister">
+                    {field('Registergericht', 'register_court', true)}
+                    {field('Registernummer', 'register_number', true)}
+                    {field('Vertretungsberechtigte (Geschäftsführer / Vorstand)', 'representatives', true)}
+                  </Section>
+                ) : null}
+                <Section title="Bankverbindung">
+                  {field('Bank', 'bank')}
+                  {field('IBAN', 'iban')}
+                  {field('BIC', 'bic')}
+                </Section>
+                <Section title="Zahlungsvorgaben">
+                  <TextField
+                    label="Zahlungsziel (Tage)"
+                    inputMode="numeric"
+                    value={String(c.default_payment_days)}
+                    onChange={(v) => {
+                      const n = Number.parseInt(v, 10);
+                      if (Number.isFinite(n) && n >= 0 && n <= 365) d.setCompany({ default_payment_days: n });
+                    }}
+                  />
+                  <TextField
+                    label="Zahlungsbedingungen"
+                    value={c.default_payment_terms}
+                    onChange={(default_payment_terms) => d.setCompany({ default_payment_terms })}
+                  />
+                </Section>
+              </div>
+            </Card>
+          </div>
+        );
+      }}
+    </QueryState>
+  );
+}

@@ -1,0 +1,63 @@
+import { describe, expect, it } from 'vitest';
+import { companySlug, areaSlug } from '../auth/slug';
+import { cleanForSave, displayName, expandForGrid, missingMandatory, parseHebesatz, rightsSummary, roleKey } from './companyRules';
+
+describe('names and keys', () => {
+  it('makes slugs with four random base-36 characters', () => {
+    expect(companySlug('Müller & Söhne GmbH', () => 0.5)).toBe('muller-sohne-gmbh-iiii');
+    expect(companySlug('Müller & Söhne GmbH')).toMatch(/^muller-sohne-gmbh-[a-z0-9]{4}$/);
+    expect(areaSlug('!!!', () => 0)).toBe('bereich-0000');
+  });
+
+  it.each([
+    ['Büro', 'b_ro'],
+    ['  Buch-Haltung 2 ', 'buch_haltung_2'],
+    ['Ä', 'rolle'],
+    ['x'.repeat(50), 'x'.repeat(40)],
+  ])('role key of %s is %s', (name, key) => {
+    expect(roleKey(name)).toBe(key);
+  });
+
+  it.each([
+    [{ anzeigename: ' Chefin ', full_name: 'Ines', email: 'i@x.de' }, 'Chefin'],
+    [{ anzeigename: '  ', full_name: 'Ines Inhaberin', email: 'i@x.de' }, 'Ines Inhaberin'],
+    [{ anzeigename: null, full_name: null, email: 'i@x.de' }, 'i@x.de'],
+    [{}, 'Unbekannt'],
+  ])('display name %j → %s', (p, name) => {
+    expect(displayName(p)).toBe(name);
+  });
+});
+
+describe('company data', () => {
+  it('lists what is missing for invoices, register data only for register forms', () => {
+    expect(missingMandatory('sole_proprietor', {})).toEqual(['Firmenname', 'Straße', 'Ort', 'Steuernummer oder USt-IdNr.']);
+    expect(missingMandatory('gmbh', { name: 'A', street: 'B', city: 'C', vat_id: 'DE1' })).toEqual(['Handelsregisternummer', 'Geschäftsführer']);
+    expect(missingMandatory('gmbh', { name: 'A', street: 'B', city: 'C', tax_number: '1', register_number: 'HRB 1', representatives: 'X' })).toEqual([]);
+    expect(missingMandatory('freelancer', { name: ' ', street: 'B', city: 'C', tax_number: '1' })).toEqual(['Firmenname']);
+  });
+
+  it.each([
+    ['420', 420],
+    [' 387,5 ', 387.5],
+    ['', null],
+    ['viel', null],
+    ['3,5 %', null],
+  ])('trade tax rate %s → %s', (text, value) => {
+    expect(parseHebesatz(text)).toBe(value);
+  });
+});
+
+describe('roles', () => {
+  it('summarises rights', () => {
+    expect(rightsSummary({ '*': ['*'] })).toBe('Vollzugriff');
+    expect(rightsSummary({ crm: ['view'], invoices: [] })).toBe('Kontakte & Firmen');
+    expect(rightsSummary({})).toBe('keine Rechte');
+  });
+
+  it('opens "*" as all five actions and drops empty modules on saving', () => {
+    const grid = expandForGrid({ crm: ['*'], mail: ['view'] });
+    expect(grid.crm).toEqual(['view', 'create', 'edit', 'delete', 'finalize']);
+    expect(grid.invoices).toEqual([]);
+    expect(cleanForSave(grid)).toEqual({ crm: ['view', 'create', 'edit', 'delete', 'finalize'], mail: ['view'] });
+  });
+});
