@@ -202,8 +202,8 @@ TEST_F(Sales, TheTrashListsAndRestoresEveryKindWhoseTableExists) {
             403);
 
   // A table that later migrations add joins the trash as soon as it exists.
-  sql("CREATE TABLE tasks (id uuid PRIMARY KEY, workspace_id uuid, title text, deleted_at timestamptz)");
-  sql("INSERT INTO tasks VALUES ('t0000000-0000-4000-8000-000000000001', '" + area_a_ +
+  sql("CREATE TABLE tasks (id text PRIMARY KEY, workspace_id text, title text, deleted_at text)");
+  sql("INSERT INTO tasks VALUES ('e0000000-0000-4000-8000-000000000001', '" + area_a_ +
       "', 'Segel flicken', '2026-12-02T00:00:00.000Z')");
 
   const std::string stamp = "2026-12-03T00:00:00.000Z";
@@ -213,13 +213,13 @@ TEST_F(Sales, TheTrashListsAndRestoresEveryKindWhoseTableExists) {
   Json rows = trash(kOwner, area_a_);
   std::map<std::string, Json> by_id;
   for (const Json& r : rows) by_id[r["entity_id"].get<std::string>()] = r;
-  ASSERT_TRUE(by_id.count(person) && by_id.count(file_id) && by_id.count("t0000000-0000-4000-8000-000000000001"))
+  ASSERT_TRUE(by_id.count(person) && by_id.count(file_id) && by_id.count("e0000000-0000-4000-8000-000000000001"))
       << rows.dump();
   EXPECT_EQ(by_id[person]["entity_type"], "contact");
   EXPECT_EQ(by_id[person]["title"], "Paula Papier");
   EXPECT_EQ(by_id[person]["deleted_at"], stamp);
   EXPECT_EQ(by_id[file_id]["title"], "alt.pdf");
-  EXPECT_EQ(by_id["t0000000-0000-4000-8000-000000000001"]["title"], "Segel flicken");
+  EXPECT_EQ(by_id["e0000000-0000-4000-8000-000000000001"]["title"], "Segel flicken");
 
   // Area B shares the person but not area A's file; the stranger sees none of it.
   Json b = trash(kColleague, area_b_);
@@ -233,7 +233,7 @@ TEST_F(Sales, TheTrashListsAndRestoresEveryKindWhoseTableExists) {
   EXPECT_EQ(unknown.json()["message"], "Unbekannter Papierkorb-Typ: rechnung");
   EXPECT_EQ(restore(kOwner, area_a_, "deal", person).status, 400);  // no such table yet
   for (const auto& [type, id] : std::vector<std::pair<std::string, std::string>>{
-           {"contact", person}, {"file", file_id}, {"task", "t0000000-0000-4000-8000-000000000001"}}) {
+           {"contact", person}, {"file", file_id}, {"task", "e0000000-0000-4000-8000-000000000001"}}) {
     Reply r = restore(kOwner, area_a_, type, id);
     EXPECT_EQ(r.status, 200) << type << ": " << r.body;
   }
