@@ -17,4 +17,4 @@ CREATE TABLE search_entries (
 CREATE INDEX search_entries_workspace ON search_entries (workspace_id);
 CREATE INDEX search_entries_unternehmen ON search_entries (unternehmen_id);
 CREATE INDEX search_entries_text ON search_entries USING gin
-  (to_tsvector('simple', coalesce(title, '') || ' ' || coalesce(subtitle, '') || ' ' || coalesce(body, '')));
+  (to_tsvector('simple', velkor_unaccent(coalesce(title, '') || ' ' || coalesce(subtitle, '') || ' ' || coalesce(body, ''))));

@@ -1,6 +1,7 @@
 // velkor-server: the backend of an installation.
 //   velkor-server [--data DIR]                 serve until SIGTERM or SIGINT
 //   velkor-server formel 'FORMEL' [NAME=WERT …] evaluate a formula and print the value
+//   velkor-server migrate-to-postgres [URL]     copy the SQLite file into PostgreSQL
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,7 +12,9 @@
 #include "commerce/formula_function.h"
 #include "core/sign_in.h"
 #include "platform/auth/installation_keys.h"
+#include "platform/db/copy_database.h"
 #include "platform/db/open_database.h"
+#include "platform/db/postgres_database.h"
 #include "platform/app/instance.h"
 #include "platform/db/migrations.h"
 #include "subsystems.h"
@@ -61,6 +64,30 @@ int invite_owner(const std::string& data_dir, const std::vector<std::string>& ar
   return 0;
 }
 
+// velkor-server migrate-to-postgres [ADRESSE]: copies the installation's SQLite file
+// into an empty PostgreSQL database (default: the address in VELKOR_DATABASE_URL) and
+// checks the copy. The server must not run meanwhile.
+int migrate_to_postgres(const std::string& data_dir, const std::vector<std::string>& args) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  std::string url = args.size() == 2 ? args[1] : settings->database_url;
+  if (args.size() > 2 || !velkor::db::is_postgres_url(url)) {
+    std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] migrate-to-postgres [postgresql://…]\n"
+                         "  (ohne Adresse gilt VELKOR_DATABASE_URL)\n");
+    return 2;
+  }
+  auto source = velkor::db::open_database({settings->database, "", settings->statement_timeout});
+  if (!source) return fail(source.error());
+  auto target = velkor::db::open_database({"", url, settings->statement_timeout});
+  if (!target) return fail(target.error());
+  std::printf("Kopiere %s nach PostgreSQL …\n", settings->database.c_str());
+  auto report = velkor::db::copy_database(**source, **target, velkor::db::embedded_migrations(),
+                                          [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
+  if (!report) return fail(report.error());
+  std::printf("Fertig. Startet den Server nun mit VELKOR_DATABASE_URL auf diese Datenbank.\n");
+  return 0;
+}
+
 int serve(const std::string& data_dir) {
   auto settings = settings_for(data_dir);
   if (!settings) return 2;
@@ -97,9 +124,11 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "serve") args.erase(args.begin());
   if (args.empty()) return serve(data_dir);
   if (args[0] == "invite-owner") return invite_owner(data_dir, args);
+  if (args[0] == "migrate-to-postgres") return migrate_to_postgres(data_dir, args);
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
   std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
                        "       velkor-server invite-owner [--email ADRESSE]\n"
+                       "       velkor-server migrate-to-postgres [postgresql://…]\n"
                        "       velkor-server formel 'FORMEL' [NAME=WERT …]\n");
   return 2;
 }

@@ -5,12 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "subsystems.h"
 #include "platform/auth/jwt.h"
+#include "platform/db/postgres_database.h"
 
 namespace velkor::testing {
 
@@ -80,6 +82,14 @@ TestServer::TestServer() {
   Settings s;
   s.data_dir = dir_;
   s.database = dir_ + "/velkor.db";
+  // With a test cluster named, every server gets an empty PostgreSQL database of its own.
+  if (const char* server = std::getenv("VELKOR_TEST_POSTGRES"); server && *server) {
+    std::string name = "velkor_api_" + std::filesystem::path(dir_).filename().string();
+    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    auto url = db::create_postgres_database(server, name);
+    if (!url) throw std::runtime_error(url.error().message + " " + url.error().detail);
+    s.database_url = *url;
+  }
   s.port = 0;
   s.public_url = "http://127.0.0.1";
   s.allowed_origins = {"http://app.test"};

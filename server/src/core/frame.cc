@@ -99,11 +99,12 @@ Result<Json> search(rpc::CallContext& ctx, const Json& args) {
   } else {
     sql =
         "SELECT e.entity_type, e.entity_id, e.title, e.subtitle, e.workspace_id, e.module"
-        " FROM search_entries e, to_tsquery('simple', $1) query"
-        " WHERE to_tsvector('simple', coalesce(e.title,'') || ' ' || coalesce(e.subtitle,'') || ' ' ||"
-        " coalesce(e.body,'')) @@ query AND (e.workspace_id = $2 OR ($3::text IS NOT NULL AND e.unternehmen_id = $3))"
-        " ORDER BY ts_rank(setweight(to_tsvector('simple', coalesce(e.title,'')), 'A') ||"
-        " setweight(to_tsvector('simple', coalesce(e.subtitle,'') || ' ' || coalesce(e.body,'')), 'C'), query) DESC,"
+        " FROM search_entries e, to_tsquery('simple', velkor_unaccent($1)) query"
+        " WHERE to_tsvector('simple', velkor_unaccent(coalesce(e.title, '') || ' ' || coalesce(e.subtitle, '') || ' ' ||"
+        " coalesce(e.body, ''))) @@ query AND (e.workspace_id = $2 OR ($3::text IS NOT NULL AND e.unternehmen_id = $3))"
+        " ORDER BY ts_rank(setweight(to_tsvector('simple', velkor_unaccent(coalesce(e.title, ''))), 'A') ||"
+        " setweight(to_tsvector('simple', velkor_unaccent(coalesce(e.subtitle, '') || ' ' || coalesce(e.body, ''))), 'C'),"
+        " query) DESC,"
         " e.title LIMIT 300";
     match = search_tsquery(q->get_ref<const std::string&>());
   }

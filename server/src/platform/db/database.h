@@ -70,7 +70,9 @@ class Dialect {
   //   object_kind_sql   → one row ("table" | "view") or none
   //   columns_sql       → name, declared type, not null (0/1), default text or null, primary key (0/1)
   //   foreign_keys_sql  → column, referenced table, referenced column (null: the primary key)
+  //   tables_sql        → the names of all tables (no bound value)
   virtual std::string object_kind_sql() const = 0;
+  virtual std::string tables_sql() const = 0;
   virtual std::string columns_sql() const = 0;
   virtual std::string foreign_keys_sql() const = 0;
 };

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/db/copy_database.h"
 #include "platform/db/counter.h"
 #include "platform/db/migrations.h"
 #include "platform/db/postgres_database.h"
@@ -288,6 +289,62 @@ TEST_P(DatabaseTest, CommittedChangesReachTheObserverOfEveryProcess) {
   EXPECT_EQ(seen[1].new_values, (std::vector<Value>{std::string("a"), int64_t{1}, big}));
   EXPECT_EQ(seen[2].kind, RowChange::Kind::Delete);
   EXPECT_EQ(seen[2].old_values, (std::vector<Value>{std::string("a"), int64_t{1}, big}));
+}
+
+// An installation's SQLite file copied into the engine under test: all migrations
+// (plus a table with a hash chain whose rows point to each other), all rows, checked.
+TEST_P(DatabaseTest, AnInstallationIsCopiedWholeAndChecked) {
+  SqliteOptions o;
+  o.path = dir_ + "/quelle.db";
+  auto source = open_sqlite(o);
+  ASSERT_TRUE(source.ok());
+  std::vector<Migration> migrations = embedded_migrations();
+  migrations.push_back({9999, "test_belege",
+                        "CREATE TABLE belege (id uuid PRIMARY KEY, storno_von uuid REFERENCES belege (id),"
+                        " hash text, prev_hash text, final boolean NOT NULL DEFAULT 0 CHECK (final IN (0, 1)),"
+                        " daten jsonb, betrag numeric, erstellt timestamptz);",
+                        ""});
+  auto migrated = migrate(**source, migrations);
+  ASSERT_TRUE(migrated.ok()) << migrated.error().message << " " << migrated.error().detail;
+  ASSERT_TRUE((*source)->write([](Session& s) {
+                 // The cancellation comes first in the file but points to the later row.
+                 return s.execute_script(
+                     "INSERT INTO belege VALUES ('b2', NULL, 'h2', 'h1', 1, '{\"a\":[1,2]}', 12.5, '2026-01-02T00:00:00.000Z');"
+                     "INSERT INTO belege VALUES ('b1', NULL, 'h1', NULL, 1, NULL, 1200, '2026-01-01T00:00:00.000Z');"
+                     "UPDATE belege SET storno_von = 'b1' WHERE id = 'b2';"
+                     "INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at)"
+                     " VALUES ('p1', 'anna@example.de', '{\"x\":\"Ä\"}', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z');");
+               }).ok());
+  auto target = open();
+  ASSERT_TRUE(target);
+  std::vector<std::string> lines;
+  auto report = copy_database(**source, *target, migrations, [&](const std::string& l) { lines.push_back(l); });
+  ASSERT_TRUE(report.ok()) << report.error().message << " " << report.error().detail;
+  EXPECT_EQ(report->level, 9999);
+  EXPECT_EQ(report->chained_rows, 2);
+  std::map<std::string, int64_t> counts;
+  for (const auto& t : report->tables) counts[t.name] = t.rows;
+  EXPECT_EQ(counts["belege"], 2);
+  EXPECT_EQ(counts["profiles"], 1);
+  EXPECT_EQ(counts["roles"], 4);  // the shipped roles once, not twice
+  EXPECT_FALSE(lines.empty());
+  Status read = target->read([](Session& s) -> Status {
+    auto r = s.query("SELECT final, daten, betrag FROM belege WHERE id = ?1", {std::string("b2")});
+    if (!r) return r.error();
+    EXPECT_EQ(r->rows.at(0), (std::vector<Value>{int64_t{1}, std::string("{\"a\":[1,2]}"), 12.5}));
+    return ok_status();
+  });
+  EXPECT_TRUE(read.ok());
+
+  // Only into an empty database; a broken chain is found.
+  EXPECT_EQ(copy_database(**source, *target, migrations, [](const std::string&) {}).error().code, "db_not_empty");
+  ASSERT_TRUE((*source)->write([](Session& s) { return s.execute_script("UPDATE belege SET hash = 'x1' WHERE id = 'b1'"); }).ok());
+  auto second = open_sqlite(SqliteOptions{dir_ + "/ziel.db"});
+  ASSERT_TRUE(second.ok());
+  auto broken = copy_database(**source, **second, migrations, [](const std::string&) {});
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().code, "db_copy_mismatch");
+  EXPECT_NE(broken.error().message.find("Hash-Kette"), std::string::npos) << broken.error().message;
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kOidOid = 26,
-              kFloat4Oid = 700, kFloat8Oid = 701, kNumericOid = 1700;
+              kFloat4Oid = 700, kFloat8Oid = 701, kNumericOid = 1700, kJsonOid = 114,
+              kJsonbOid = 3802;
 
 // Domains stand for their base type in results.
 using DomainBases = std::map<Oid, Oid>;
@@ -75,6 +76,28 @@ Value numeric_value(std::string_view text) {
     if (ec == std::errc() && p == digits.data() + digits.size()) return n;
   }
   return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+// JSON as the embedded database writes it: without white space between tokens, so
+// that both engines answer the same bytes.
+std::string compact_json(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size()) out += text[++i];
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+      out += c;
+    } else if (c != ' ' && c != '\n' && c != '\t' && c != '\r') {
+      out += c;
+    }
+  }
+  return out;
 }
 
 class PgConnection final : public Session {
@@ -195,6 +218,8 @@ class PgConnection final : public Session {
           case kFloat4Oid:
           case kFloat8Oid: row.emplace_back(std::strtod(text.data(), nullptr)); break;
           case kNumericOid: row.emplace_back(numeric_value(text)); break;
+          case kJsonOid:
+          case kJsonbOid: row.emplace_back(compact_json(text)); break;
           default: row.emplace_back(std::string(text));
         }
       }

@@ -79,6 +79,10 @@ class PostgresDialect final : public Dialect {
     return "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'm' THEN 'view' ELSE 'table' END FROM pg_class c"
            " WHERE c.relname = $1 AND c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm')";
   }
+  std::string tables_sql() const override {
+    return "SELECT relname::text FROM pg_class WHERE relnamespace = current_schema()::regnamespace"
+           " AND relkind IN ('r', 'p') ORDER BY 1";
+  }
   std::string columns_sql() const override {
     // The domains answer under the type names the migration declared.
     return "SELECT a.attname::text, CASE t.typname WHEN 'vk_boolean' THEN 'boolean' WHEN 'vk_json' THEN 'jsonb'"
@@ -211,17 +215,56 @@ std::string rewrite_placeholders(std::string_view sql) {
   return out;
 }
 
-std::string rewrite_migration(std::string_view sql) {
+namespace {
+
+using Tokens = std::vector<Token>;
+
+std::string join(const Tokens& tokens, size_t from, size_t to) {
   std::string out;
-  out.reserve(sql.size() + 256);
+  for (size_t i = from; i < to && i < tokens.size(); ++i) out += tokens[i].text;
+  return out;
+}
+
+bool is_word(const Token& t, const char* w) { return t.kind == Token::Word && upper(t.text) == w; }
+
+// Statements of a migration, each with its closing ";". A trigger's body keeps its
+// inner statements: it ends at the END (outside CASE … END) before a ";".
+std::vector<Tokens> statements(const Tokens& all) {
+  std::vector<Tokens> out(1);
+  std::vector<std::string> head;
+  bool trigger = false, in_body = false;
+  int cases = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Token& t = all[i];
+    out.back().push_back(t);
+    if (t.kind == Token::Word) {
+      std::string w = upper(t.text);
+      if (head.size() < 3) head.push_back(w);
+      if (head.size() >= 2 && head[0] == "CREATE" && (head[1] == "TRIGGER" || (head.size() == 3 && head[2] == "TRIGGER")))
+        trigger = true;
+      if (trigger && !in_body && w == "BEGIN") in_body = true;
+      else if (in_body && w == "CASE") ++cases;
+      else if (in_body && w == "END") {
+        if (cases > 0) --cases;
+        else in_body = false;
+      }
+    }
+    if (t.kind == Token::Other && t.text == ";" && !in_body) {
+      out.emplace_back();
+      head.clear();
+      trigger = false;
+      cases = 0;
+    }
+  }
+  return out;
+}
+
+std::string column_types(const Tokens& tokens) {
+  std::string out;
   std::vector<std::string> words;  // the statement's words so far, upper case
-  for (const Token& t : tokenize(sql)) {
+  for (const Token& t : tokens) {
     if (t.kind != Token::Word) {
       out += t.text;
-      if (t.kind == Token::Other && t.text == ";") {
-        words.clear();
-        continue;
-      }
       // Punctuation between a name and a word means the word is no type.
       if (t.kind == Token::Other || t.kind == Token::String || t.kind == Token::Number) words.push_back("");
       if (t.kind == Token::Quoted) words.push_back("\"");
@@ -238,6 +281,84 @@ std::string rewrite_migration(std::string_view sql) {
   return out;
 }
 
+// One statement of a trigger body for PL/pgSQL: a SELECT that raises becomes RAISE,
+// another SELECT runs with PERFORM; the rest is plain SQL there too.
+std::string body_statement(const Tokens& st) {
+  std::vector<size_t> words;
+  for (size_t i = 0; i < st.size(); ++i)
+    if (st[i].kind != Token::Space && st[i].kind != Token::Comment) words.push_back(i);
+  if (words.empty() || !is_word(st[words[0]], "SELECT")) return join(st, 0, st.size());
+  // SELECT RAISE(ABORT, 'text') [WHERE condition];
+  if (words.size() >= 7 && is_word(st[words[1]], "RAISE") && st[words[2]].text == "(" &&
+      st[words[4]].text == "," && st[words[5]].kind == Token::String && st[words[6]].text == ")") {
+    std::string lead = join(st, 0, words[0]);
+    std::string raise = "RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = " + std::string(st[words[5]].text) + ";";
+    size_t where = 7;
+    if (words.size() > where && is_word(st[words[where]], "WHERE")) {
+      size_t end = st.back().text == ";" ? st.size() - 1 : st.size();
+      return lead + "IF (" + join(st, words[where] + 1, end) + ") THEN " + raise + " END IF;";
+    }
+    return lead + raise;
+  }
+  return join(st, 0, words[0]) + "PERFORM" + join(st, words[0] + 1, st.size());
+}
+
+// CREATE TRIGGER name timing event ON table [FOR EACH ROW] [WHEN cond] BEGIN … END;
+// becomes a PL/pgSQL function and a row trigger that calls it.
+std::string trigger(const Tokens& st) {
+  std::vector<size_t> words;
+  for (size_t i = 0; i < st.size(); ++i)
+    if (st[i].kind != Token::Space && st[i].kind != Token::Comment) words.push_back(i);
+  size_t k = 1;
+  while (k < words.size() && !is_word(st[words[k]], "TRIGGER")) ++k;
+  ++k;
+  if (k + 2 < words.size() && is_word(st[words[k]], "IF")) k += 3;  // IF NOT EXISTS
+  if (k >= words.size()) return join(st, 0, st.size());
+  std::string name(st[words[k]].text);
+  size_t header_from = words[k] + 1, begin = 0, when = 0, for_each = 0, end = 0;
+  for (size_t w = k + 1; w < words.size(); ++w) {
+    const Token& t = st[words[w]];
+    if (!begin && is_word(t, "BEGIN")) begin = words[w];
+    else if (!begin && !when && is_word(t, "WHEN")) when = words[w];
+    else if (!begin && !for_each && is_word(t, "FOR")) for_each = words[w];
+    if (is_word(t, "END")) end = words[w];
+  }
+  if (!begin || !end) return join(st, 0, st.size());
+  size_t header_to = for_each ? for_each : when ? when : begin;
+  std::string header = join(st, header_from, header_to);
+  std::string condition = when ? " WHEN (" + join(st, when + 1, begin) + ")" : "";
+  std::string body;
+  Tokens current;
+  for (size_t i = begin + 1; i < end; ++i) {
+    current.push_back(st[i]);
+    if (st[i].kind == Token::Other && st[i].text == ";") {
+      body += body_statement(current);
+      current.clear();
+    }
+  }
+  body += join(current, 0, current.size());
+  std::string function = quote_ident(name + "_fn");
+  return join(st, 0, words[0]) + "CREATE OR REPLACE FUNCTION " + function + "() RETURNS trigger LANGUAGE plpgsql AS $velkor$\nBEGIN\n" + body +
+         "\n  IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n  RETURN NEW;\nEND $velkor$;\nCREATE OR REPLACE TRIGGER " +
+         quote_ident(name) + " " + header + " FOR EACH ROW" + condition + " EXECUTE FUNCTION " + function + "();";
+}
+
+}  // namespace
+
+std::string rewrite_migration(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size() + 256);
+  for (const Tokens& st : statements(tokenize(sql))) {
+    std::vector<std::string> head;
+    for (const Token& t : st)
+      if (t.kind == Token::Word && head.size() < 3) head.push_back(upper(t.text));
+    bool is_trigger = head.size() >= 2 && head[0] == "CREATE" &&
+                      (head[1] == "TRIGGER" || (head.size() == 3 && head[2] == "TRIGGER"));
+    out += is_trigger ? trigger(st) : column_types(st);
+  }
+  return out;
+}
+
 std::string_view postgres_bootstrap_sql() {
   return R"sql(
 DO $$ BEGIN CREATE DOMAIN vk_boolean AS integer; EXCEPTION WHEN duplicate_object THEN NULL; END $$;
@@ -249,6 +370,9 @@ CREATE COLLATION IF NOT EXISTS velkor_de (provider = icu, locale = 'de-DE');
 -- Case folding for ilike that does not depend on the database's locale.
 CREATE OR REPLACE FUNCTION velkor_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
   AS $$ SELECT replace(replace(lower(t COLLATE velkor_de), 'ß', 'ss'), 'ẞ', 'ss') $$;
+-- Lower case without diacritics, for the full-text search (Jörg is found as jorg).
+CREATE OR REPLACE FUNCTION velkor_unaccent(t text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+  AS $$ SELECT translate(lower(t COLLATE velkor_de), 'àáâãäåāçćčèéêëēėęìíîïīñńòóôõöøōùúûüūýÿžźżšśłđ', 'aaaaaaaccceeeeeeeiiiiinnooooooouuuuuyyzzzssld') $$;
 CREATE OR REPLACE FUNCTION velkor_json_contains(hay text, needle text) RETURNS boolean LANGUAGE sql IMMUTABLE
   PARALLEL SAFE AS $$ SELECT hay::jsonb @> needle::jsonb $$;
 CREATE SEQUENCE IF NOT EXISTS velkor_change_seq CACHE 100;

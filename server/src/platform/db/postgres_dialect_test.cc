@@ -36,5 +36,28 @@ TEST(RewriteMigration, ColumnTypesBecomeDomainsOnlyInTypePosition) {
   for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_migration(in), out) << in;
 }
 
+TEST(RewriteMigration, TriggersBecomeFunctionsWithRowTriggers) {
+  std::string sqlite =
+      "CREATE TRIGGER c_ai AFTER INSERT ON contacts BEGIN\n"
+      "  INSERT INTO search_entries (entity_id, title) SELECT new.id, CASE WHEN new.x THEN 'a' END WHERE new.deleted_at IS NULL;\n"
+      "END;\n"
+      "CREATE TRIGGER IF NOT EXISTS d_bu BEFORE UPDATE OF betrag ON docs WHEN old.final = 1 BEGIN\n"
+      "  SELECT RAISE(ABORT, 'Festgeschrieben.');\n"
+      "  SELECT RAISE(ABORT, 'Nicht löschen.') WHERE new.deleted_at IS NOT NULL;\n"
+      "END;\n"
+      "CREATE TABLE t (flag boolean);";
+  std::string pg = rewrite_migration(sqlite);
+  for (const char* part : {
+           "CREATE OR REPLACE FUNCTION \"c_ai_fn\"() RETURNS trigger LANGUAGE plpgsql AS $velkor$",
+           "SELECT new.id, CASE WHEN new.x THEN 'a' END WHERE new.deleted_at IS NULL;",
+           "CREATE OR REPLACE TRIGGER \"c_ai\"  AFTER INSERT ON contacts  FOR EACH ROW EXECUTE FUNCTION \"c_ai_fn\"();",
+           "RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Festgeschrieben.';",
+           "IF ( new.deleted_at IS NOT NULL) THEN RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Nicht löschen.'; END IF;",
+           "BEFORE UPDATE OF betrag ON docs  FOR EACH ROW WHEN ( old.final = 1 ) EXECUTE FUNCTION \"d_bu_fn\"();",
+           "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;",
+           "CREATE TABLE t (flag vk_boolean);"})
+    EXPECT_NE(pg.find(part), std::string::npos) << part << "\n---\n" << pg;
+}
+
 }  // namespace
 }  // namespace velkor::db

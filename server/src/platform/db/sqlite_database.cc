@@ -81,6 +81,9 @@ class SqliteDialect final : public Dialect {
   std::string object_kind_sql() const override {
     return "SELECT type FROM sqlite_master WHERE name = ?1 AND type IN ('table', 'view')";
   }
+  std::string tables_sql() const override {
+    return "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name";
+  }
   std::string columns_sql() const override {
     return "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)";
   }
@@ -210,6 +213,8 @@ Error sqlite_error(sqlite3* db, int rc, bool timed_out) {
       return make_error("23503", "insert or update violates foreign key constraint", msg);
     case SQLITE_CONSTRAINT_CHECK:
       return make_error("23514", constraint("new row violates check constraint"), msg);
+    case SQLITE_CONSTRAINT_TRIGGER:  // RAISE(ABORT, 'text') in a trigger: the text is for the person
+      return make_error("P0001", msg, msg);
     case SQLITE_CONSTRAINT_NOTNULL:
       return make_error("23502", constraint("null value violates not-null constraint"), msg);
     default:
