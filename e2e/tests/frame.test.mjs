@@ -50,7 +50,7 @@ describe('the frame', () => {
   test('mail switched off: no menu entry, no palette entry, "g 2" skips it, the open Mail view falls back', async () => {
     // Mail is open from the test before.
     await page.getByRole('button', { name: 'Einstellungen' }).click();
-    await page.getByRole('tab', { name: 'Bereich' }).click();
+    await page.getByRole('tab', { name: 'Bereich', exact: true }).click();
     await page.getByRole('switch', { name: 'Mail' }).click();
     await page.getByRole('switch', { name: 'Mail', checked: false }).waitFor();
     await shot(page, 'rahmen-sichtbare-module');

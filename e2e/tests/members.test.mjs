@@ -53,7 +53,7 @@ after(async () => {
 describe('companies, areas and members', () => {
   test('a second area is created from the switcher and becomes the active one', async () => {
     await page.getByTestId('bereich-wechsler').click();
-    await page.getByRole('button', { name: 'Bereich' }).click();
+    await page.getByRole('button', { name: 'Bereich', exact: true }).click();
     await page.getByRole('heading', { name: 'Neuer Bereich in Hafenkontor GmbH' }).waitFor();
     await page.getByLabel('Name').fill('Filiale Süd');
     await page.getByRole('button', { name: 'Anlegen' }).click();

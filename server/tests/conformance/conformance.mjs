@@ -332,15 +332,16 @@ describe('writing', () => {
   });
 
   test('update and delete by filter, with the changed rows in the answer', async () => {
-    const changed = await ok(anna.db.from('roles').update({ name: 'Geändert' })
-      .eq('workspace_id', anna.area2).in('key', ['w2', 'w3']).select('key, name').order('key'));
-    assert.deepEqual(changed, [{ key: 'w2', name: 'Geändert' }, { key: 'w3', name: 'Geändert' }]);
+    // Role names are unique per area, so the bulk update changes the rights.
+    const changed = await ok(anna.db.from('roles').update({ permissions: { crm: ['view'] } })
+      .eq('workspace_id', anna.area2).in('key', ['w2', 'w3']).select('key, permissions').order('key'));
+    assert.deepEqual(changed, [{ key: 'w2', permissions: { crm: ['view'] } }, { key: 'w3', permissions: { crm: ['view'] } }]);
 
     // single() on a write that touches two rows undoes it.
-    await failsWith(anna.db.from('roles').update({ name: 'Zu viele' })
+    await failsWith(anna.db.from('roles').update({ permissions: { crm: ['edit'] } })
       .eq('workspace_id', anna.area2).in('key', ['w2', 'w3']).select().single(), 'PGRST116', 406);
-    const names = await ok(anna.db.from('roles').select('name').eq('workspace_id', anna.area2).in('key', ['w2', 'w3']));
-    assert.deepEqual(names, [{ name: 'Geändert' }, { name: 'Geändert' }]);
+    const rights = await ok(anna.db.from('roles').select('permissions').eq('workspace_id', anna.area2).in('key', ['w2', 'w3']));
+    assert.deepEqual(rights, [{ permissions: { crm: ['view'] } }, { permissions: { crm: ['view'] } }]);
 
     const gone = await ok(anna.db.from('roles').delete().eq('workspace_id', anna.area2).like('key', 'w*').select('key').order('key'));
     assert.deepEqual(keysOf(gone), ['w1', 'w2', 'w3', 'w4']);

@@ -5,7 +5,7 @@ import { visibleViews } from '../viewTable';
 
 export default function DashboardView() {
   const frame = useFrame();
-  const views = visibleViews(frame.area.modules as Record<string, unknown> | null, frame.desktop).filter((v) => v.view !== 'dashboard');
+  const views = visibleViews(frame.area.modules as Record<string, unknown> | null, frame.desktop).filter((v) => v.group !== 'system' && v.view !== 'dashboard');
   return (
     <div className="space-y-4">
       <h1 className="text-2xl font-semibold tracking-tight text-fg">{frame.area.name}</h1>
