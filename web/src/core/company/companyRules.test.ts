@@ -61,3 +61,15 @@ describe('roles', () => {
     expect(cleanForSave(grid)).toEqual({ crm: ['view', 'create', 'edit', 'delete', 'finalize'], mail: ['view'] });
   });
 });
+
+describe('settings draft', () => {
+  it('sees no change when the server orders the keys differently, and keeps edits over fresh data', async () => {
+    const { changedKeys, mergeFresh } = await import('./settingsDraft');
+    expect(changedKeys({ company: { name: 'A', city: 'B' } }, { company: { city: 'B', name: 'A' } })).toEqual({});
+    expect(changedKeys({ name: 'Neu', days: 14 }, { name: 'Alt', days: 14 })).toEqual({ name: 'Neu' });
+    // Fresh data arrive while the name was edited and the terms were emptied.
+    const base = { name: 'Alt', terms: 'bar', days: 14 };
+    const draft = { name: 'Neu', terms: '', days: 14 };
+    expect(mergeFresh({ name: 'Anders', terms: 'sofort', days: 30 }, draft, base)).toEqual({ name: 'Neu', terms: 'sofort', days: 30 });
+  });
+});

@@ -72,11 +72,20 @@ function companyOf(c: CompanyRow): CompanyDraft {
   return out as CompanyDraft;
 }
 
+/** JSON text with object keys in sorted order: the server may order them differently. */
+function canonical(v: unknown): string {
+  return JSON.stringify(v, (_k, value: unknown) =>
+    value && typeof value === 'object' && !Array.isArray(value)
+      ? Object.fromEntries(Object.entries(value as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : value,
+  );
+}
+
 /** The changed keys of `draft` against `stored`. */
 export function changedKeys<T extends object>(draft: T, stored: T): Partial<T> {
   const out: Partial<T> = {};
   for (const k of Object.keys(draft) as (keyof T)[])
-    if (JSON.stringify(draft[k]) !== JSON.stringify(stored[k])) out[k] = draft[k];
+    if (canonical(draft[k]) !== canonical(stored[k])) out[k] = draft[k];
   return out;
 }
 
@@ -87,7 +96,7 @@ export function changedKeys<T extends object>(draft: T, stored: T): Partial<T> {
 export function mergeFresh<T extends object>(fresh: T, draft: T, base: T): T {
   const out = { ...fresh };
   for (const k of Object.keys(draft) as (keyof T)[]) {
-    const edited = JSON.stringify(draft[k]) !== JSON.stringify(base[k]);
+    const edited = canonical(draft[k]) !== canonical(base[k]);
     const v = draft[k];
     const empty = v === null || v === undefined || v === '';
     if (edited && !empty) out[k] = v;
