@@ -82,7 +82,14 @@ class DatabaseTest : public ::testing::TestWithParam<std::string> {
   std::string url_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::Values("sqlite", "postgres"),
+// PostgreSQL only where a test cluster is named (CTest: database_engines_postgres).
+std::vector<std::string> engines() {
+  const char* server = std::getenv("VELKOR_TEST_POSTGRES");
+  if (server && *server) return {"sqlite", "postgres"};
+  return {"sqlite"};
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::ValuesIn(engines()),
                          [](const auto& engine) { return engine.param; });
 
 TEST_P(DatabaseTest, ConstraintViolationsCarryTheirSqlStates) {

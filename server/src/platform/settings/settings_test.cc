@@ -27,8 +27,12 @@ TEST(Settings, FileThenEnvironmentThenDefaults) {
   EXPECT_EQ(s->max_body_bytes, 10ull << 20);
   EXPECT_EQ(s->database, dir + "/velkor.db");
   EXPECT_EQ(s->public_url, "http://0.0.0.0:9100");
+  EXPECT_EQ(s->database_url, "");  // the SQLite file unless an address is set
+  env["VELKOR_DATABASE_URL"] = "postgresql://velkor@db.intern:5432/velkor";
+  EXPECT_EQ(load_settings(dir, getenv)->database_url, "postgresql://velkor@db.intern:5432/velkor");
 
-  for (std::string bad : {"port = 70000\n", "gibtsnicht = 1\n", "port = abc\n", "listen = \"offen\n", "nur text\n"}) {
+  for (std::string bad : {"port = 70000\n", "gibtsnicht = 1\n", "port = abc\n", "listen = \"offen\n", "nur text\n",
+                          "database_url = \"mysql://x\"\n"}) {
     std::ofstream(dir + "/velkor.toml") << bad;
     env.clear();
     auto r = load_settings(dir, getenv);
