@@ -157,7 +157,11 @@ describe('a new installation', () => {
     await page.getByRole('dialog').getByLabel('Vor- und Nachname').fill('Ines Neu');
     await page.getByRole('dialog').getByRole('button', { name: 'Speichern' }).click();
     await page.getByRole('dialog').waitFor({ state: 'detached', timeout: 15000 });
-    assert.equal(await page.getByLabel('Vor- und Nachname').inputValue(), 'Ines Neu');
+    // The field shows the stored name once the profile was read again.
+    await page.waitForFunction(() => {
+      const field = [...document.querySelectorAll('input')].find((i) => i.labels?.[0]?.textContent?.includes('Vor- und Nachname'));
+      return field?.value === 'Ines Neu';
+    }, null, { timeout: 15000 });
   });
 
   test('an invitation link opened while signed in asks, ends this sign-in here only, then checks the link', async () => {
