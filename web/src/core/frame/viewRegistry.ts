@@ -7,5 +7,6 @@ export type ViewComponent = LazyExoticComponent<ComponentType>;
 export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   dashboard: lazy(() => import('./views/DashboardView')),
   settings: lazy(() => import('./settings/SettingsView')),
+  vedizedaze: lazy(() => import('../../folder/VedizedazeView')),
   ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('../../sales/addressbook/AddressBookView'))),
 };
