@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <deque>
 #include <vector>
 
 namespace velkor::db {
@@ -326,7 +327,8 @@ std::string trigger(const Tokens& st) {
   if (!begin || !end) return join(st, 0, st.size());
   size_t header_to = for_each ? for_each : when ? when : begin;
   std::string header = join(st, header_from, header_to);
-  std::string condition = when ? " WHEN (" + join(st, when + 1, begin) + ")" : "";
+  // PostgreSQL allows no subquery in a trigger's WHEN: the function tests it instead.
+  std::string condition = when ? join(st, when + 1, begin) : "";
   std::string body;
   Tokens current;
   for (size_t i = begin + 1; i < end; ++i) {
@@ -338,9 +340,109 @@ std::string trigger(const Tokens& st) {
   }
   body += join(current, 0, current.size());
   std::string function = quote_ident(name + "_fn");
-  return join(st, 0, words[0]) + "CREATE OR REPLACE FUNCTION " + function + "() RETURNS trigger LANGUAGE plpgsql AS $velkor$\nBEGIN\n" + body +
+  if (!condition.empty()) body = "\nIF (" + condition + ") THEN" + body + "\nEND IF;";
+  return join(st, 0, words[0]) + "CREATE OR REPLACE FUNCTION " + function +
+         "() RETURNS trigger LANGUAGE plpgsql AS $velkor$\nBEGIN" + body +
          "\n  IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n  RETURN NEW;\nEND $velkor$;\nCREATE OR REPLACE TRIGGER " +
-         quote_ident(name) + " " + header + " FOR EACH ROW" + condition + " EXECUTE FUNCTION " + function + "();";
+         quote_ident(name) + " " + header + " FOR EACH ROW EXECUTE FUNCTION " + function + "();";
+}
+
+// SQLite's null-safe comparisons `a IS b` and `a IS NOT b` are IS [NOT] DISTINCT FROM
+// in PostgreSQL, unless b is NULL, TRUE, FALSE or UNKNOWN.
+void null_safe_comparisons(Tokens& tokens) {
+  auto next = [&](size_t i) {
+    for (++i; i < tokens.size(); ++i)
+      if (tokens[i].kind != Token::Space && tokens[i].kind != Token::Comment) return i;
+    return tokens.size();
+  };
+  auto keeps = [&](size_t i) {
+    if (i >= tokens.size() || tokens[i].kind != Token::Word) return false;
+    std::string w = upper(tokens[i].text);
+    return w == "NULL" || w == "TRUE" || w == "FALSE" || w == "UNKNOWN" || w == "DISTINCT";
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!is_word(tokens[i], "IS")) continue;
+    size_t n = next(i);
+    if (n < tokens.size() && is_word(tokens[n], "NOT")) {
+      if (keeps(next(n))) continue;
+      tokens[i].text = "IS DISTINCT FROM";
+      tokens[n].text = "";
+    } else if (n < tokens.size() && !keeps(n)) {
+      tokens[i].text = "IS NOT DISTINCT FROM";
+    }
+  }
+}
+
+// `x GLOB 'pattern'` (SQLite's case-sensitive wildcard match) as an anchored regular
+// expression: * → .*, ? → ., [...] stays a class (^ negates in both).
+std::string glob_regex(std::string_view literal) {
+  std::string_view p = literal.substr(1, literal.size() - 2);
+  std::string re = "'^";
+  bool in_class = false;
+  for (char c : p) {
+    if (in_class) {
+      re += c;
+      if (c == ']') in_class = false;
+    } else if (c == '[') {
+      re += c;
+      in_class = true;
+    } else if (c == '*') {
+      re += ".*";
+    } else if (c == '?') {
+      re += '.';
+    } else if (std::string_view(".+()|{}^$\\").find(c) != std::string_view::npos) {
+      re += '\\';
+      re += c;
+    } else {
+      re += c;
+    }
+  }
+  return re + "$'";
+}
+
+// SQLite's scalar max(a, b) and min(a, b) (two or more arguments) are greatest and least.
+void scalar_extremes(Tokens& tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    bool is_max = is_word(tokens[i], "MAX");
+    if (!is_max && !is_word(tokens[i], "MIN")) continue;
+    size_t j = i + 1;
+    while (j < tokens.size() && tokens[j].kind == Token::Space) ++j;
+    if (j >= tokens.size() || tokens[j].text != "(") continue;
+    int depth = 0;
+    bool several = false;
+    for (size_t k = j; k < tokens.size(); ++k) {
+      if (tokens[k].kind != Token::Other) continue;
+      if (tokens[k].text == "(") ++depth;
+      else if (tokens[k].text == ")" && --depth == 0) break;
+      else if (tokens[k].text == "," && depth == 1) several = true;
+    }
+    if (several) tokens[i].text = is_max ? "greatest" : "least";
+  }
+}
+
+void globs(Tokens& tokens, std::deque<std::string>& owned) {
+  auto next = [&](size_t i) {
+    for (++i; i < tokens.size(); ++i)
+      if (tokens[i].kind != Token::Space && tokens[i].kind != Token::Comment) return i;
+    return tokens.size();
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!is_word(tokens[i], "GLOB")) continue;
+    size_t n = next(i);
+    if (n >= tokens.size() || tokens[n].kind != Token::String || tokens[n].text.front() != '\'') continue;
+    owned.push_back(glob_regex(tokens[n].text));
+    tokens[n].text = owned.back();
+    tokens[i].text = "~";
+    // NOT GLOB → !~
+    for (size_t j = i; j-- > 0;) {
+      if (tokens[j].kind == Token::Space || tokens[j].kind == Token::Comment) continue;
+      if (is_word(tokens[j], "NOT")) {
+        tokens[j].text = "";
+        tokens[i].text = "!~";
+      }
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -348,7 +450,12 @@ std::string trigger(const Tokens& st) {
 std::string rewrite_migration(std::string_view sql) {
   std::string out;
   out.reserve(sql.size() + 256);
-  for (const Tokens& st : statements(tokenize(sql))) {
+  Tokens tokens = tokenize(sql);
+  null_safe_comparisons(tokens);
+  std::deque<std::string> owned;
+  globs(tokens, owned);
+  scalar_extremes(tokens);
+  for (const Tokens& st : statements(tokens)) {
     std::vector<std::string> head;
     for (const Token& t : st)
       if (t.kind == Token::Word && head.size() < 3) head.push_back(upper(t.text));
@@ -375,6 +482,14 @@ CREATE OR REPLACE FUNCTION velkor_unaccent(t text) RETURNS text LANGUAGE sql IMM
   AS $$ SELECT translate(lower(t COLLATE velkor_de), 'àáâãäåāçćčèéêëēėęìíîïīñńòóôõöøōùúûüūýÿžźżšśłđ', 'aaaaaaaccceeeeeeeiiiiinnooooooouuuuuyyzzzssld') $$;
 CREATE OR REPLACE FUNCTION velkor_json_contains(hay text, needle text) RETURNS boolean LANGUAGE sql IMMUTABLE
   PARALLEL SAFE AS $$ SELECT hay::jsonb @> needle::jsonb $$;
+-- SQLite's functions that migrations use in views, defaults and triggers.
+CREATE OR REPLACE FUNCTION date(day text, modifier text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+  AS $$ SELECT to_char(day::date + modifier::interval, 'YYYY-MM-DD') $$;
+CREATE OR REPLACE FUNCTION randomblob(n integer) RETURNS bytea LANGUAGE sql VOLATILE PARALLEL SAFE
+  AS $$ SELECT decode(string_agg(lpad(to_hex(floor(random() * 256)::int), 2, '0'), ''), 'hex')
+        FROM generate_series(1, n) $$;
+CREATE OR REPLACE FUNCTION hex(b bytea) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+  AS $$ SELECT upper(encode(b, 'hex')) $$;
 CREATE SEQUENCE IF NOT EXISTS velkor_change_seq CACHE 100;
 -- Committed row changes for every server process: one notification per row,
 -- "⟨transaction⟩.⟨sequence⟩ ⟨part⟩ ⟨parts⟩ ⟨JSON piece⟩", split to stay below the

@@ -32,6 +32,12 @@ TEST(RewriteMigration, ColumnTypesBecomeDomainsOnlyInTypePosition) {
       {"CREATE VIEW v AS SELECT CAST(x AS date) AS d FROM t; CREATE TABLE d (x date);",
        "CREATE VIEW v AS SELECT CAST(x AS date) AS d FROM t; CREATE TABLE d (x vk_date);"},
       {"INSERT INTO t (flag) VALUES ('boolean');", "INSERT INTO t (flag) VALUES ('boolean');"},
+      // SQLite's own functions and operators.
+      {"CREATE VIEW v AS SELECT max(a, 0), min(a, b, c), max(a) FROM t WHERE k NOT GLOB '*[^A-Z0-9]*' AND n GLOB 'R?-*';",
+       "CREATE VIEW v AS SELECT greatest(a, 0), least(a, b, c), max(a) FROM t WHERE k  !~ '^.*[^A-Z0-9].*$' AND n ~ '^R.-.*$';"},
+      // Null-safe comparisons.
+      {"CREATE VIEW v AS SELECT a IS NOT b, a IS c, a IS NULL, a IS NOT NULL, a IS NOT TRUE FROM t;",
+       "CREATE VIEW v AS SELECT a IS DISTINCT FROM  b, a IS NOT DISTINCT FROM c, a IS NULL, a IS NOT NULL, a IS NOT TRUE FROM t;"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_migration(in), out) << in;
 }
@@ -53,7 +59,9 @@ TEST(RewriteMigration, TriggersBecomeFunctionsWithRowTriggers) {
            "CREATE OR REPLACE TRIGGER \"c_ai\"  AFTER INSERT ON contacts  FOR EACH ROW EXECUTE FUNCTION \"c_ai_fn\"();",
            "RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Festgeschrieben.';",
            "IF ( new.deleted_at IS NOT NULL) THEN RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Nicht löschen.'; END IF;",
-           "BEFORE UPDATE OF betrag ON docs  FOR EACH ROW WHEN ( old.final = 1 ) EXECUTE FUNCTION \"d_bu_fn\"();",
+           // The condition moves into the function: PostgreSQL allows no subquery in WHEN.
+           "IF ( old.final = 1 ) THEN\n  RAISE EXCEPTION",
+           "BEFORE UPDATE OF betrag ON docs  FOR EACH ROW EXECUTE FUNCTION \"d_bu_fn\"();",
            "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;",
            "CREATE TABLE t (flag vk_boolean);"})
     EXPECT_NE(pg.find(part), std::string::npos) << part << "\n---\n" << pg;
