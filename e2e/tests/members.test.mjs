@@ -2,12 +2,13 @@
 // its warning and the save bar, an invitation by mail that a colleague accepts, who
 // then sees only the area she was invited to.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner, inFrame } from '../lib/owner.mjs';
+import { lastLinkTo } from '../lib/outbox.mjs';
 import { startServer } from '../lib/server.mjs';
 
 const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
@@ -20,17 +21,6 @@ const colleague = { email: 'mia@hafen.example', name: 'Mia Meer', password: 'Bla
 let server;
 let browser;
 let page;
-
-function lastLinkTo(address) {
-  const dir = join(server.dataDir, 'outbox');
-  for (const f of readdirSync(dir).sort().reverse()) {
-    const raw = readFileSync(join(dir, f), 'utf8');
-    if (!raw.includes(`To: <${address}>`)) continue;
-    const part = raw.split('Content-Type: text/plain; charset=utf-8')[1].split('\r\n\r\n')[1].split('--')[0];
-    return Buffer.from(part.replace(/\s+/g, ''), 'base64').toString('utf8').match(/https?:\/\/\S+/)[0];
-  }
-  throw new Error(`keine Mail an ${address}`);
-}
 
 async function openSettings(tab) {
   await page.getByRole('button', { name: 'Einstellungen' }).click();
@@ -96,7 +86,7 @@ describe('companies, areas and members', () => {
     await page.getByText('Offene Einladungen (1)').waitFor({ timeout: 15000 });
     await shot(page, 'einstellungen-mitglieder');
 
-    const link = lastLinkTo(colleague.email);
+    const link = lastLinkTo(server.dataDir, colleague.email);
     assert.ok(link.startsWith(server.url), link);
     const other = await (await browser.browser.newContext({ locale: 'de-DE' })).newPage();
     await other.goto(link);

@@ -3,11 +3,12 @@
 // forgotten password through the mail in the server's outbox. Screens are saved as
 // pictures (VELKOR_SCREENSHOT_DIR, default e2e/screenshots).
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
+import { lastLinkTo } from '../lib/outbox.mjs';
 import { startServer } from '../lib/server.mjs';
 
 const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
@@ -33,18 +34,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-// The newest mail in the outbox to an address, with the first link of its text part.
-function lastLinkTo(address) {
-  const dir = join(server.dataDir, 'outbox');
-  for (const f of readdirSync(dir).sort().reverse()) {
-    const raw = readFileSync(join(dir, f), 'utf8');
-    if (!raw.includes(`To: <${address}>`)) continue;
-    const part = raw.split('Content-Type: text/plain; charset=utf-8')[1].split('\r\n\r\n')[1].split('--')[0];
-    return Buffer.from(part.replace(/\s+/g, ''), 'base64').toString('utf8').match(/https?:\/\/\S+/)[0];
-  }
-  throw new Error(`keine Mail an ${address}`);
-}
 
 async function signIn(email, password) {
   await page.getByRole('heading', { name: 'Anmelden' }).waitFor({ timeout: 15000 });
@@ -110,7 +99,7 @@ describe('a new installation', () => {
     await page.getByText(/^Falls zu dieser E-Mail-Adresse ein Konto besteht/).waitFor({ timeout: 15000 });
     await shot(page, 'anmeldung-passwort-vergessen');
 
-    await page.goto(lastLinkTo(owner.email));
+    await page.goto(lastLinkTo(server.dataDir, owner.email));
     await page.getByRole('heading', { name: 'Neues Passwort' }).waitFor({ timeout: 15000 });
     await page.getByLabel('Neues Passwort').fill(owner.next);
     await page.getByLabel('Passwort bestätigen').fill(owner.next + 'x');

@@ -44,14 +44,7 @@ class Frame : public ::testing::Test {
     delete server_;
     server_ = nullptr;
   }
-  static void sql(const std::string& text) {
-    auto st = server_->instance().database->write([&](db::Session& s) -> Status {
-      auto r = s.query(text);
-      if (!r) return r.error();
-      return ok_status();
-    });
-    ASSERT_TRUE(st) << st.error().message;
-  }
+  static void sql(const std::string& text) { server_->sql(text); }
   static void entry(const std::string& type, const std::string& id, const std::string& area, const std::string& company,
                     const std::string& module, const std::string& title, const std::string& subtitle,
                     const std::string& body) {

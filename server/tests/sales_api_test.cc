@@ -36,14 +36,7 @@ class Sales : public ::testing::Test {
     delete server_;
     server_ = nullptr;
   }
-  static void sql(const std::string& text) {
-    auto st = server_->instance().database->write([&](db::Session& s) -> Status {
-      auto r = s.query(text);
-      if (!r) return r.error();
-      return ok_status();
-    });
-    ASSERT_TRUE(st) << st.error().message;
-  }
+  static void sql(const std::string& text) { server_->sql(text); }
   static void member(const std::string& user, const std::string& area, const std::string& role, const std::string& tag) {
     sql("INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at) VALUES ('" + user + "', '" + tag +
         "@example.org', '{}', 'x', 'x')");

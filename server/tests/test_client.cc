@@ -107,6 +107,15 @@ TestServer::~TestServer() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+void TestServer::sql(const std::string& text) const {
+  auto st = instance_->database->write([&](db::Session& s) -> Status {
+    auto r = s.query(text);
+    if (!r) return r.error();
+    return ok_status();
+  });
+  if (!st) throw std::runtime_error("SQL der Testvorbereitung: " + st.error().message + " — " + text);
+}
+
 std::string TestServer::token_for(const std::string& user_id) const {
   auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                  .count() + 3600;

@@ -31,6 +31,9 @@ class TestServer {
   uint16_t port() const { return instance_->port; }
   const std::string& data_dir() const { return dir_; }
   app::Instance& instance() { return *instance_; }
+  // Runs one statement as the server itself (test set-up); fails the test on error.
+  void sql(const std::string& text) const;
+
   // A signed access token for a person (role "authenticated").
   std::string token_for(const std::string& user_id) const;
 

@@ -1,11 +1,10 @@
 // "Neues Unternehmen" and "Neuer Bereich in ⟨Unternehmen⟩" from the area switcher.
-import * as Dialog from '@radix-ui/react-dialog';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState, type FormEvent } from 'react';
 import { dataOrThrow, errorMessage } from '../../shared/backendError';
-import { useEscape } from '../../shared/feedback/escapeStack';
 import { Button } from '../../shared/ui/Button';
 import { Input } from '../../shared/ui/Input';
+import { Modal } from '../../shared/ui/Modal';
 import { Select } from '../../shared/ui/Select';
 import { homeClient } from '../backend/clientRegistry';
 import { areaSlug, companySlug } from '../auth/slug';
@@ -19,7 +18,6 @@ export function CreateDialog({ request, onClose, onCreated }: { request: CreateR
   const [kind, setKind] = useState('blank');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  useEscape(onClose);
   const company = request.kind === 'unternehmen';
 
   const submit = async (e: FormEvent) => {
@@ -58,46 +56,40 @@ export function CreateDialog({ request, onClose, onCreated }: { request: CreateR
     }
   };
 
+  const lead = company
+    ? 'Eine eigene Firma: eigene Rechtsform, eigene Steuernummer, eigener Rechnungsnummernkreis, eigener Produktstamm. Der erste Bereich entsteht gleich mit; weitere legst du danach im Baum direkt darunter an.'
+    : 'Ein eigener Arbeitsbereich mit eigenen Belegen, Aufträgen, Mails und Aufgaben. Rechtsform, Steuernummer, Nummernkreis, Produkte und Kontakte teilt er sich mit dem Unternehmen — genau dafür gibt es die Ebene.';
   return (
-    <Dialog.Root open>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content
-          onEscapeKeyDown={(e) => e.preventDefault()}
-          className="fixed left-1/2 top-1/2 z-50 w-[min(30rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 rounded-vk border border-line bg-surface p-5 shadow-2xl"
-        >
-          <Dialog.Title className="text-lg font-semibold text-fg">{company ? 'Neues Unternehmen' : `Neuer Bereich in ${request.companyName}`}</Dialog.Title>
-          <Dialog.Description className="mt-2 text-sm text-fg-muted">
-            {company
-              ? 'Eine eigene Firma: eigene Rechtsform, eigene Steuernummer, eigener Rechnungsnummernkreis, eigener Produktstamm. Der erste Bereich entsteht gleich mit; weitere legst du danach im Baum direkt darunter an.'
-              : 'Ein eigener Arbeitsbereich mit eigenen Belegen, Aufträgen, Mails und Aufgaben. Rechtsform, Steuernummer, Nummernkreis, Produkte und Kontakte teilt er sich mit dem Unternehmen — genau dafür gibt es die Ebene.'}
-          </Dialog.Description>
-          <form className="mt-4 space-y-4" onSubmit={(e) => void submit(e)}>
-            <label className="block text-sm font-medium text-fg">
-              Name
-              <Input
-                autoFocus
-                value={name}
-                onChange={(e) => setName(e.target.value)}
-                placeholder={company ? 'z. B. Nordlicht Handel GmbH' : 'z. B. Shop AT'}
-                className="mt-1"
-              />
-            </label>
-            <div>
-              <p className="mb-1 text-sm font-medium text-fg">Art</p>
-              <Select aria-label="Art" value={kind} onChange={setKind} options={Object.entries(kAreaKinds).map(([value, label]) => ({ value, label }))} />
-              <p className="mt-1 text-xs text-fg-muted">Bestimmt, welche Module vorausgewählt sind. Alles lässt sich später umschalten.</p>
-            </div>
-            {error ? <p className="text-sm text-danger">{error}</p> : null}
-            <div className="flex justify-end gap-2">
-              <Button onClick={onClose}>Abbrechen</Button>
-              <Button type="submit" variant="primary" disabled={busy || !name.trim()}>
-                Anlegen
-              </Button>
-            </div>
-          </form>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <Modal
+      title={company ? 'Neues Unternehmen' : `Neuer Bereich in ${request.companyName}`}
+      description={lead}
+      onClose={onClose}
+      className="w-[min(30rem,calc(100vw-2rem))]"
+    >
+      <form className="mt-4 space-y-4" onSubmit={(e) => void submit(e)}>
+        <label className="block text-sm font-medium text-fg">
+          Name
+          <Input
+            autoFocus
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+            placeholder={company ? 'z. B. Nordlicht Handel GmbH' : 'z. B. Shop AT'}
+            className="mt-1"
+          />
+        </label>
+        <div>
+          <p className="mb-1 text-sm font-medium text-fg">Art</p>
+          <Select aria-label="Art" value={kind} onChange={setKind} options={Object.entries(kAreaKinds).map(([value, label]) => ({ value, label }))} />
+          <p className="mt-1 text-xs text-fg-muted">Bestimmt, welche Module vorausgewählt sind. Alles lässt sich später umschalten.</p>
+        </div>
+        {error ? <p className="text-sm text-danger">{error}</p> : null}
+        <div className="flex justify-end gap-2">
+          <Button onClick={onClose}>Abbrechen</Button>
+          <Button type="submit" variant="primary" disabled={busy || !name.trim()}>
+            Anlegen
+          </Button>
+        </div>
+      </form>
+    </Modal>
   );
 }

@@ -1,10 +1,9 @@
 // Cropping a picture for a logo or an area symbol: the picture in a 288 px square that
 // is panned and zoomed; the result is a 512 × 512 PNG clipped to a circle, as an image
 // data address.
-import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useRef, useState, type PointerEvent } from 'react';
-import { useEscape } from '../../shared/feedback/escapeStack';
 import { Button } from '../../shared/ui/Button';
+import { Modal } from '../../shared/ui/Modal';
 
 const kView = 288;
 const kOut = 512;
@@ -36,7 +35,6 @@ export function CropDialog({ image, onDone, onCancel }: { image: HTMLImageElemen
   const [offset, setOffset] = useState({ x: 0, y: 0 });
   const drag = useRef<{ x: number; y: number; ox: number; oy: number } | null>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
-  useEscape(onCancel);
 
   const scale = base * zoom;
   useEffect(() => {
@@ -73,40 +71,30 @@ export function CropDialog({ image, onDone, onCancel }: { image: HTMLImageElemen
   };
 
   return (
-    <Dialog.Root open>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content
-          onEscapeKeyDown={(e) => e.preventDefault()}
-          aria-describedby={undefined}
-          className="fixed left-1/2 top-1/2 z-50 w-[min(22rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 rounded-vk border border-line bg-surface p-5 shadow-2xl"
-        >
-          <Dialog.Title className="mb-3 text-lg font-semibold text-fg">Bild zuschneiden</Dialog.Title>
-          <div className="relative mx-auto h-[288px] w-[288px] touch-none overflow-hidden rounded-vk bg-subtle">
-            <canvas
-              ref={canvas}
-              width={kView}
-              height={kView}
-              className="cursor-move"
-              onPointerDown={onDown}
-              onPointerMove={onMove}
-              onPointerUp={() => (drag.current = null)}
-            />
-            <div className="pointer-events-none absolute inset-0 rounded-full shadow-[0_0_0_999px_rgba(0,0,0,0.45)]" />
-          </div>
-          <label className="mt-3 block text-sm text-fg">
-            Zoom
-            <input type="range" min={1} max={4} step={0.01} value={zoom} onChange={(e) => setZoom(Number(e.target.value))} className="ml-3 w-48 align-middle" />
-          </label>
-          <div className="mt-4 flex justify-end gap-2">
-            <Button onClick={onCancel}>Abbrechen</Button>
-            <Button variant="primary" onClick={take}>
-              Übernehmen
-            </Button>
-          </div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <Modal title="Bild zuschneiden" onClose={onCancel} className="w-[min(22rem,calc(100vw-2rem))]" titleClassName="mb-3">
+      <div className="relative mx-auto h-[288px] w-[288px] touch-none overflow-hidden rounded-vk bg-subtle">
+        <canvas
+          ref={canvas}
+          width={kView}
+          height={kView}
+          className="cursor-move"
+          onPointerDown={onDown}
+          onPointerMove={onMove}
+          onPointerUp={() => (drag.current = null)}
+        />
+        <div className="pointer-events-none absolute inset-0 rounded-full shadow-[0_0_0_999px_rgba(0,0,0,0.45)]" />
+      </div>
+      <label className="mt-3 block text-sm text-fg">
+        Zoom
+        <input type="range" min={1} max={4} step={0.01} value={zoom} onChange={(e) => setZoom(Number(e.target.value))} className="ml-3 w-48 align-middle" />
+      </label>
+      <div className="mt-4 flex justify-end gap-2">
+        <Button onClick={onCancel}>Abbrechen</Button>
+        <Button variant="primary" onClick={take}>
+          Übernehmen
+        </Button>
+      </div>
+    </Modal>
   );
 }
 

@@ -1,9 +1,8 @@
 // "Neue Rolle" / "Rolle ändern": a name and a grid of modules × actions.
-import * as Dialog from '@radix-ui/react-dialog';
 import { useState } from 'react';
-import { useEscape } from '../../shared/feedback/escapeStack';
 import { Button } from '../../shared/ui/Button';
 import { Input } from '../../shared/ui/Input';
+import { Modal } from '../../shared/ui/Modal';
 import { cleanForSave, expandForGrid, kActions, kModules, type Permissions } from './companyRules';
 import type { RoleRow } from './membersData';
 
@@ -20,7 +19,6 @@ export function RoleDialog({
   const [grid, setGrid] = useState<Permissions>(() => expandForGrid(role?.permissions ?? {}));
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  useEscape(onClose);
   const toggle = (m: string, a: string) =>
     setGrid((g) => {
       const list = g[m] ?? [];
@@ -39,61 +37,51 @@ export function RoleDialog({
     }
   };
   return (
-    <Dialog.Root open>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content
-          onEscapeKeyDown={(e) => e.preventDefault()}
-          aria-describedby={undefined}
-          className="fixed left-1/2 top-1/2 z-50 max-h-[90vh] w-[min(44rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-vk border border-line bg-surface p-5 shadow-2xl"
-        >
-          <Dialog.Title className="mb-3 text-lg font-semibold text-fg">{role ? 'Rolle ändern' : 'Neue Rolle'}</Dialog.Title>
-          <label className="block text-sm font-medium text-fg">
-            Name
-            <Input value={name} onChange={(e) => setName(e.target.value)} placeholder="z. B. Buchhaltung" className="mt-1" />
-          </label>
-          <table className="mt-4 w-full text-sm">
-            <thead>
-              <tr>
-                <th className="py-1 text-left font-medium text-fg-muted">Modul</th>
-                {kActions.map((a) => (
-                  <th key={a.key} className="px-1 py-1 text-center font-medium text-fg-muted">
-                    {a.label}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {kModules.map((m) => (
-                <tr key={m.key} className="border-t border-line">
-                  <td className="py-1.5 pr-2 text-fg">{m.label}</td>
-                  {kActions.map((a) => (
-                    <td key={a.key} className="px-1 text-center">
-                      <input
-                        type="checkbox"
-                        aria-label={`${m.label}: ${a.label}`}
-                        checked={(grid[m.key] ?? []).includes(a.key)}
-                        onChange={() => toggle(m.key, a.key)}
-                      />
-                    </td>
-                  ))}
-                </tr>
+    <Modal title={role ? 'Rolle ändern' : 'Neue Rolle'} onClose={onClose} className="w-[min(44rem,calc(100vw-2rem))]" titleClassName="mb-3">
+      <label className="block text-sm font-medium text-fg">
+        Name
+        <Input value={name} onChange={(e) => setName(e.target.value)} placeholder="z. B. Buchhaltung" className="mt-1" />
+      </label>
+      <table className="mt-4 w-full text-sm">
+        <thead>
+          <tr>
+            <th className="py-1 text-left font-medium text-fg-muted">Modul</th>
+            {kActions.map((a) => (
+              <th key={a.key} className="px-1 py-1 text-center font-medium text-fg-muted">
+                {a.label}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {kModules.map((m) => (
+            <tr key={m.key} className="border-t border-line">
+              <td className="py-1.5 pr-2 text-fg">{m.label}</td>
+              {kActions.map((a) => (
+                <td key={a.key} className="px-1 text-center">
+                  <input
+                    type="checkbox"
+                    aria-label={`${m.label}: ${a.label}`}
+                    checked={(grid[m.key] ?? []).includes(a.key)}
+                    onChange={() => toggle(m.key, a.key)}
+                  />
+                </td>
               ))}
-            </tbody>
-          </table>
-          <p className="mt-3 text-xs text-fg-muted">
-            „Ändern" schliesst „sehen" nicht ein — beides ist einzeln zu setzen, damit niemand versehentlich Schreibrechte vergibt, wo er nur Lesen meinte.
-            Nicht jedes Modul kennt jede Aktion; überzählige Häkchen schaden nicht, sie greifen nur nie.
-          </p>
-          {error ? <p className="mt-2 text-sm text-danger">{error}</p> : null}
-          <div className="mt-4 flex justify-end gap-2">
-            <Button onClick={onClose}>Abbrechen</Button>
-            <Button variant="primary" onClick={() => void save()} disabled={busy}>
-              Speichern
-            </Button>
-          </div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <p className="mt-3 text-xs text-fg-muted">
+        „Ändern" schliesst „sehen" nicht ein — beides ist einzeln zu setzen, damit niemand versehentlich Schreibrechte vergibt, wo er nur Lesen meinte.
+        Nicht jedes Modul kennt jede Aktion; überzählige Häkchen schaden nicht, sie greifen nur nie.
+      </p>
+      {error ? <p className="mt-2 text-sm text-danger">{error}</p> : null}
+      <div className="mt-4 flex justify-end gap-2">
+        <Button onClick={onClose}>Abbrechen</Button>
+        <Button variant="primary" onClick={() => void save()} disabled={busy}>
+          Speichern
+        </Button>
+      </div>
+    </Modal>
   );
 }

@@ -1,10 +1,9 @@
 // Desktop only: the close button reports here. The preference `desktop.beimSchliessen`
 // decides: end, hide, or ask with the dialog below.
-import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useRef, useState } from 'react';
-import { useEscape } from '../../shared/feedback/escapeStack';
 import { usePref } from '../../shared/prefs/usePref';
 import { Button } from '../../shared/ui/Button';
+import { Modal } from '../../shared/ui/Modal';
 
 export type CloseChoice = 'fragen' | 'hintergrund' | 'beenden';
 
@@ -63,35 +62,23 @@ export function CloseHandling() {
 
 export function CloseDialog({ onChoose }: { onChoose: (choice: 'hintergrund' | 'beenden', remember: boolean) => void }) {
   const [remember, setRemember] = useState(false);
-  useEscape(() => onChoose('hintergrund', false));
+  const text =
+    'Im Hintergrund läuft das Programm weiter und meldet neue Mails, Termine und Erinnerungen. Du erreichst es dann über das Symbol unten rechts in der Taskleiste — eventuell verbirgt Windows es hinter dem kleinen Pfeil.';
   return (
-    <Dialog.Root open>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content
-          onEscapeKeyDown={(e) => e.preventDefault()}
-          className="fixed left-1/2 top-1/2 z-50 w-[min(30rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 rounded-vk border border-line bg-surface p-5 shadow-2xl"
-        >
-          <Dialog.Title className="text-lg font-semibold text-fg">Velkor schließen?</Dialog.Title>
-          <Dialog.Description className="mt-2 text-sm text-fg-muted">
-            Im Hintergrund läuft das Programm weiter und meldet neue Mails, Termine und Erinnerungen. Du erreichst es dann über das Symbol unten
-            rechts in der Taskleiste — eventuell verbirgt Windows es hinter dem kleinen Pfeil.
-          </Dialog.Description>
-          <label className="mt-4 flex items-start gap-2 text-sm text-fg">
-            <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} className="mt-0.5" />
-            <span>
-              Nicht mehr fragen — Auswahl merken
-              <span className="block text-xs text-fg-muted">Lässt sich jederzeit unter Einstellungen → Programm ändern.</span>
-            </span>
-          </label>
-          <div className="mt-5 flex justify-end gap-2">
-            <Button onClick={() => onChoose('beenden', remember)}>Ganz beenden</Button>
-            <Button variant="primary" autoFocus onClick={() => onChoose('hintergrund', remember)}>
-              In den Hintergrund
-            </Button>
-          </div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <Modal title="Velkor schließen?" description={text} onClose={() => onChoose('hintergrund', false)} outsideCloses={false} className="w-[min(30rem,calc(100vw-2rem))]">
+      <label className="mt-4 flex items-start gap-2 text-sm text-fg">
+        <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} className="mt-0.5" />
+        <span>
+          Nicht mehr fragen — Auswahl merken
+          <span className="block text-xs text-fg-muted">Lässt sich jederzeit unter Einstellungen → Programm ändern.</span>
+        </span>
+      </label>
+      <div className="mt-5 flex justify-end gap-2">
+        <Button onClick={() => onChoose('beenden', remember)}>Ganz beenden</Button>
+        <Button variant="primary" autoFocus onClick={() => onChoose('hintergrund', remember)}>
+          In den Hintergrund
+        </Button>
+      </div>
+    </Modal>
   );
 }

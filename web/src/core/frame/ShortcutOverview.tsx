@@ -1,7 +1,6 @@
 // "?": the overview of the keyboard shortcuts.
-import * as Dialog from '@radix-ui/react-dialog';
-import { useEscape } from '../../shared/feedback/escapeStack';
 import { Button } from '../../shared/ui/Button';
+import { Modal } from '../../shared/ui/Modal';
 
 const kRows: readonly [string, string][] = [
   ['Strg/Cmd + K', 'Springen, anlegen oder suchen (Befehlspalette)'],
@@ -14,32 +13,21 @@ const kRows: readonly [string, string][] = [
 ];
 
 export function ShortcutOverview({ onClose }: { onClose: () => void }) {
-  useEscape(onClose);
   return (
-    <Dialog.Root open onOpenChange={(o) => (o ? null : onClose())}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content
-          onEscapeKeyDown={(e) => e.preventDefault()}
-          aria-describedby={undefined}
-          className="fixed left-1/2 top-1/2 z-50 w-[min(32rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 rounded-vk border border-line bg-surface p-5 shadow-2xl"
-        >
-          <Dialog.Title className="mb-3 text-lg font-semibold text-fg">Tastenkombinationen</Dialog.Title>
-          <table className="w-full text-sm">
-            <tbody>
-              {kRows.map(([keys, meaning]) => (
-                <tr key={keys} className="border-t border-line first:border-t-0">
-                  <td className="py-1.5 pr-4 font-mono text-xs whitespace-nowrap text-fg">{keys}</td>
-                  <td className="py-1.5 text-fg-muted">{meaning}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-          <div className="mt-4 flex justify-end">
-            <Button onClick={onClose}>Schließen</Button>
-          </div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <Modal title="Tastenkombinationen" onClose={onClose} className="w-[min(32rem,calc(100vw-2rem))]" titleClassName="mb-3">
+      <table className="w-full text-sm">
+        <tbody>
+          {kRows.map(([keys, meaning]) => (
+            <tr key={keys} className="border-t border-line first:border-t-0">
+              <td className="py-1.5 pr-4 font-mono text-xs whitespace-nowrap text-fg">{keys}</td>
+              <td className="py-1.5 text-fg-muted">{meaning}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <div className="mt-4 flex justify-end">
+        <Button onClick={onClose}>Schließen</Button>
+      </div>
+    </Modal>
   );
 }
