@@ -6,6 +6,9 @@
 #include "core/frame.h"
 #include "core/members.h"
 #include "core/sign_in.h"
+#include "documents/procedures.h"
+#include "documents/recurring.h"
+#include "documents/write_rules.h"
 #include "sales/sales_tables.h"
 
 namespace velkor {
@@ -29,7 +32,11 @@ app::Subsystems all_subsystems() {
   app::Subsystems s;
   s.tables = core::table_rules();
   for (auto& rule : sales::table_rules()) s.tables.push_back(std::move(rule));
-  s.register_all = [](rpc::Registry& registry, const app::Services& services) {
+  for (auto& rule : documents_api::table_rules()) s.tables.push_back(std::move(rule));
+  // The jobs are registered after the procedures; they reach the system mail through this slot.
+  auto mailer = std::make_shared<auth::Mailer*>(nullptr);
+  s.register_all = [mailer](rpc::Registry& registry, const app::Services& services) {
+    *mailer = &services.mailer;
     core::register_procedures(registry);
     core::register_frame_procedures(registry);
     core::MemberServices members{services.accounts, services.mailer, services.public_url};
@@ -41,6 +48,10 @@ app::Subsystems all_subsystems() {
                                                           }});
     sales::register_procedures(registry);
     register_commerce(registry);
+    documents_api::register_procedures(registry);
+  };
+  s.register_jobs = [mailer](jobs::Scheduler& scheduler) {
+    documents_api::register_jobs(scheduler, [mailer] { return *mailer; });
   };
   return s;
 }

@@ -1,0 +1,56 @@
+#include "documents/einvoice_checks.h"
+
+#include <algorithm>
+
+#include "commerce/documents/kinds.h"
+
+namespace velkor::documents_api {
+namespace {
+
+std::string text_at(const Json& o, const char* key) {
+  if (!o.is_object() || !o.contains(key) || !o[key].is_string()) return {};
+  std::string s = o[key].get<std::string>();
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+bool has(std::span<const documents::ItemRow> items, std::string_view category) {
+  return std::any_of(items.begin(), items.end(), [&](const auto& i) { return i.tax_category == category; });
+}
+
+void add_once(std::vector<std::string>& list, std::string text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
+}
+
+}  // namespace
+
+bool iso_country(const Json& address) {
+  const std::string c = text_at(address, "country");
+  if (c.empty()) return true;
+  return c.size() == 2 && std::all_of(c.begin(), c.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+}
+
+void add_einvoice_checks(const documents::DocumentRow& document, std::span<const documents::ItemRow> items,
+                         const Json& issuer, const Json& recipient, documents::Readiness& r) {
+  if (!documents::is_tax_document(document.doc_type)) return;
+  if (text_at(recipient, "company").empty() && text_at(recipient, "name").empty())
+    add_once(r.problems, "Für die E-Rechnung fehlt der Name des Empfängers.");
+  if (text_at(issuer, "zip").empty()) add_once(r.problems, "Im Absender fehlt: PLZ (Einstellungen → Firma & Recht).");
+  if (!iso_country(issuer))
+    add_once(r.problems,
+             "Das Land im Absender muss ein zweistelliger ISO-Code sein, etwa „DE“ (Einstellungen → Firma & Recht).");
+  const Json address = recipient.is_object() && recipient.contains("address") ? recipient["address"] : Json::object();
+  if (!iso_country(address))
+    add_once(r.problems, "Das Land in der Anschrift des Empfängers muss ein zweistelliger ISO-Code sein, etwa „AT“.");
+  if (has(items, "reverse_charge") && text_at(recipient, "vat_id").empty())
+    add_once(r.problems, "Für „Reverse Charge (§13b)“ braucht die E-Rechnung die USt-IdNr. des Empfängers.");
+  if (has(items, "intra_community") && text_at(recipient, "vat_id").empty())
+    add_once(r.problems, "Für „Innergemeinschaftlich“ braucht der Beleg die USt-IdNr. des Empfängers.");
+  if (has(items, "exempt") && has(items, "small_business"))
+    add_once(r.problems,
+             "„Steuerfrei (§4 UStG)“ und „Kleinunternehmer (§19)“ lassen sich in der E-Rechnung nicht mischen — "
+             "teile die Positionen auf zwei Belege auf.");
+}
+
+}  // namespace velkor::documents_api

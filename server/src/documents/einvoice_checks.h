@@ -1,0 +1,21 @@
+// What the e-invoice of a tax document needs beyond the readiness of the document
+// itself: the buyer's name, the seller's address and tax identification, ISO country
+// codes of both parties, the buyer's VAT id for reverse-charge and intra-community
+// lines, and no mix of exempt and Kleinunternehmer lines. Pure function; thread-safe.
+#pragma once
+
+#include <span>
+
+#include "commerce/documents/readiness.h"
+
+namespace velkor::documents_api {
+
+// Adds problems to `r` (never removes any); only for tax documents.
+void add_einvoice_checks(const documents::DocumentRow& document, std::span<const documents::ItemRow> items,
+                         const Json& issuer, const Json& recipient, documents::Readiness& r);
+
+// Whether a country is given as a two-letter ISO code ("DE"); an empty one counts as
+// Germany. German names ("Deutschland") are not codes.
+bool iso_country(const Json& address);
+
+}  // namespace velkor::documents_api

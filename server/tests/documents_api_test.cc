@@ -1,0 +1,443 @@
+// Outgoing documents over HTTP: the life of an invoice from draft to payment and
+// cancellation, the refusal of every change to a finalised document whatever the
+// route, rights by the module `invoices`, numbering (gapless under 50 concurrent
+// finalisations, raise-only counters, the startwert lock), dated tax rates, quote to
+// invoice, the chain check naming a broken link, and recurring invoices.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "common/clock.h"
+#include "common/dates.h"
+#include "documents/recurring.h"
+#include "server/tests/test_client.h"
+
+namespace velkor::testing {
+namespace {
+
+const std::string kOwner = "d1111111-1111-4111-8111-111111111111";
+const std::string kMember = "d2222222-2222-4222-8222-222222222222";      // may edit invoices, not finalise
+const std::string kNoInvoices = "d3333333-3333-4333-8333-333333333333";  // a role without `invoices`
+const std::string kMemberRole = "00000000-0000-4000-8000-000000000003";
+const std::string kCrmRole = "e0000000-0000-4000-8000-0000000000c1";
+
+class Documents : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new TestServer();
+    ASSERT_EQ(rpc(kOwner, "create_unternehmen", {{"p_name", "Nordlicht"}}).status, 200);
+    Json areas = server_->call("GET", "/rest/v1/workspaces?select=id,unternehmen_id", kOwner).json();
+    area_ = areas.at(0)["id"].get<std::string>();
+    company_ = areas.at(0)["unternehmen_id"].get<std::string>();
+    sql("UPDATE unternehmen SET company = '{\"name\":\"Nordlicht GmbH\",\"street\":\"Kai 1\",\"zip\":\"20457\","
+        "\"city\":\"Hamburg\",\"country\":\"DE\",\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\","
+        "\"representatives\":\"Ada Nord\"}', legal_form = 'gmbh', default_payment_terms = 'Zahlbar in 14 Tagen.' "
+        "WHERE id = '" +
+        company_ + "'");
+    sql("INSERT INTO roles (id, key, name, permissions, workspace_id, is_system, created_at) VALUES ('" + kCrmRole +
+        "', 'crm_only', 'Nur Kontakte', '{\"crm\":[\"*\"]}', NULL, 0, 'x')");
+    member(kMember, kMemberRole, "m1");
+    member(kNoInvoices, kCrmRole, "m2");
+    Reply firm =
+        insert(kOwner, "companies",
+               {{"workspace_id", area_},
+                {"name", "Hafenbau AG"},
+                {"address", {{"street", "Deich 5"}, {"zip", "28195"}, {"city", "Bremen"}, {"country", "DE"}}}});
+    ASSERT_EQ(firm.status, 201) << firm.body;
+    firm_ = firm.json().at(0)["id"].get<std::string>();
+    Reply person = insert(kOwner, "contacts",
+                          {{"workspace_id", area_},
+                           {"first_name", "Jon"},
+                           {"last_name", "Kai"},
+                           {"email", "jon@example.org"},
+                           {"company_id", firm_}});
+    ASSERT_EQ(person.status, 201) << person.body;
+    contact_ = person.json().at(0)["id"].get<std::string>();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static Status sql_status(const std::string& text) {
+    return server_->instance().database->write([&](db::Session& s) -> Status {
+      auto r = s.query(text);
+      if (!r) return r.error();
+      return ok_status();
+    });
+  }
+  static void sql(const std::string& text) {
+    auto st = sql_status(text);
+    ASSERT_TRUE(st) << st.error().message;
+  }
+  static void member(const std::string& user, const std::string& role, const std::string& tag) {
+    sql("INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at) VALUES ('" + user + "', '" + tag +
+        "@example.org', '{}', 'x', 'x')");
+    sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES ('" + tag +
+        "', '" + area_ + "', '" + user + "', '" + role + "', 'active', 'x')");
+  }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
+    return server_->call("POST", "/rest/v1/rpc/" + name, user, body.dump());
+  }
+  static Reply insert(const std::string& user, const std::string& table, const Json& row) {
+    return server_->call("POST", "/rest/v1/" + table, user, row.dump(), {{"Prefer", "return=representation"}});
+  }
+  static Reply patch(const std::string& user, const std::string& table, const std::string& id, const Json& values) {
+    return server_->call("PATCH", "/rest/v1/" + table + "?id=eq." + id, user, values.dump(),
+                         {{"Prefer", "return=representation"}});
+  }
+  static Reply remove(const std::string& user, const std::string& table, const std::string& id) {
+    return server_->call("DELETE", "/rest/v1/" + table + "?id=eq." + id, user);
+  }
+  static Json get(const std::string& user, const std::string& query) {
+    return server_->call("GET", "/rest/v1/" + query, user).json();
+  }
+  static Json view(const std::string& id) {
+    Json rows = get(kOwner, "documents_view?select=*&id=eq." + id);
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? Json::object() : rows.at(0);
+  }
+  // A draft of `kind` with lines of {description, quantity, cents, category}.
+  static std::string draft(const std::string& kind,
+                           const std::vector<std::tuple<std::string, double, int64_t, std::string>>& lines,
+                           const Json& extra = Json::object(), const std::string& area = "") {
+    Json row = extra;
+    row["workspace_id"] = area.empty() ? area_ : area;
+    row["doc_type"] = kind;
+    if (!row.contains("contact_id")) row["contact_id"] = contact_;
+    Reply r = insert(kOwner, "documents_fin", row);
+    EXPECT_EQ(r.status, 201) << r.body;
+    std::string id = r.json().at(0)["id"].get<std::string>();
+    int pos = 0;
+    for (const auto& [text, qty, cents, cat] : lines) {
+      Reply item = insert(kOwner, "document_items",
+                          {{"workspace_id", row["workspace_id"]},
+                           {"document_id", id},
+                           {"position", pos++},
+                           {"description", text},
+                           {"quantity", qty},
+                           {"unit_price_net_cents", cents},
+                           {"tax_category", cat}});
+      EXPECT_EQ(item.status, 201) << item.body;
+    }
+    EXPECT_EQ(rpc(kOwner, "recalc_document", {{"p_document_id", id}}).status, 200);
+    return id;
+  }
+  static Reply finalize(const std::string& id, const std::string& user = kOwner) {
+    return rpc(user, "finalize_document", {{"p_document_id", id}});
+  }
+
+  static TestServer* server_;
+  static std::string area_, company_, firm_, contact_;
+};
+
+TestServer* Documents::server_ = nullptr;
+std::string Documents::area_, Documents::company_, Documents::firm_, Documents::contact_;
+
+TEST_F(Documents, AnInvoiceGoesFromDraftToPaidAndIsCancelledByANegativeDocument) {
+  std::string id = draft("invoice", {{"Beratung", 2.5, 10000, "standard"}, {"Buch", 1, 1999, "reduced"}});
+  Json d = view(id);
+  EXPECT_EQ(d["effective_status"], "draft");
+  EXPECT_EQ(d["payment_terms"], "Zahlbar in 14 Tagen.");  // taken from the company at creation
+  EXPECT_EQ(d["total_net_cents"], 26999);
+  EXPECT_EQ(d["total_tax_cents"], 4750 + 140);  // 19 % of 250,00 and 7 % of 19,99
+  EXPECT_EQ(d["total_gross_cents"], 26999 + 4890);
+
+  Json ready = rpc(kOwner, "check_invoice_ready", {{"p_document_id", id}}).json();
+  EXPECT_TRUE(ready["ready"].get<bool>()) << ready.dump();
+
+  Reply fin = finalize(id);
+  ASSERT_EQ(fin.status, 200) << fin.body;
+  Json f = fin.json();
+  const std::string year = f["issue_date"].get<std::string>().substr(0, 4);
+  EXPECT_EQ(f["number"], "RE-" + year + "-0001");
+  EXPECT_EQ(f["status"], "finalized");
+  EXPECT_EQ(f["effective_status"], "open");
+  EXPECT_EQ(f["recipient"]["company"], "Hafenbau AG");
+  EXPECT_EQ(f["recipient"]["address"]["city"], "Bremen");
+  EXPECT_EQ(f["issuer"]["name"], "Nordlicht GmbH");
+  EXPECT_EQ(f["hash"].get<std::string>().size(), 64u);
+  EXPECT_FALSE(f["due_date"].is_null());
+
+  const int64_t gross = f["total_gross_cents"].get<int64_t>();
+  ASSERT_EQ(insert(kOwner, "payments",
+                   {{"workspace_id", area_}, {"document_id", id}, {"amount_cents", 10000}, {"paid_on", "2026-01-02"}})
+                .status,
+            201);
+  EXPECT_EQ(view(id)["effective_status"], "partial");
+  EXPECT_EQ(view(id)["open_cents"], gross - 10000);
+  ASSERT_EQ(
+      insert(kOwner, "payments",
+             {{"workspace_id", area_}, {"document_id", id}, {"amount_cents", gross - 10000}, {"paid_on", "2026-01-03"}})
+          .status,
+      201);
+  EXPECT_EQ(view(id)["effective_status"], "paid");
+  EXPECT_EQ(view(id)["open_cents"], 0);
+
+  Reply c = rpc(kOwner, "cancel_document", {{"p_document_id", id}});
+  ASSERT_EQ(c.status, 200) << c.body;
+  EXPECT_EQ(c.json()["doc_type"], "cancellation");
+  EXPECT_EQ(c.json()["status"], "finalized");
+  EXPECT_EQ(c.json()["total_gross_cents"], -gross);
+  EXPECT_EQ(c.json()["recipient"], f["recipient"]);
+  Json after = view(id);
+  EXPECT_EQ(after["effective_status"], "cancelled");
+  EXPECT_EQ(after["is_cancelled"], true);
+  EXPECT_EQ(after["cancelled_by_number"], c.json()["number"]);
+  EXPECT_EQ(after["hash"], f["hash"]);  // the original stays as it was
+  EXPECT_EQ(rpc(kOwner, "cancel_document", {{"p_document_id", id}}).status, 400);
+  EXPECT_EQ(insert(kOwner, "payments",
+                   {{"workspace_id", area_}, {"document_id", id}, {"amount_cents", 1}, {"paid_on", "2026-01-04"}})
+                    .status /
+                100,
+            4);
+
+  Json chain = rpc(kOwner, "beleg_kette_pruefen", {{"p_workspace_id", area_}}).json();
+  EXPECT_TRUE(chain["intakt"].get<bool>()) << chain.dump();
+}
+
+TEST_F(Documents, AFinalisedDocumentItsLinesAndPaymentsRefuseEveryChange) {
+  std::string id = draft("invoice", {{"Wartung", 1, 5000, "standard"}});
+  ASSERT_EQ(finalize(id).status, 200);
+  ASSERT_EQ(insert(kOwner, "payments",
+                   {{"workspace_id", area_}, {"document_id", id}, {"amount_cents", 100}, {"paid_on", "2026-01-02"}})
+                .status,
+            201);
+  std::string item = get(kOwner, "document_items?select=id&document_id=eq." + id).at(0)["id"].get<std::string>();
+  std::string payment = get(kOwner, "payments?select=id&document_id=eq." + id).at(0)["id"].get<std::string>();
+
+  struct Attempt {
+    const char* what;
+    Reply reply;
+  };
+  const Attempt rest[] = {
+      {"edit the document", patch(kOwner, "documents_fin", id, {{"intro", "Nachträglich"}})},
+      {"delete the document", remove(kOwner, "documents_fin", id)},
+      {"add a line",
+       insert(kOwner, "document_items",
+              {{"workspace_id", area_}, {"document_id", id}, {"description", "Mehr"}, {"unit_price_net_cents", 1}})},
+      {"edit a line", patch(kOwner, "document_items", item, {{"unit_price_net_cents", 1}})},
+      {"delete a line", remove(kOwner, "document_items", item)},
+      {"edit a payment", patch(kOwner, "payments", payment, {{"amount_cents", 1}})},
+      {"delete a payment", remove(kOwner, "payments", payment)},
+      {"recalculate", rpc(kOwner, "recalc_document", {{"p_document_id", id}})},
+  };
+  for (const auto& a : rest) {
+    EXPECT_EQ(a.reply.status, 403) << a.what << ": " << a.reply.body;
+    EXPECT_EQ(a.reply.json().value("code", ""), "42501") << a.what;
+  }
+  EXPECT_EQ(finalize(id).status, 400);  // finalised once only
+
+  // Beneath the REST rules the database refuses the same to every other route.
+  for (const std::string& statement : {"UPDATE documents_fin SET total_gross_cents = 1 WHERE id = '" + id + "'",
+                                       "UPDATE documents_fin SET status = 'draft' WHERE id = '" + id + "'",
+                                       "DELETE FROM documents_fin WHERE id = '" + id + "'",
+                                       "UPDATE document_items SET quantity = 9 WHERE id = '" + item + "'",
+                                       "DELETE FROM document_items WHERE id = '" + item + "'",
+                                       "UPDATE payments SET amount_cents = 1 WHERE id = '" + payment + "'",
+                                       "DELETE FROM payments WHERE id = '" + payment + "'"}) {
+    auto st = sql_status(statement);
+    EXPECT_FALSE(st) << statement;
+  }
+  EXPECT_EQ(view(id)["total_net_cents"], 5000);
+  // The dunning level is the one column that may still change.
+  EXPECT_TRUE(sql_status("UPDATE documents_fin SET dunning_level = 1 WHERE id = '" + id + "'"));
+}
+
+TEST_F(Documents, RightsFollowTheInvoicesModule) {
+  std::string id = draft("invoice", {{"Leistung", 1, 1000, "standard"}});
+  EXPECT_EQ(get(kNoInvoices, "documents_fin?select=id&id=eq." + id).size(), 0u);
+  EXPECT_EQ(get(kNoInvoices, "documents_view?select=id&id=eq." + id).size(), 0u);
+  EXPECT_EQ(get(kNoInvoices, "document_items?select=id&document_id=eq." + id).size(), 0u);
+  EXPECT_EQ(insert(kNoInvoices, "documents_fin", {{"workspace_id", area_}, {"doc_type", "invoice"}}).status, 403);
+  EXPECT_EQ(patch(kNoInvoices, "documents_fin", id, {{"intro", "x"}}).json().size(), 0u);
+  EXPECT_NE(finalize(id, kNoInvoices).status, 200);
+  EXPECT_NE(rpc(kNoInvoices, "check_invoice_ready", {{"p_document_id", id}}).status, 200);
+
+  // A member edits drafts but does not finalise.
+  EXPECT_EQ(get(kMember, "documents_view?select=id&id=eq." + id).size(), 1u);
+  EXPECT_EQ(patch(kMember, "documents_fin", id, {{"intro", "Hallo"}}).status, 200);
+  Reply refused = finalize(id, kMember);
+  EXPECT_EQ(refused.status, 403) << refused.body;
+
+  // Columns the server sets cannot be sent.
+  EXPECT_EQ(insert(kOwner, "documents_fin", {{"workspace_id", area_}, {"doc_type", "invoice"}, {"status", "finalized"}})
+                    .status /
+                100,
+            4);
+  EXPECT_EQ(patch(kOwner, "documents_fin", id, {{"number", "RE-1"}}).status / 100, 4);
+  EXPECT_EQ(insert(kOwner, "documents_fin", {{"workspace_id", area_}, {"doc_type", "cancellation"}}).status, 403);
+}
+
+TEST_F(Documents, FiftyConcurrentFinalisationsNumberOneToFiftyWithoutGapsInAValidChain) {
+  sql("INSERT INTO workspaces (id, name, unternehmen_id, eigener_nummernkreis, nummernkreis_praefix, created_at, "
+      "updated_at) VALUES ('c0000000-0000-4000-8000-0000000000c0', 'Werft', '" +
+      company_ + "', 1, 'WE', 'x', 'x')");
+  const std::string area = "c0000000-0000-4000-8000-0000000000c0";
+  sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES ('m-werft', '" +
+      area + "', '" + kOwner + "', '00000000-0000-4000-8000-000000000001', 'active', 'x')");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 50; ++i)
+    ids.push_back(draft("invoice", {{"Posten", 1, 100 + i, "standard"}}, Json::object(), area));
+
+  std::vector<Reply> replies(ids.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < ids.size(); ++i) threads.emplace_back([&, i] { replies[i] = finalize(ids[i]); });
+  for (auto& t : threads) t.join();
+
+  std::set<std::string> numbers;
+  std::string year;
+  for (const Reply& r : replies) {
+    ASSERT_EQ(r.status, 200) << r.body;
+    numbers.insert(r.json()["number"].get<std::string>());
+    year = r.json()["issue_date"].get<std::string>().substr(0, 4);
+  }
+  std::set<std::string> expected;
+  for (int n = 1; n <= 50; ++n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d", n);
+    expected.insert("WE-RE-" + year + "-" + buf);
+  }
+  EXPECT_EQ(numbers, expected);
+  Json chain = rpc(kOwner, "beleg_kette_pruefen", {{"p_workspace_id", area}}).json();
+  EXPECT_TRUE(chain["intakt"].get<bool>()) << chain.dump();
+  EXPECT_EQ(chain["belege"], 50);
+
+  // The prefix stays once numbers were issued under it.
+  EXPECT_NE(patch(kOwner, "workspaces", area, {{"nummernkreis_praefix", "XX"}}).status, 200);
+
+  // A changed document breaks the chain at that link, and the check names it.
+  const std::string victim = ids[20];
+  const std::string victim_number = replies[20].json()["number"].get<std::string>();
+  if (!sql_status("DROP TRIGGER documents_fin_frozen ON documents_fin")) sql("DROP TRIGGER documents_fin_frozen");
+  sql("UPDATE documents_fin SET intro = 'Geändert' WHERE id = '" + victim + "'");
+  chain = rpc(kOwner, "beleg_kette_pruefen", {{"p_workspace_id", area}}).json();
+  EXPECT_FALSE(chain["intakt"].get<bool>());
+  EXPECT_EQ(chain["bruch"]["document_id"], victim);
+  EXPECT_EQ(chain["bruch"]["number"], victim_number);
+  EXPECT_FALSE(chain["bruch"]["message"].get<std::string>().empty());
+}
+
+TEST_F(Documents, CountersOnlyRiseAndTheOffsetIsFixedOnceANumberWasIssued) {
+  Reply made = insert(kOwner, "number_ranges",
+                      {{"workspace_id", area_}, {"doc_type", "quote"}, {"year", 2031}, {"pattern", "AN-{YY}-{NNN}"}});
+  ASSERT_EQ(made.status, 201) << made.body;
+  std::string range = made.json().at(0)["id"].get<std::string>();
+  EXPECT_EQ(insert(kOwner, "number_ranges",
+                   {{"workspace_id", area_}, {"doc_type", "quote"}, {"year", 2031}, {"pattern", "AN-{YY}-{NNN}"}})
+                    .status /
+                100,
+            4);
+  EXPECT_EQ(patch(kOwner, "number_ranges", range, {{"pattern", "AN-ohne-Zaehler"}}).status / 100, 4);
+  EXPECT_EQ(patch(kOwner, "number_ranges", range, {{"startwert", 1000}}).status, 200);
+  EXPECT_EQ(patch(kOwner, "number_ranges", range, {{"current_value", 41}}).status, 200);
+  Reply lowered = patch(kOwner, "number_ranges", range, {{"current_value", 40}});
+  EXPECT_EQ(lowered.status / 100, 4);
+  EXPECT_NE(lowered.json().value("message", "").find("nur erhöhen"), std::string::npos) << lowered.body;
+  EXPECT_EQ(patch(kOwner, "number_ranges", range, {{"startwert", 0}}).status / 100, 4);
+  EXPECT_FALSE(sql_status("UPDATE number_ranges SET current_value = 3 WHERE id = '" + range + "'"));
+  EXPECT_EQ(get(kOwner, "number_ranges?select=current_value,startwert&id=eq." + range).at(0)["current_value"], 41);
+}
+
+TEST_F(Documents, TaxRatesFollowTheServiceDateAndNeverOverlap) {
+  std::string id = draft("invoice", {{"Altauftrag", 1, 10000, "standard"}, {"Buch", 1, 10000, "reduced"}},
+                         {{"delivery_date", "2020-09-15"}});
+  EXPECT_EQ(view(id)["total_tax_cents"], 1600 + 500);
+  ASSERT_EQ(patch(kOwner, "documents_fin", id, {{"delivery_date", "2021-01-01"}}).status, 200);
+  ASSERT_EQ(rpc(kOwner, "recalc_document", {{"p_document_id", id}}).status, 200);
+  EXPECT_EQ(view(id)["total_tax_cents"], 1900 + 700);
+
+  Json rate{{"workspace_id", area_}, {"category", "standard"},         {"rate", 20},     {"valid_from", "2027-01-01"},
+            {"valid_to", nullptr},   {"label", "Regelsteuersatz neu"}, {"note", nullptr}};
+  Reply refused = insert(kOwner, "tax_rates", rate);
+  EXPECT_EQ(refused.status / 100, 4);
+  EXPECT_NE(refused.json().value("message", "").find("Befriste zuerst den bestehenden"), std::string::npos)
+      << refused.body;
+  std::string current =
+      get(kOwner, "tax_rates?select=id&category=eq.standard&valid_to=is.null").at(0)["id"].get<std::string>();
+  ASSERT_EQ(patch(kOwner, "tax_rates", current, {{"valid_to", "2026-12-31"}}).status, 200);
+  EXPECT_EQ(insert(kOwner, "tax_rates", rate).status, 201);
+}
+
+TEST_F(Documents, AQuoteBecomesOneInvoiceDraft) {
+  std::string quote = draft("quote", {{"Entwurf Logo", 3, 2500, "standard"}});
+  EXPECT_EQ(rpc(kOwner, "quote_to_invoice", {{"p_quote_id", quote}}).status, 200);
+  Json rel = get(kOwner, "document_relations?select=from_id&to_id=eq." + quote + "&kind=eq.converted_from");
+  ASSERT_EQ(rel.size(), 1u);
+  Json invoice = view(rel.at(0)["from_id"].get<std::string>());
+  EXPECT_EQ(invoice["doc_type"], "invoice");
+  EXPECT_EQ(invoice["status"], "draft");
+  EXPECT_TRUE(invoice["number"].is_null());
+  EXPECT_EQ(invoice["total_net_cents"], 7500);
+  EXPECT_EQ(rpc(kOwner, "quote_to_invoice", {{"p_quote_id", quote}}).status, 400);
+  EXPECT_EQ(rpc(kOwner, "quote_to_invoice", {{"p_quote_id", invoice["id"]}}).status, 400);
+}
+
+TEST_F(Documents, ReadinessNamesWhatTheEInvoiceNeeds) {
+  Reply person =
+      insert(kOwner, "contacts",
+             {{"workspace_id", area_},
+              {"first_name", "Lea"},
+              {"address", {{"street", "Ring 2"}, {"zip", "1010"}, {"city", "Wien"}, {"country", "Österreich"}}}});
+  std::string id = draft("invoice", {{"Montage", 1, 90000, "reverse_charge"}, {"Prüfung", 1, 100, "exempt"}},
+                         {{"contact_id", person.json().at(0)["id"]}});
+  Json r = rpc(kOwner, "check_invoice_ready", {{"p_document_id", id}}).json();
+  EXPECT_FALSE(r["ready"].get<bool>());
+  const std::string problems = r["problems"].dump();
+  EXPECT_NE(problems.find("ISO-Code"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("USt-IdNr. des Empfängers"), std::string::npos) << problems;
+  Reply refused = finalize(id);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(view(id)["status"], "draft");
+}
+
+TEST_F(Documents, RecurringInvoicesAreMadeOncePerRunDateAndStopAfterTheirEnd) {
+  Reply sub = insert(kOwner, "recurring_invoices",
+                     {{"workspace_id", area_},
+                      {"name", "Hosting"},
+                      {"contact_id", contact_},
+                      {"template", Json::array({{{"description", "Hosting"},
+                                                 {"quantity", 1},
+                                                 {"unit", "Monat"},
+                                                 {"unit_price_net_cents", 2000},
+                                                 {"tax_category", "standard"}}})},
+                      {"interval_months", 1},
+                      {"next_run", "2030-01-31"},
+                      {"ends_on", "2030-03-15"},
+                      {"auto_finalize", true},
+                      {"auto_send", false},
+                      {"active", true}});
+  ASSERT_EQ(sub.status, 201) << sub.body;
+  const std::string sub_id = sub.json().at(0)["id"].get<std::string>();
+  auto at = [](int y, unsigned m, unsigned d) {
+    return std::chrono::sys_days(
+               std::chrono::year_month_day(std::chrono::year(y), std::chrono::month(m), std::chrono::day(d))) +
+           std::chrono::hours(9);
+  };
+  FixedClock clock(at(2030, 1, 30));
+  auto& db = *server_->instance().database;
+  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 0);  // not due yet
+  clock.set(at(2030, 1, 31));
+  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 1);
+  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 0);  // a restart makes nothing twice
+  Json made = get(kOwner, "documents_view?select=status,total_net_cents,delivery_date&recurring_id=eq." + sub_id);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made.at(0)["status"], "finalized");
+  EXPECT_EQ(made.at(0)["total_net_cents"], 2000);
+  EXPECT_EQ(get(kOwner, "recurring_invoices?select=next_run&id=eq." + sub_id).at(0)["next_run"], "2030-02-28");
+
+  // A turn interrupted after its invoice was made does not make it again.
+  sql("UPDATE recurring_invoices SET next_run = '2030-01-31' WHERE id = '" + sub_id + "'");
+  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 0);
+
+  clock.set(at(2030, 6, 1));  // after the end: February and March's turn only
+  sql("UPDATE recurring_invoices SET next_run = '2030-02-28' WHERE id = '" + sub_id + "'");
+  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 1);
+  Json after = get(kOwner, "recurring_invoices?select=active,next_run&id=eq." + sub_id).at(0);
+  EXPECT_EQ(after["active"], false);
+  EXPECT_EQ(get(kOwner, "documents_fin?select=id&recurring_id=eq." + sub_id).size(), 2u);
+}
+
+}  // namespace
+}  // namespace velkor::testing
