@@ -2,6 +2,7 @@
 // what is written through one process reaches the live feeds of the other, and only
 // for people who may read the row. Runs with VELKOR_TEST_POSTGRES (a test cluster).
 //   VELKOR_SERVER_BIN=… VELKOR_TEST_POSTGRES=postgresql://… node --test two_processes.mjs
+import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -74,7 +75,8 @@ before(async () => {
   }
   const areaOf = async (db, company) =>
     (await ok(db.from('workspaces').select('id').eq('unternehmen_id', company.id).single())).id;
-  anna.area = await areaOf(anna.onA, await ok(anna.onA.rpc('create_unternehmen', { p_name: 'Anna Bau' })));
+  anna.company = await ok(anna.onA.rpc('create_unternehmen', { p_name: 'Anna Bau' }));
+  anna.area = await areaOf(anna.onA, anna.company);
   bert.area = await areaOf(bert.onB, await ok(bert.onB.rpc('create_unternehmen', { p_name: 'Bert Handel' })));
 });
 
@@ -116,5 +118,32 @@ describe('two processes on one database', () => {
     await until(() => areas.seen.length >= 1, 'der neue Bereich');
     assert.equal(areas.seen[0].new.unternehmen_id, company.id);
     await areas.channel.unsubscribe();
+  });
+
+  test('50 finalisations spread over both processes number 1 to 50 without gaps', async () => {
+    // The issuer's data that a finalised invoice needs, as the settings would store it.
+    const company = JSON.stringify({ name: 'Anna Bau GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg',
+      country: 'DE', vat_id: 'DE123456789', register_number: 'HRB 1', representatives: 'Anna Bau' });
+    execFileSync('psql', [postgresFor(dataDir), '-qXc', `UPDATE unternehmen SET company = '${company}',`
+      + ` legal_form = 'gmbh', default_payment_terms = 'Zahlbar in 14 Tagen.' WHERE id = '${anna.company.id}'`]);
+    const firm = await ok(anna.onA.from('companies').insert({ workspace_id: anna.area, name: 'Hafenbau AG',
+      address: { street: 'Deich 5', zip: '28195', city: 'Bremen', country: 'DE' } }).select('id').single());
+    const person = await ok(anna.onA.from('contacts').insert({ workspace_id: anna.area, first_name: 'Jon',
+      last_name: 'Kai', email: 'jon@example.org', company_id: firm.id }).select('id').single());
+    const drafts = [];
+    for (let i = 0; i < 50; i++) {
+      const doc = await ok(anna.onA.from('documents_fin').insert({ workspace_id: anna.area, doc_type: 'invoice',
+        contact_id: person.id }).select('id').single());
+      await ok(anna.onA.from('document_items').insert({ workspace_id: anna.area, document_id: doc.id, position: 0,
+        description: 'Posten', quantity: 1, unit_price_net_cents: 100 + i, tax_category: 'standard' }));
+      await ok(anna.onA.rpc('recalc_document', { p_document_id: doc.id }));
+      drafts.push(doc.id);
+    }
+    const done = await Promise.all(drafts.map((id, i) =>
+      ok((i % 2 ? anna.onB : anna.onA).rpc('finalize_document', { p_document_id: id }))));
+    const counters = done.map((d) => Number(d.number.match(/(\d+)$/)[1])).sort((x, y) => x - y);
+    assert.deepEqual(counters, Array.from({ length: 50 }, (_, i) => i + 1));
+    const chain = await ok(anna.onB.rpc('beleg_kette_pruefen', { p_workspace_id: anna.area }));
+    assert.equal(chain.intakt, true, JSON.stringify(chain));
   });
 });
