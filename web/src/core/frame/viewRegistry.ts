@@ -8,5 +8,6 @@ export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   dashboard: lazy(() => import('./views/DashboardView')),
   settings: lazy(() => import('./settings/SettingsView')),
   vedizedaze: lazy(() => import('../../folder/VedizedazeView')),
+  invoices: lazy(() => import('../../sales/documents/InvoicesView')),
   ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('../../sales/addressbook/AddressBookView'))),
 };

@@ -19,6 +19,8 @@ export const kTabComponents: Record<string, LazyExoticComponent<ComponentType>> 
   firma: lazy(() => import('../../company/LegalTab')),
   mitglieder: lazy(() => import('../../company/MembersTab')),
   papierkorb: lazy(() => import('../../../sales/trash/TrashTab')),
+  dokumente: lazy(() => import('../../../sales/documents/DocumentsSettingsTab')),
+  belegkopf: lazy(() => import('../../../sales/documents/AreaRangeTab')),
 };
 
 export default function SettingsView() {

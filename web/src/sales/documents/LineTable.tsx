@@ -1,0 +1,157 @@
+// The lines of a document. Each field saves when left and only when changed; invalid
+// input returns to the old value without a request. The nets come from the server.
+import { Trash2 } from 'lucide-react';
+import { useFrame } from '../../core/frame/frameContext';
+import { errorMessage } from '../../shared/backendError';
+import { formatEdit, formatEur, parseCentsOrNull, type Cents } from '../../shared/money';
+import { QueryState } from '../../shared/QueryState';
+import { Button } from '../../shared/ui/Button';
+import { categoryLabel, clampDiscount, offeredCategories, parseQuantity, type DocumentRow, type ItemRow } from './documentRules';
+import { useCompanyFacts, useDocumentActions, useItems } from './documentsApi';
+
+const kCell = 'w-full rounded-vk border border-line bg-surface px-2 py-1 text-sm disabled:bg-transparent disabled:border-transparent';
+
+export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: string | null) => void }) {
+  const { area } = useFrame();
+  const items = useItems(area, d.id);
+  const facts = useCompanyFacts(area);
+  const actions = useDocumentActions(area);
+  const draft = d.status === 'draft';
+  const offered = offeredCategories(facts.data?.small_business ?? false);
+  const save = async (item: Partial<ItemRow> & { id?: string }) => {
+    onError(null);
+    try {
+      await actions.saveItem(d.id, item);
+    } catch (e) {
+      onError(errorMessage(e));
+    }
+  };
+  const remove = async (itemId: string) => {
+    onError(null);
+    try {
+      await actions.removeItem(d.id, itemId);
+    } catch (e) {
+      onError(errorMessage(e));
+    }
+  };
+
+  return (
+    <section aria-label="Positionen" className="space-y-2">
+      <QueryState query={items} what="Die Positionen" isEmpty={() => false}>
+        {(rows) => (
+          <table className="w-full text-sm">
+            <thead>
+              <tr className="text-left text-xs text-fg-muted">
+                <th className="p-1">Beschreibung</th>
+                <th className="w-20 p-1">Menge</th>
+                <th className="w-20 p-1">Einheit</th>
+                <th className="w-28 p-1">Einzelpreis</th>
+                <th className="w-16 p-1">Rabatt</th>
+                <th className="w-44 p-1">Steuer</th>
+                <th className="w-28 p-1 text-right">Netto</th>
+                <th className="w-8" />
+              </tr>
+            </thead>
+            <tbody>
+              {rows.length === 0 ? (
+                <tr>
+                  <td colSpan={8} className="p-3 text-center text-fg-muted">
+                    Noch keine Positionen.
+                  </td>
+                </tr>
+              ) : (
+                rows.map((it) => (
+                  <tr key={`${it.id}-${it.quantity}-${it.unit_price_net_cents}-${it.discount_percent}-${it.description}-${it.unit}`} className="align-top">
+                    <td className="p-1">
+                      <textarea
+                        aria-label="Beschreibung"
+                        className={kCell}
+                        rows={Math.min(12, Math.max(1, it.description.split('\n').length))}
+                        defaultValue={it.description}
+                        disabled={!draft}
+                        onBlur={(e) => e.target.value !== it.description && void save({ id: it.id, description: e.target.value })}
+                      />
+                    </td>
+                    <td className="p-1">
+                      <input
+                        aria-label="Menge"
+                        className={kCell}
+                        defaultValue={String(it.quantity).replace('.', ',')}
+                        disabled={!draft}
+                        onBlur={(e) => {
+                          const q = parseQuantity(e.target.value);
+                          if (q === null) e.target.value = String(it.quantity).replace('.', ',');
+                          else if (q !== Number(it.quantity)) void save({ id: it.id, quantity: q });
+                        }}
+                      />
+                    </td>
+                    <td className="p-1">
+                      <input aria-label="Einheit" className={kCell} defaultValue={it.unit} disabled={!draft} onBlur={(e) => e.target.value !== it.unit && void save({ id: it.id, unit: e.target.value })} />
+                    </td>
+                    <td className="p-1">
+                      <input
+                        aria-label="Einzelpreis"
+                        className={kCell}
+                        defaultValue={formatEdit(it.unit_price_net_cents as Cents)}
+                        disabled={!draft}
+                        onBlur={(e) => {
+                          const c = parseCentsOrNull(e.target.value);
+                          if (c === null) e.target.value = formatEdit(it.unit_price_net_cents as Cents);
+                          else if (c !== it.unit_price_net_cents) void save({ id: it.id, unit_price_net_cents: c });
+                        }}
+                      />
+                    </td>
+                    <td className="p-1">
+                      <input
+                        aria-label="Rabatt"
+                        className={kCell}
+                        defaultValue={String(it.discount_percent)}
+                        disabled={!draft}
+                        onBlur={(e) => {
+                          const v = clampDiscount(e.target.value);
+                          if (v === null) {
+                            e.target.value = String(it.discount_percent);
+                            return;
+                          }
+                          e.target.value = String(v);
+                          if (v !== Number(it.discount_percent)) void save({ id: it.id, discount_percent: v });
+                        }}
+                      />
+                    </td>
+                    <td className="p-1">
+                      <select aria-label="Steuer" className={kCell} value={it.tax_category} disabled={!draft} onChange={(e) => void save({ id: it.id, tax_category: e.target.value })}>
+                        {[...new Set([...offered, it.tax_category])].map((c) => (
+                          <option key={c} value={c}>
+                            {categoryLabel(c)}
+                          </option>
+                        ))}
+                      </select>
+                    </td>
+                    <td className="p-1 text-right tabular-nums">{formatEur(it.line_net_cents as Cents)}</td>
+                    <td className="p-1">
+                      {draft ? (
+                        <Button variant="ghost" size="sm" aria-label="Position entfernen" onClick={() => void remove(it.id)}>
+                          <Trash2 size={14} aria-hidden />
+                        </Button>
+                      ) : null}
+                    </td>
+                  </tr>
+                ))
+              )}
+            </tbody>
+          </table>
+        )}
+      </QueryState>
+      {draft ? (
+        <Button
+          size="sm"
+          onClick={() =>
+            void save({ position: items.data?.length ?? 0, description: '', quantity: 1, unit: 'Stück', unit_price_net_cents: 0, discount_percent: 0, tax_category: offered[0] })
+          }
+        >
+          Position hinzufügen
+        </Button>
+      ) : null}
+    </section>
+  );
+}
