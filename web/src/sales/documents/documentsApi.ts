@@ -202,9 +202,10 @@ export function useDocumentActions(area: AreaRow) {
     update: (id: string, patch: Record<string, unknown>) => c.from('documents_fin').update(patch).eq('id', id).then((r) => after(id, r)),
     discard: (id: string) => c.from('documents_fin').delete().eq('id', id).then((r) => after(undefined, r)),
     saveItem: async (id: string, item: Partial<ItemRow> & { id?: string }) => {
-      const res = item.id
-        ? await c.from('document_items').update(item).eq('id', item.id)
-        : await c.from('document_items').insert({ ...item, workspace_id: area.id, document_id: id });
+      const { id: itemId, ...values } = item;
+      const res = itemId
+        ? await c.from('document_items').update(values).eq('id', itemId)
+        : await c.from('document_items').insert({ ...values, workspace_id: area.id, document_id: id });
       dataOrThrow(res);
       return after(id, await c.rpc('recalc_document', { p_document_id: id }));
     },

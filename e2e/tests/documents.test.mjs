@@ -1,0 +1,124 @@
+// Documents in a real browser against a real server: a quote becomes an invoice
+// draft, the invoice is finalised with its number, paid in two parts until "Bezahlt",
+// and cancelled, which marks it "Storniert" beside a negative cancellation document.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startBrowser } from '../lib/browser.mjs';
+import { becomeOwner } from '../lib/owner.mjs';
+import { startServer } from '../lib/server.mjs';
+
+const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
+mkdirSync(shots, { recursive: true });
+const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+
+const owner = { email: 'beleg@nordlicht.example', name: 'Bea Beleg', password: 'Kupfer-Lampe-2026', company: 'Belegwerk GmbH' };
+
+let server;
+let browser;
+let page;
+
+const menu = () => page.getByRole('navigation', { name: 'Finanzen' });
+const badge = (text) => page.locator('h1 ~ span').getByText(text, { exact: true });
+
+// REST as the owner, for the set-up the address book and the company settings would
+// otherwise need.
+let token;
+async function rest(method, path, body) {
+  if (!token) {
+    const r = await fetch(`${server.url}/auth/v1/token?grant_type=password`, {
+      method: 'POST',
+      headers: { apikey: server.apikey, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email: owner.email, password: owner.password }),
+    });
+    token = (await r.json()).access_token;
+  }
+  const r = await fetch(server.url + path, {
+    method,
+    headers: { apikey: server.apikey, Authorization: `Bearer ${token}`, 'Content-Type': 'application/json', Prefer: 'return=representation' },
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  return { status: r.status, body: await r.json().catch(() => null) };
+}
+
+async function confirm(label) {
+  await page.getByRole('dialog').getByRole('button', { name: label, exact: true }).click();
+}
+
+before(async () => {
+  server = await startServer();
+  browser = await startBrowser();
+  const context = await browser.browser.newContext({ viewport: { width: 1360, height: 900 }, locale: 'de-DE' });
+  page = await context.newPage();
+  await becomeOwner(page, server, owner);
+  const areas = await rest('GET', '/rest/v1/workspaces?select=id,unternehmen_id');
+  const { id: area, unternehmen_id: company } = areas.body[0];
+  const letterhead = { name: 'Belegwerk GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg', country: 'DE', vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Bea Beleg' };
+  assert.equal((await rest('PATCH', `/rest/v1/unternehmen?id=eq.${company}`, { company: letterhead, legal_form: 'gmbh' })).status, 200);
+  const firm = await rest('POST', '/rest/v1/companies', { workspace_id: area, name: 'Hafenbau AG', address: { street: 'Deich 5', zip: '28195', city: 'Bremen', country: 'DE' } });
+  assert.equal(firm.status, 201, JSON.stringify(firm.body));
+  const person = await rest('POST', '/rest/v1/contacts', { workspace_id: area, first_name: 'Jon', last_name: 'Kai', company_id: firm.body[0].id });
+  assert.equal(person.status, 201, JSON.stringify(person.body));
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+describe('documents', () => {
+  test('quote → invoice → finalised → paid in two parts → cancelled', async () => {
+    await menu().getByRole('button', { name: 'Rechnungen' }).click();
+    await page.getByRole('tab', { name: 'Angebote' }).click();
+    await page.getByText('Noch keine Angebote.').waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: 'Neu: Angebot' }).click();
+    await page.getByRole('heading', { name: 'Neues Angebot' }).waitFor({ timeout: 15000 });
+
+    await page.getByLabel('Empfänger').selectOption({ label: 'Jon Kai' });
+    await page.getByRole('button', { name: 'Position hinzufügen' }).click();
+    await page.getByRole('cell', { name: 'Noch keine Positionen.' }).waitFor({ state: 'detached', timeout: 15000 });
+    await page.getByLabel('Beschreibung', { exact: true }).fill('Entwurf Logo');
+    await page.getByLabel('Menge').click();
+    await page.getByLabel('Menge').fill('2');
+    await page.getByLabel('Einzelpreis').click();
+    await page.getByLabel('Einzelpreis').fill('1.234,5');
+    await page.getByLabel('Rabatt').click();
+    await shot(page, 'beleg-angebot-vorher');
+    await page.getByRole('definition').getByText('2.469,00 €').waitFor({ timeout: 15000 });
+    await page.getByText('2.938,11 €').waitFor({ timeout: 15000 });  // 19 % on top
+    await shot(page, 'beleg-angebot');
+
+    await page.getByRole('button', { name: 'Rechnung erstellen' }).click();
+    await confirm('Rechnung erstellen');
+    await page.getByRole('heading', { name: 'Neue Rechnung' }).waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: 'Finalisieren' }).and(page.locator(':enabled')).waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: 'Finalisieren' }).click();
+    await confirm('Finalisieren');
+    const year = new Date().getFullYear();
+    await page.getByRole('heading', { name: `RE-${year}-0001` }).waitFor({ timeout: 15000 });
+    await badge('Offen').waitFor();
+    await page.getByText(/^Prüfsumme: [0-9a-f]{32}…/).waitFor();
+
+    await page.getByLabel('Betrag').fill('1000,00');
+    await page.getByRole('button', { name: 'Buchen' }).click();
+    await badge('Teilzahlung').waitFor({ timeout: 15000 });
+    assert.equal(await page.getByLabel('Betrag').inputValue(), '1938,11');  // the rest, prefilled again
+    await page.getByRole('button', { name: 'Buchen' }).click();
+    await badge('Bezahlt').waitFor({ timeout: 15000 });
+    await page.getByText('Vollständig bezahlt.').waitFor();
+    await shot(page, 'beleg-bezahlt');
+
+    await page.getByRole('button', { name: 'Stornieren' }).click();
+    await confirm('Stornieren');
+    await badge('Storniert').waitFor({ timeout: 15000 });
+    await page.getByText(/^Diese Rechnung wurde storniert durch ST-\d{4}-0001\./).waitFor();
+    await shot(page, 'beleg-storniert');
+
+    const docs = await rest('GET', '/rest/v1/documents_view?select=doc_type,number,total_gross_cents,effective_status&order=created_at');
+    const cancellation = docs.body.find((d) => d.doc_type === 'cancellation');
+    assert.equal(cancellation.total_gross_cents, -293811);
+    assert.equal(docs.body.find((d) => d.doc_type === 'invoice').effective_status, 'cancelled');
+  });
+});
