@@ -143,6 +143,13 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
         </p>
       ) : null}
 
+      {!draft && d.recipient ? (
+        <p className="text-sm" aria-label="Festgeschriebener Empfänger">
+          {[d.recipient.company, d.recipient.name, d.recipient.address?.street, [d.recipient.address?.zip, d.recipient.address?.city].filter(Boolean).join(' ')]
+            .filter(Boolean)
+            .join(' · ')}
+        </p>
+      ) : null}
       <div className="grid gap-3 sm:grid-cols-2">
         <Field label="Empfänger" htmlFor="doc-contact">
           <select

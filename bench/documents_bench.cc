@@ -1,0 +1,128 @@
+// Documents on a real database (SQLite in a temporary directory, as the server runs
+// it): recalculating a 200-line draft, and finalisations per second on one number
+// range (each a full transaction: totals, readiness, the locked range row and the
+// chain head, the hash).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/crypto.h"
+#include "documents/lifecycle.h"
+#include "platform/app/instance.h"
+#include "subsystems.h"
+
+namespace {
+
+using namespace velkor;
+
+struct Fixture {
+  std::string dir;
+  std::unique_ptr<app::Instance> inst;
+  std::string area = "b0000000-0000-4000-8000-0000000000b1";
+
+  Fixture() {
+    dir = (std::filesystem::temp_directory_path() / ("velkor-docbench-" + random_uuid())).string();
+    std::filesystem::create_directories(dir);
+    auto settings = load_settings(dir, [](const char*) -> const char* { return nullptr; });
+    if (!settings) std::abort();
+    Settings s = *settings;
+    s.port = 0;
+    auto started = app::start_instance(s, all_subsystems(), [](std::string_view) {});
+    if (!started) std::abort();
+    inst = std::move(started).value();
+    sql("INSERT INTO unternehmen (id, name, legal_form, company, created_at, updated_at) VALUES "
+        "('u0000000-0000-4000-8000-0000000000u1', 'Bank GmbH', 'gmbh', '{\"name\":\"Bank GmbH\",\"street\":\"Kai 1\","
+        "\"zip\":\"20457\",\"city\":\"Hamburg\",\"country\":\"DE\",\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\","
+        "\"representatives\":\"A\"}', 'x', 'x')");
+    sql("INSERT INTO workspaces (id, name, unternehmen_id, created_at, updated_at) VALUES ('" + area +
+        "', 'Bereich', 'u0000000-0000-4000-8000-0000000000u1', 'x', 'x')");
+    sql("INSERT INTO companies (id, workspace_id, unternehmen_id, name, address, created_at) VALUES "
+        "('f0000000-0000-4000-8000-0000000000f1', '" + area +
+        "', 'u0000000-0000-4000-8000-0000000000u1', 'Kunde AG', '{\"street\":\"Weg 1\",\"zip\":\"28195\",\"city\":\"Bremen\"}', 'x')");
+  }
+  ~Fixture() {
+    inst.reset();
+    std::filesystem::remove_all(dir);
+  }
+  void sql(const std::string& text) {
+    auto st = inst->database->write([&](db::Session& s) -> Status {
+      auto r = s.query(text);
+      if (!r) return r.error();
+      return ok_status();
+    });
+    if (!st) std::abort();
+  }
+  std::string draft(int lines) {
+    std::string id = random_uuid();
+    auto st = inst->database->write([&](db::Session& s) -> Status {
+      documents::DocumentRow d;
+      d.id = id;
+      d.workspace_id = area;
+      d.doc_type = "invoice";
+      d.company_id = "f0000000-0000-4000-8000-0000000000f1";
+      d.issue_date = CivilDate(2026, 6, 1);
+      if (auto r = documents_api::insert_document(s, d, "2026-06-01T00:00:00.000Z"); !r) return r;
+      std::vector<documents::ItemRow> items;
+      for (int i = 0; i < lines; ++i) {
+        documents::ItemRow item;
+        item.id = random_uuid();
+        item.position = i;
+        item.description = "Position " + std::to_string(i);
+        item.quantity = i % 3 == 0 ? "1.5" : "2";
+        item.unit_price_net_cents = Cents(1999 + i);
+        item.discount_percent = i % 5 == 0 ? "10" : "0";
+        item.tax_category = i % 4 == 0 ? "reduced" : "standard";
+        items.push_back(std::move(item));
+      }
+      return documents_api::insert_items(s, area, id, items, "2026-06-01T00:00:00.000Z");
+    });
+    if (!st) std::abort();
+    return id;
+  }
+};
+
+void BM_RecalcDocument200Lines(benchmark::State& state) {
+  Fixture f;
+  const std::string id = f.draft(200);
+  for (auto _ : state) {
+    auto st = f.inst->database->write([&](db::Session& s) -> Status {
+      auto d = documents_api::load_document(s, id);
+      if (!d) return d.error();
+      auto area = documents_api::load_area(s, d->workspace_id);
+      if (!area) return area.error();
+      auto t = documents_api::recalculate(s, *d, *area);
+      if (!t) return t.error();
+      benchmark::DoNotOptimize(t->total_gross_cents);
+      return ok_status();
+    });
+    if (!st) state.SkipWithError(st.error().message.c_str());
+  }
+}
+BENCHMARK(BM_RecalcDocument200Lines)->Unit(benchmark::kMillisecond);
+
+// Finalisations on one range, one after the other (the server's writes are serial on
+// SQLite); the drafts are made beforehand, outside the measurement.
+void BM_FinalizeOneRange(benchmark::State& state) {
+  Fixture f;
+  std::vector<std::string> ids;
+  for (int64_t i = 0; i < state.max_iterations; ++i) ids.push_back(f.draft(3));
+  SystemClock clock;
+  size_t next = 0;
+  for (auto _ : state) {
+    auto st = f.inst->database->write([&](db::Session& s) -> Status {
+      auto d = documents_api::finalize(s, clock, ids[next++]);
+      if (!d) return d.error();
+      return ok_status();
+    });
+    if (!st) state.SkipWithError(st.error().message.c_str());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FinalizeOneRange)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
