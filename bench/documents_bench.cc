@@ -35,13 +35,16 @@ struct Fixture {
     inst = std::move(started).value();
     sql("INSERT INTO unternehmen (id, name, legal_form, company, created_at, updated_at) VALUES "
         "('u0000000-0000-4000-8000-0000000000u1', 'Bank GmbH', 'gmbh', '{\"name\":\"Bank GmbH\",\"street\":\"Kai 1\","
-        "\"zip\":\"20457\",\"city\":\"Hamburg\",\"country\":\"DE\",\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\","
+        "\"zip\":\"20457\",\"city\":\"Hamburg\",\"country\":\"DE\",\"vat_id\":\"DE123456789\",\"register_number\":"
+        "\"HRB 1\","
         "\"representatives\":\"A\"}', 'x', 'x')");
     sql("INSERT INTO workspaces (id, name, unternehmen_id, created_at, updated_at) VALUES ('" + area +
         "', 'Bereich', 'u0000000-0000-4000-8000-0000000000u1', 'x', 'x')");
     sql("INSERT INTO companies (id, workspace_id, unternehmen_id, name, address, created_at) VALUES "
-        "('f0000000-0000-4000-8000-0000000000f1', '" + area +
-        "', 'u0000000-0000-4000-8000-0000000000u1', 'Kunde AG', '{\"street\":\"Weg 1\",\"zip\":\"28195\",\"city\":\"Bremen\"}', 'x')");
+        "('f0000000-0000-4000-8000-0000000000f1', '" +
+        area +
+        "', 'u0000000-0000-4000-8000-0000000000u1', 'Kunde AG', '{\"street\":\"Weg "
+        "1\",\"zip\":\"28195\",\"city\":\"Bremen\"}', 'x')");
   }
   ~Fixture() {
     inst.reset();

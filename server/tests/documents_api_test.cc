@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "common/dates.h"
 #include "documents/recurring.h"
+#include "platform/auth/mailer.h"
 #include "server/tests/test_client.h"
 
 namespace velkor::testing {
@@ -437,6 +438,52 @@ TEST_F(Documents, RecurringInvoicesAreMadeOncePerRunDateAndStopAfterTheirEnd) {
   Json after = get(kOwner, "recurring_invoices?select=active,next_run&id=eq." + sub_id).at(0);
   EXPECT_EQ(after["active"], false);
   EXPECT_EQ(get(kOwner, "documents_fin?select=id&recurring_id=eq." + sub_id).size(), 2u);
+}
+
+class CapturingMailer final : public auth::Mailer {
+ public:
+  Status send(const auth::Mail& mail) override {
+    sent.push_back(mail);
+    return ok_status();
+  }
+  std::vector<auth::Mail> sent;
+};
+
+TEST_F(Documents, ASubscriptionThatSendsMailsItsFinalisedInvoiceAndSaysWhenItCannot) {
+  Reply sub = insert(kOwner, "recurring_invoices",
+                     {{"workspace_id", area_},
+                      {"name", "Wartung"},
+                      {"contact_id", contact_},
+                      {"template", Json::array({{{"description", "Wartung"},
+                                                 {"quantity", 1},
+                                                 {"unit", "Monat"},
+                                                 {"unit_price_net_cents", 10000},
+                                                 {"tax_category", "standard"}}})},
+                      {"interval_months", 3},
+                      {"next_run", "2026-05-01"},
+                      {"auto_finalize", true},
+                      {"auto_send", true}});
+  ASSERT_EQ(sub.status, 201) << sub.body;
+  const std::string sub_id = sub.json().at(0)["id"].get<std::string>();
+  FixedClock clock(std::chrono::sys_days(std::chrono::year(2026) / 5 / 1) + std::chrono::hours(8));
+  CapturingMailer mailer;
+  auto run = documents_api::run_recurring_invoices(*server_->instance().database, clock, &mailer);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->sent, 1);
+  ASSERT_EQ(mailer.sent.size(), 1u);
+  EXPECT_EQ(mailer.sent[0].to, "jon@example.org");
+  EXPECT_EQ(mailer.sent[0].subject.rfind("Rechnung RE-2026-", 0), 0u) << mailer.sent[0].subject;
+  EXPECT_NE(mailer.sent[0].text.find("119,00"), std::string::npos) << mailer.sent[0].text;
+  EXPECT_EQ(get(kOwner, "recurring_invoices?select=next_run&id=eq." + sub_id).at(0)["next_run"], "2026-08-01");
+
+  // Without a mail service the invoice is still made, and the subscription says why it was not sent.
+  clock.set(std::chrono::sys_days(std::chrono::year(2026) / 8 / 1) + std::chrono::hours(8));
+  run = documents_api::run_recurring_invoices(*server_->instance().database, clock, nullptr);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->made, 1);
+  EXPECT_EQ(run->sent, 0);
+  EXPECT_EQ(get(kOwner, "recurring_invoices?select=last_error&id=eq." + sub_id).at(0)["last_error"],
+            "Nicht versendet: Es ist kein Mailversand eingerichtet.");
 }
 
 }  // namespace
