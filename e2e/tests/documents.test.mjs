@@ -120,5 +120,22 @@ describe('documents', () => {
     const cancellation = docs.body.find((d) => d.doc_type === 'cancellation');
     assert.equal(cancellation.total_gross_cents, -293811);
     assert.equal(docs.body.find((d) => d.doc_type === 'invoice').effective_status, 'cancelled');
+
+    await page.getByRole('button', { name: 'Zurück' }).click();
+    await page.getByRole('tab', { name: 'Rechnungen' }).click();
+    await page.getByRole('list', { name: 'Rechnungen' }).getByText('RE-' + year + '-0001').waitFor({ timeout: 15000 });
+    await shot(page, 'beleg-liste');
+  });
+
+  test('settings: an overlapping tax rate is refused with the reason; the range previews its next number', async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Dokumente', exact: true }).click();
+    await page.getByText('Eigene Dokumente & Felder').waitFor({ timeout: 15000 });
+    await page.getByLabel('Bezeichnung', { exact: true }).last().fill('Regelsteuersatz neu');
+    await page.getByRole('button', { name: 'Satz hinzufügen' }).click();
+    await page.getByText(/Für diese Kategorie gilt in dem Zeitraum bereits ein Satz/).waitFor({ timeout: 15000 });
+    const year = new Date().getFullYear();
+    await page.getByText(`nächste: RE-${year}-0002 (= Beleg Nr. 2)`).waitFor({ timeout: 15000 });
+    await shot(page, 'beleg-einstellungen');
   });
 });

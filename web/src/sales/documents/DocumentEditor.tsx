@@ -2,7 +2,7 @@
 // own fields, lines, totals, readiness, payments and the checksum. A finalised
 // document only shows.
 import { ArrowLeft } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { useFrame } from '../../core/frame/frameContext';
 import { errorMessage } from '../../shared/backendError';
 import { formatDate, type CivilDate } from '../../shared/dates';
@@ -19,9 +19,19 @@ import { ReadinessBlock } from './ReadinessBlock';
 import { StatusBadge } from './StatusBadge';
 import { TotalsBlock } from './TotalsBlock';
 
+const kGone = 'Diesen Beleg gibt es nicht mehr.';
+
 export function DocumentEditor({ id, onOpen }: { id: string; onOpen: (id: string | null) => void }) {
   const { area } = useFrame();
   const doc = useDocument(area, id);
+  const feedback = useFeedback();
+  const gone = doc.error ? errorMessage(doc.error) === kGone : false;
+  // A document that no longer exists sends the editor back to the list.
+  useEffect(() => {
+    if (!gone) return;
+    feedback.toast(kGone, 'danger');
+    onOpen(null);
+  }, [gone, feedback, onOpen]);
   return (
     <div className="space-y-4">
       <QueryState query={doc} what="Der Beleg">
