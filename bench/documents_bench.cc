@@ -1,17 +1,21 @@
 // Documents on a real database (SQLite in a temporary directory, as the server runs
-// it): recalculating a 200-line draft, and finalisations per second on one number
-// range (each a full transaction: totals, readiness, the locked range row and the
-// chain head, the hash).
+// it; PostgreSQL when VELKOR_TEST_POSTGRES names a server, as under tools/pg-cluster
+// run): recalculating a 200-line draft, and finalisations per second on one number
+// range, one after the other and from four threads at once (each a full transaction:
+// totals, readiness, the locked range row and the chain head, the hash).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/crypto.h"
 #include "documents/lifecycle.h"
 #include "platform/app/instance.h"
+#include "platform/db/postgres_database.h"
 #include "subsystems.h"
 
 namespace {
@@ -30,6 +34,12 @@ struct Fixture {
     if (!settings) std::abort();
     Settings s = *settings;
     s.port = 0;
+    if (const char* server = std::getenv("VELKOR_TEST_POSTGRES"); server && *server) {
+      std::string name = "velkor_bench_" + random_uuid().substr(0, 8);
+      auto url = db::create_postgres_database(server, name);
+      if (!url) std::abort();
+      s.database_url = *url;
+    }
     auto started = app::start_instance(s, all_subsystems(), [](std::string_view) {});
     if (!started) std::abort();
     inst = std::move(started).value();
@@ -125,6 +135,37 @@ void BM_FinalizeOneRange(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FinalizeOneRange)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+// Four writers finalising on the same range at once: they queue on the range row, so
+// this shows what the lock costs (on SQLite the writes queue anyway).
+void BM_FinalizeOneRangeFourThreads(benchmark::State& state) {
+  constexpr int kThreads = 4, kEach = 100;
+  Fixture f;
+  SystemClock clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::string> ids;
+    for (int i = 0; i < kThreads * kEach; ++i) ids.push_back(f.draft(3));
+    state.ResumeTiming();
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          auto st = f.inst->database->write([&](db::Session& s) -> Status {
+            auto d = documents_api::finalize(s, clock, ids[static_cast<size_t>(t * kEach + i)]);
+            if (!d) return d.error();
+            return ok_status();
+          });
+          if (!st) ++failed;
+        }
+      });
+    for (auto& th : threads) th.join();
+    if (failed) state.SkipWithError("Finalisierung fehlgeschlagen");
+  }
+  state.SetItemsProcessed(state.iterations() * kThreads * kEach);
+}
+BENCHMARK(BM_FinalizeOneRangeFourThreads)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
