@@ -138,4 +138,48 @@ describe('documents', () => {
     await page.getByText(`nächste: RE-${year}-0002 (= Beleg Nr. 2)`).waitFor({ timeout: 15000 });
     await shot(page, 'beleg-einstellungen');
   });
+
+  test('an own kind with a choice field gets its tab and its field in the editor', async () => {
+    await page.getByLabel('Name des neuen Typs').fill('Wartungsprotokoll');
+    await page.getByRole('button', { name: 'Typ anlegen' }).click();
+    await page.getByText('„Wartungsprotokoll" angelegt.').waitFor({ timeout: 15000 });
+    const fields = page.getByRole('region', { name: 'Felder: Wartungsprotokoll' });
+    await fields.getByLabel('Feldname').fill('Anlage');
+    await fields.getByRole('combobox').selectOption('select');
+    await fields.getByLabel('Auswahl (Komma-getrennt)').fill('Heizung, Lüftung, ');
+    await fields.getByRole('button', { name: 'Feld anlegen' }).click();
+    await fields.getByText('Auswahl').first().waitFor({ timeout: 15000 });
+
+    await page.getByRole('navigation', { name: 'Finanzen' }).getByRole('button', { name: 'Rechnungen' }).click();
+    await page.getByRole('tab', { name: 'Wartungsprotokoll' }).click();
+    await page.getByRole('button', { name: 'Neu: Wartungsprotokoll' }).click();
+    await page.getByRole('heading', { name: 'Neue Rechnung' }).waitFor({ timeout: 15000 });
+    await page.getByLabel('Anlage').selectOption('Lüftung');
+    await page.getByText('Wartungsprotokoll', { exact: true }).first().waitFor();
+    const docs = await rest('GET', '/rest/v1/documents_fin?select=custom_fields&doc_type=eq.wartungsprotokoll');
+    await page.waitForTimeout(500);
+    const again = await rest('GET', '/rest/v1/documents_fin?select=custom_fields&doc_type=eq.wartungsprotokoll');
+    assert.deepEqual((again.body[0] ?? docs.body[0]).custom_fields, { anlage: 'Lüftung' });
+  });
+
+  test("an area's own range puts its prefix before the company's pattern", async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Belegkopf & Nummern' }).click();
+    await page.getByRole('radio', { name: 'Eigener' }).and(page.locator(':disabled')).waitFor({ timeout: 15000 });
+    await page.getByLabel('Kürzel').fill('nl-1');
+    await page.getByLabel('Kürzel').blur();
+    await page.getByRole('radio', { name: 'Eigener' }).and(page.locator(':enabled')).click({ timeout: 15000 });
+    await page.getByRole('radio', { name: 'Eigener', checked: true }).waitFor({ timeout: 15000 });
+    await page.getByText(`Vorschau: NL1-RE-${new Date().getFullYear()}-0001`).waitFor();
+    await shot(page, 'beleg-eigener-kreis');
+
+    const area = (await rest('GET', '/rest/v1/workspaces?select=id')).body[0].id;
+    const contact = (await rest('GET', '/rest/v1/contacts?select=id')).body[0].id;
+    const doc = (await rest('POST', '/rest/v1/documents_fin', { workspace_id: area, doc_type: 'invoice', contact_id: contact })).body[0];
+    await rest('POST', '/rest/v1/document_items', { workspace_id: area, document_id: doc.id, description: 'Prüfung', unit_price_net_cents: 5000 });
+    await rest('POST', '/rest/v1/rpc/recalc_document', { p_document_id: doc.id });
+    const fin = await rest('POST', '/rest/v1/rpc/finalize_document', { p_document_id: doc.id });
+    assert.equal(fin.status, 200, JSON.stringify(fin.body));
+    assert.equal(fin.body.number, `NL1-RE-${new Date().getFullYear()}-0001`);
+  });
 });

@@ -6,6 +6,7 @@ import { errorMessage } from '../../shared/backendError';
 import { formatEdit, formatEur, parseCentsOrNull, type Cents } from '../../shared/money';
 import { QueryState } from '../../shared/QueryState';
 import { Button } from '../../shared/ui/Button';
+import { EditArea, EditCell } from './EditCell';
 import { categoryLabel, clampDiscount, offeredCategories, parseQuantity, type DocumentRow, type ItemRow } from './documentRules';
 import { useCompanyFacts, useDocumentActions, useItems } from './documentsApi';
 
@@ -61,60 +62,71 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                 </tr>
               ) : (
                 rows.map((it) => (
-                  <tr key={`${it.id}-${it.quantity}-${it.unit_price_net_cents}-${it.discount_percent}-${it.description}-${it.unit}`} className="align-top">
+                  <tr key={it.id} className="align-top">
                     <td className="p-1">
-                      <textarea
+                      <EditArea
                         aria-label="Beschreibung"
                         className={kCell}
                         rows={Math.min(12, Math.max(1, it.description.split('\n').length))}
-                        defaultValue={it.description}
+                        value={it.description}
                         disabled={!draft}
-                        onBlur={(e) => e.target.value !== it.description && void save({ id: it.id, description: e.target.value })}
+                        onCommit={(t) => {
+                          if (t !== it.description) void save({ id: it.id, description: t });
+                          return t;
+                        }}
                       />
                     </td>
                     <td className="p-1">
-                      <input
+                      <EditCell
                         aria-label="Menge"
                         className={kCell}
-                        defaultValue={String(it.quantity).replace('.', ',')}
+                        value={String(it.quantity).replace('.', ',')}
                         disabled={!draft}
-                        onBlur={(e) => {
-                          const q = parseQuantity(e.target.value);
-                          if (q === null) e.target.value = String(it.quantity).replace('.', ',');
-                          else if (q !== Number(it.quantity)) void save({ id: it.id, quantity: q });
+                        onCommit={(t) => {
+                          const q = parseQuantity(t);
+                          if (q === null) return String(it.quantity).replace('.', ',');
+                          if (q !== Number(it.quantity)) void save({ id: it.id, quantity: q });
+                          return t;
                         }}
                       />
                     </td>
                     <td className="p-1">
-                      <input aria-label="Einheit" className={kCell} defaultValue={it.unit} disabled={!draft} onBlur={(e) => e.target.value !== it.unit && void save({ id: it.id, unit: e.target.value })} />
+                      <EditCell
+                        aria-label="Einheit"
+                        className={kCell}
+                        value={it.unit}
+                        disabled={!draft}
+                        onCommit={(t) => {
+                          if (t !== it.unit) void save({ id: it.id, unit: t });
+                          return t;
+                        }}
+                      />
                     </td>
                     <td className="p-1">
-                      <input
+                      <EditCell
                         aria-label="Einzelpreis"
                         className={kCell}
-                        defaultValue={formatEdit(it.unit_price_net_cents as Cents)}
+                        value={formatEdit(it.unit_price_net_cents as Cents)}
                         disabled={!draft}
-                        onBlur={(e) => {
-                          const c = parseCentsOrNull(e.target.value);
-                          if (c === null) e.target.value = formatEdit(it.unit_price_net_cents as Cents);
-                          else if (c !== it.unit_price_net_cents) void save({ id: it.id, unit_price_net_cents: c });
+                        onCommit={(t) => {
+                          const c = parseCentsOrNull(t);
+                          if (c === null) return formatEdit(it.unit_price_net_cents as Cents);
+                          if (c !== it.unit_price_net_cents) void save({ id: it.id, unit_price_net_cents: c });
+                          return formatEdit(c);
                         }}
                       />
                     </td>
                     <td className="p-1">
-                      <input
+                      <EditCell
                         aria-label="Rabatt"
                         className={kCell}
-                        defaultValue={String(it.discount_percent)}
+                        value={String(it.discount_percent)}
                         disabled={!draft}
-                        onBlur={(e) => {
-                          const v = clampDiscount(e.target.value);
-                          if (v === null) {
-                            e.target.value = String(it.discount_percent);
-                            return;
-                          }
-                          e.target.value = String(v);
+                        onCommit={(t) => {
+                          const v = clampDiscount(t);
+                          if (v === null) return String(it.discount_percent);
                           if (v !== Number(it.discount_percent)) void save({ id: it.id, discount_percent: v });
+                          return String(v);
                         }}
                       />
                     </td>
