@@ -17,6 +17,7 @@
 #include "platform/db/postgres_database.h"
 #include "platform/app/instance.h"
 #include "platform/db/migrations.h"
+#include "documents/procedures.h"
 #include "subsystems.h"
 
 namespace {
@@ -84,6 +85,31 @@ int migrate_to_postgres(const std::string& data_dir, const std::vector<std::stri
   auto report = velkor::db::copy_database(**source, **target, velkor::db::embedded_migrations(),
                                           [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
   if (!report) return fail(report.error());
+  // Every area's document chain is recomputed on the copy: the hashes must still hold.
+  int broken = 0;
+  auto checked = (*target)->read([&](velkor::db::Session& s) -> velkor::Status {
+    auto areas = s.query("SELECT id, name FROM workspaces ORDER BY created_at");
+    if (!areas) return areas.error();
+    for (const auto& row : areas->rows) {
+      const auto& id = std::get<std::string>(row[0]);
+      auto chain = velkor::documents_api::check_area_chain(s, id);
+      if (!chain) return chain.error();
+      const std::string name = std::holds_alternative<std::string>(row[1]) ? std::get<std::string>(row[1]) : id;
+      if ((*chain)["intakt"] == true) {
+        std::printf("  Belegkette %s: %s Belege geprüft, intakt.\n", name.c_str(), (*chain)["belege"].dump().c_str());
+      } else {
+        ++broken;
+        std::printf("  Belegkette %s: gebrochen bei %s — %s\n", name.c_str(), (*chain)["bruch"]["number"].dump().c_str(),
+                    (*chain)["bruch"]["message"].get<std::string>().c_str());
+      }
+    }
+    return velkor::ok_status();
+  });
+  if (!checked) return fail(checked.error());
+  if (broken > 0) {
+    std::fprintf(stderr, "velkor-server: %d Belegkette(n) nach dem Kopieren nicht intakt.\n", broken);
+    return 1;
+  }
   std::printf("Fertig. Startet den Server nun mit VELKOR_DATABASE_URL auf diese Datenbank.\n");
   return 0;
 }

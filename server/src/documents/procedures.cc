@@ -93,7 +93,14 @@ Result<Json> beleg_kette_pruefen(rpc::CallContext& ctx, const Json& args) {
   const std::string area = it->get<std::string>();
   if (!ctx.access.area_permits(area, "invoices", Action::View))
     return make_error("42501", "Die Belege dieses Bereichs darfst du nicht sehen.");
-  auto ids = ctx.session.query(
+  return check_area_chain(ctx.session, area);
+}
+
+}  // namespace
+
+// Recomputes an area's chain in its order and names the first broken link.
+Result<Json> check_area_chain(db::Session& session, const std::string& area) {
+  auto ids = session.query(
       "SELECT id FROM documents_fin WHERE workspace_id = ?1 AND status = 'finalized' ORDER BY chain_seq, finalized_at, "
       "id",
       {area});
@@ -101,9 +108,9 @@ Result<Json> beleg_kette_pruefen(rpc::CallContext& ctx, const Json& args) {
   std::vector<documents::ChainLink> links;
   links.reserve(ids->rows.size());
   for (const auto& row : ids->rows) {
-    auto d = load_document(ctx.session, text_of(row[0]));
+    auto d = load_document(session, text_of(row[0]));
     if (!d) return d.error();
-    auto items = load_items(ctx.session, d->id);
+    auto items = load_items(session, d->id);
     if (!items) return items.error();
     links.push_back(documents::ChainLink{*d, *items});
   }
@@ -118,8 +125,6 @@ Result<Json> beleg_kette_pruefen(rpc::CallContext& ctx, const Json& args) {
   }
   return out;
 }
-
-}  // namespace
 
 void register_procedures(rpc::Registry& registry) {
   auto add = [&](std::string name, std::vector<std::string> params, bool writes, rpc::ProcedureFn fn) {

@@ -5,10 +5,16 @@
 // "P0001" a rule of the document's life, "22023" a missing parameter.
 #pragma once
 
+#include <string>
+
 #include "platform/rpc/registry.h"
 
 namespace velkor::documents_api {
 
 void register_procedures(rpc::Registry& registry);
+
+// Recomputes the hash chain of an area's finalised documents in their order:
+// {intakt, geprueft, belege, bruch: null | {document_id, number, code, message}}.
+Result<Json> check_area_chain(db::Session& session, const std::string& area);
 
 }  // namespace velkor::documents_api
