@@ -73,20 +73,14 @@ class Documents : public ::testing::Test {
     ASSERT_TRUE(st) << st.error().message;
   }
   static void member(const std::string& user, const std::string& role, const std::string& tag) {
-    sql("INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at) VALUES ('" + user + "', '" + tag +
-        "@example.org', '{}', 'x', 'x')");
-    sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES ('" + tag +
-        "', '" + area_ + "', '" + user + "', '" + role + "', 'active', 'x')");
+    server_->add_member(user, area_, role, tag);
   }
-  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
-    return server_->call("POST", "/rest/v1/rpc/" + name, user, body.dump());
-  }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) { return server_->rpc(user, name, body); }
   static Reply insert(const std::string& user, const std::string& table, const Json& row) {
-    return server_->call("POST", "/rest/v1/" + table, user, row.dump(), {{"Prefer", "return=representation"}});
+    return server_->insert(user, table, row);
   }
   static Reply patch(const std::string& user, const std::string& table, const std::string& id, const Json& values) {
-    return server_->call("PATCH", "/rest/v1/" + table + "?id=eq." + id, user, values.dump(),
-                         {{"Prefer", "return=representation"}});
+    return server_->patch(user, table, id, values);
   }
   static Reply remove(const std::string& user, const std::string& table, const std::string& id) {
     return server_->call("DELETE", "/rest/v1/" + table + "?id=eq." + id, user);

@@ -53,9 +53,7 @@ class Frame : public ::testing::Test {
         " VALUES ('" + type + "', '" + id + "', " + quote(area) + ", " + quote(company) + ", '" + module + "', '" + title +
         "', " + quote(subtitle) + ", " + quote(body) + ")");
   }
-  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
-    return server_->call("POST", "/rest/v1/rpc/" + name, user, body.dump());
-  }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) { return server_->rpc(user, name, body); }
   static std::vector<std::string> ids(const Reply& r) {
     std::vector<std::string> out;
     for (const Json& hit : r.json()) out.push_back(hit["entity_id"].get<std::string>());

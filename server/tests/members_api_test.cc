@@ -59,9 +59,7 @@ class Members : public ::testing::Test {
                     std::vector<std::pair<std::string, std::string>> headers = {}) {
     return server_->call(method, path, user, body.is_null() ? "" : body.dump(), std::move(headers));
   }
-  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
-    return server_->call("POST", "/rest/v1/rpc/" + name, user, body.dump());
-  }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) { return server_->rpc(user, name, body); }
   static std::string member_row(const std::string& user) { return "/rest/v1/workspace_members?user_id=eq." + user; }
 
   static TestServer* server_;

@@ -38,20 +38,14 @@ class Sales : public ::testing::Test {
   }
   static void sql(const std::string& text) { server_->sql(text); }
   static void member(const std::string& user, const std::string& area, const std::string& role, const std::string& tag) {
-    sql("INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at) VALUES ('" + user + "', '" + tag +
-        "@example.org', '{}', 'x', 'x')");
-    sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES ('" + tag +
-        "', '" + area + "', '" + user + "', '" + role + "', 'active', 'x')");
+    server_->add_member(user, area, role, tag);
   }
-  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
-    return server_->call("POST", "/rest/v1/rpc/" + name, user, body.dump());
-  }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) { return server_->rpc(user, name, body); }
   static Reply insert(const std::string& user, const std::string& table, const Json& row) {
-    return server_->call("POST", "/rest/v1/" + table, user, row.dump(), {{"Prefer", "return=representation"}});
+    return server_->insert(user, table, row);
   }
   static Reply patch(const std::string& user, const std::string& table, const std::string& id, const Json& values) {
-    return server_->call("PATCH", "/rest/v1/" + table + "?id=eq." + id, user, values.dump(),
-                         {{"Prefer", "return=representation"}});
+    return server_->patch(user, table, id, values);
   }
   static Json get(const std::string& user, const std::string& query) {
     return server_->call("GET", "/rest/v1/" + query, user).json();

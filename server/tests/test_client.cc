@@ -116,6 +116,27 @@ void TestServer::sql(const std::string& text) const {
   if (!st) throw std::runtime_error("SQL der Testvorbereitung: " + st.error().message + " — " + text);
 }
 
+void TestServer::add_member(const std::string& user, const std::string& area, const std::string& role,
+                            const std::string& tag) const {
+  sql("INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at) VALUES ('" + user + "', '" + tag +
+      "@example.org', '{}', 'x', 'x')");
+  sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES ('" + tag + "', '" +
+      area + "', '" + user + "', '" + role + "', 'active', 'x')");
+}
+
+Reply TestServer::rpc(const std::string& user, const std::string& name, const Json& body) const {
+  return call("POST", "/rest/v1/rpc/" + name, user, body.dump());
+}
+
+Reply TestServer::insert(const std::string& user, const std::string& table, const Json& row) const {
+  return call("POST", "/rest/v1/" + table, user, row.dump(), {{"Prefer", "return=representation"}});
+}
+
+Reply TestServer::patch(const std::string& user, const std::string& table, const std::string& id,
+                        const Json& values) const {
+  return call("PATCH", "/rest/v1/" + table + "?id=eq." + id, user, values.dump(), {{"Prefer", "return=representation"}});
+}
+
 std::string TestServer::token_for(const std::string& user_id) const {
   auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                  .count() + 3600;

@@ -34,6 +34,15 @@ class TestServer {
   // Runs one statement as the server itself (test set-up); fails the test on error.
   void sql(const std::string& text) const;
 
+  // A profile with the e-mail ⟨tag⟩@example.org and its active membership (id ⟨tag⟩)
+  // in an area with a role.
+  void add_member(const std::string& user, const std::string& area, const std::string& role,
+                  const std::string& tag) const;
+  // A procedure call, and inserts and updates that answer the written rows.
+  Reply rpc(const std::string& user, const std::string& name, const Json& body) const;
+  Reply insert(const std::string& user, const std::string& table, const Json& row) const;
+  Reply patch(const std::string& user, const std::string& table, const std::string& id, const Json& values) const;
+
   // A signed access token for a person (role "authenticated").
   std::string token_for(const std::string& user_id) const;
 
