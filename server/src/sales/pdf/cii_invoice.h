@@ -1,0 +1,34 @@
+// The structured e-invoice of a tax document in UN/CEFACT CII D16B syntax: the
+// EN 16931 profile embedded in the PDF as factur-x.xml, and the XRechnung 3.0 form of
+// the bare XML export. Writes only what the EN 16931 rules accept for every document
+// the readiness check lets through. Pure; thread-safe.
+#pragma once
+
+#include <string>
+
+#include "common/result.h"
+#include "sales/pdf/print_document.h"
+
+namespace velkor::pdf {
+
+enum class CiiProfile {
+  kEn16931,    // urn:cen.eu:en16931:2017 (inside the PDF)
+  kXRechnung,  // urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0
+};
+
+// Fails with "P0001" "Belegart „⟨Kind⟩" ist kein Steuerdokument und darf nicht als
+// E-Rechnung erzeugt werden. Zulässig: invoice, credit_note, cancellation." for other
+// kinds, and when the document has no number.
+Result<std::string> cii_invoice_xml(const PrintDocument& doc, CiiProfile profile);
+
+// UN/ECE Recommendation 20 code of a unit ("Std" → "HUR", "Stück " → "H87", else "C62").
+std::string unit_code(std::string_view unit);
+
+// ISO 3166 alpha-2 code of a country as people write it ("Deutschland", "DE",
+// "Österreich", "at"); an empty country is "DE"; unknown names give "".
+std::string country_code(std::string_view country);
+
+// Amount text from cents: sign, whole euros, point, two digits ("-10.50").
+std::string amount_text(Cents amount);
+
+}  // namespace velkor::pdf

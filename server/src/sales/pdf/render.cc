@@ -1,0 +1,2 @@
+// Filled in by its author.
+#include "sales/pdf/render.h"
