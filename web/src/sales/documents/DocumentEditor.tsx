@@ -14,7 +14,9 @@ import { CustomFields } from './CustomFields';
 import { kindLabel, type DocumentRow } from './documentRules';
 import { useContactOptions, useConvertedInvoice, useDocument, useDocumentActions, useFirmOptions, useKinds, useReadiness } from './documentsApi';
 import { LineTable } from './LineTable';
+import { OutputButtons } from './output/OutputButtons';
 import { PaymentBlock } from './PaymentBlock';
+import { PreviewOverlay } from './preview/PreviewOverlay';
 import { ReadinessBlock } from './ReadinessBlock';
 import { StatusBadge } from './StatusBadge';
 import { TotalsBlock } from './TotalsBlock';
@@ -57,6 +59,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
   const ready = useReadiness(area, d.id, draft);
   const converted = useConvertedInvoice(area, d.id, d.doc_type === 'quote');
   const [error, setError] = useState<string | null>(null);
+  const [previewOpen, setPreviewOpen] = useState(false);
   const run = async (work: () => PromiseLike<unknown>) => {
     setError(null);
     try {
@@ -117,6 +120,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
         <span className="text-sm text-fg-muted">{label}</span>
         <StatusBadge status={d.effective_status} />
         <div className="ml-auto flex flex-wrap gap-2">
+          <OutputButtons d={d} onError={setError} onPreview={() => setPreviewOpen(true)} />
           {d.doc_type === 'quote' && !converted.data ? <Button onClick={() => void toInvoice()}>Rechnung erstellen</Button> : null}
           {draft ? (
             <>
@@ -225,6 +229,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
       {draft && ready.data ? <ReadinessBlock r={ready.data} /> : null}
       {!draft && !cancelled && d.doc_type !== 'cancellation' ? <PaymentBlock d={d} /> : null}
       {d.hash ? <p className="break-all text-xs text-fg-muted">Prüfsumme: {d.hash.slice(0, 32)}… — jede nachträgliche Änderung würde die Kette nachweisbar brechen.</p> : null}
+      {previewOpen ? <PreviewOverlay d={d} onClose={() => setPreviewOpen(false)} /> : null}
     </>
   );
 }
