@@ -1,4 +1,6 @@
-// The settings tab "Dokumente": own kinds and fields, tax rates, number ranges.
+// The settings tab "Dokumente": own kinds and fields, tax rates, number ranges and the
+// kinds' layouts.
+import { LayoutsCard } from './layouts/LayoutsCard';
 import { NumberRangesCard } from './NumberRangesCard';
 import { OwnKindsCard } from './OwnKindsCard';
 import { TaxRatesCard } from './TaxRatesCard';
@@ -9,6 +11,7 @@ export default function DocumentsSettingsTab() {
       <OwnKindsCard />
       <TaxRatesCard />
       <NumberRangesCard />
+      <LayoutsCard />
     </div>
   );
 }

@@ -14,6 +14,7 @@ import {
   type Design,
   type NumberKey,
 } from './designRules';
+import { hasOwnLayout, layoutAt, type LayoutRow } from './layoutRules';
 
 describe('numbers of the design', () => {
   it.each<[NumberKey, unknown, number]>([
@@ -115,5 +116,24 @@ describe("a document's own values", () => {
     ['another accent', { ...basis, accent: '#00AA00' }, { accent: '#00aa00' }],
   ])('%s', (_name, panel, expected) => {
     expect(ownValues(panel, basis)).toEqual(expected);
+  });
+});
+
+describe('the layout of a kind', () => {
+  const row = (over: Partial<LayoutRow>): LayoutRow => ({ id: 'x', workspace_id: null, unternehmen_id: 'u1', doc_type: 'invoice', design: {}, ebene: 'unternehmen', updated_at: '', ...over });
+  const rows = [
+    row({ design: { baseSize: 11 } }),
+    row({ ebene: 'bereich', workspace_id: 'a2', design: { baseSize: 12 } }),
+    row({ ebene: 'bereich', workspace_id: 'a1', doc_type: 'quote', design: { font: 'serif' } }),
+    row({ doc_type: 'delivery_note', design: {} }),
+  ];
+  it.each<[string, 'unternehmen' | 'bereich', string, Design]>([
+    ['the company row', 'unternehmen', 'invoice', { baseSize: 11 }],
+    ["another area's row never counts", 'bereich', 'invoice', {}],
+    ["this area's row", 'bereich', 'quote', { font: 'serif' }],
+    ['an empty stored design is no own layout', 'unternehmen', 'delivery_note', {}],
+  ])('%s', (_name, level, kind, expected) => {
+    expect(layoutAt(rows, 'a1', level, kind)).toEqual(expected);
+    expect(hasOwnLayout(rows, 'a1', level, kind)).toBe(Object.keys(expected).length > 0);
   });
 });
