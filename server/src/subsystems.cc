@@ -6,6 +6,7 @@
 #include "core/frame.h"
 #include "core/members.h"
 #include "core/sign_in.h"
+#include "documents/output_functions.h"
 #include "documents/procedures.h"
 #include "documents/recurring.h"
 #include "documents/write_rules.h"
@@ -49,6 +50,7 @@ app::Subsystems all_subsystems() {
     sales::register_procedures(registry);
     register_commerce(registry);
     documents_api::register_procedures(registry);
+    documents_api::register_output(registry);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {
     documents_api::register_jobs(scheduler, [mailer] { return *mailer; });

@@ -49,6 +49,11 @@ std::string invalid_area_value(const std::string& key, const Json& v) {
   if (key == "bereich_badge") return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().starts_with("data:image/") &&
                                                      v.get_ref<const std::string&>().size() <= 2 * 1024 * 1024)
                                          ? "" : "Bereichsbild";
+  if (key == "beleg_ebene") return v.is_null() || v == "unternehmen" || v == "bereich" ? "" : "Belegkopf";
+  if (key == "beleg_absender") return v.is_null() || (v.is_object() && v.dump().size() <= 2 * 1024 * 1024) ? "" : "Abweichende Angaben";
+  if (key == "bereich_logo") return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().starts_with("data:image/png;base64,") &&
+                                                    v.get_ref<const std::string&>().size() <= 2 * 1024 * 1024)
+                                        ? "" : "Bereichslogo";
   return "unbekanntes Feld „" + key + "“";
 }
 

@@ -233,12 +233,14 @@ Result<Json> current_recipient(db::Session& s, const DocumentRow& d) {
     }
   }
   if (firm) {
-    auto r = s.query("SELECT name, vat_id, address FROM companies WHERE id = ?1", {*firm});
+    auto r = s.query("SELECT name, vat_id, address, leitweg_id FROM companies WHERE id = ?1", {*firm});
     if (!r) return r.error();
     if (!r->rows.empty()) {
       const auto& c = r->rows[0];
       out["company"] = text_of(c[0]);
       if (auto v = optional_text(c[1]); v && !v->empty()) out["vat_id"] = *v;
+      // The buyer reference of e-invoices to authorities (Leitweg-ID).
+      if (auto v = optional_text(c[3]); v && !v->empty()) out["buyer_reference"] = *v;
       Json firm_address = json_of(c[2], Json::object());
       // A firm's address wins over the person's: the document goes to the firm.
       if (firm_address.is_object() && !firm_address.empty()) {

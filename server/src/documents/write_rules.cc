@@ -391,6 +391,14 @@ std::vector<rest::TableRule> table_rules() {
   recurring.immutable = {"workspace_id"};
   recurring.check = check_recurring;
   rules.push_back(recurring);
+
+  // Layouts are read by every member of the company; they are written only through
+  // dokument_layout_speichern, which picks the level and checks the right there.
+  rest::TableRule layouts = rule("document_layouts", "");
+  layouts.scope = rest::Scope::Company;
+  layouts.scope_column = "unternehmen_id";
+  layouts.insertable = layouts.updatable = layouts.deletable = false;
+  rules.push_back(layouts);
   return rules;
 }
 

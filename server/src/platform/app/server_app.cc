@@ -28,6 +28,14 @@ json args_from_query(const http::HttpRequest& req) {
   return args;
 }
 
+// A file name for Content-Disposition: printable ASCII without quotes or backslashes
+// (the client saves under its own name anyway; this only labels the answer).
+std::string safe_file_name(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) out += (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') ? static_cast<char>(c) : '_';
+  return out;
+}
+
 std::string signature(std::string_view name, const json& args) {
   std::string list;
   for (const auto& [k, v] : args.items()) list += (list.empty() ? "" : ", ") + k;
@@ -226,6 +234,12 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
     answer = (*fn)(context, body);
   } catch (const std::exception&) {
     answer = rpc::FunctionAnswer{500, json{{"error", "Interner Fehler der Serverfunktion " + std::string(name) + "."}}};
+  }
+  if (answer.status < 400 && answer.file) {
+    http::HttpResponse file{answer.status, answer.content_type, {}, std::move(*answer.file)};
+    if (!answer.file_name.empty())
+      file.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + safe_file_name(answer.file_name) + "\"");
+    return file;
   }
   // A failure always names itself in `error`, which the interface shows.
   if (answer.status >= 400 && !(answer.body.is_object() && answer.body.contains("error")))

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,15 @@ struct Procedure {
 };
 
 struct FunctionAnswer {
+  FunctionAnswer() = default;
+  FunctionAnswer(int s, Json b) : status(s), body(std::move(b)) {}
+
   int status = 200;
   Json body;
+  // A file instead of JSON (a PDF, an XML): sent as is with this type and file name.
+  std::optional<std::string> file;
+  std::string content_type;
+  std::string file_name;
 };
 
 // What a server function sees of its request: the caller's rights, the database (a
