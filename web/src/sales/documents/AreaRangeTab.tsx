@@ -1,5 +1,6 @@
-// "Nummernkreis" of an area: shared with the company or its own, with a prefix before
-// the company's pattern. The server keeps a prefix under which numbers were issued.
+// The area tab "Belegkopf & Nummern": the letterhead, and the "Nummernkreis" of the
+// area: shared with the company or its own, with a prefix before the company's
+// pattern. The server keeps a prefix under which numbers were issued.
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { homeClient } from '../../core/backend/clientRegistry';
@@ -9,11 +10,21 @@ import { Button } from '../../shared/ui/Button';
 import { Card } from '../../shared/ui/Card';
 import { Input } from '../../shared/ui/Input';
 import { kindPlural } from './documentRules';
+import { LetterheadCard } from './letterhead/LetterheadCard';
 import { useRanges } from './settingsApi';
 
 export const normalizePrefix = (text: string) => text.replace(/[^A-Za-z0-9]/g, '').slice(0, 8);
 
 export default function AreaRangeTab() {
+  return (
+    <div className="space-y-4">
+      <LetterheadCard />
+      <RangeCard />
+    </div>
+  );
+}
+
+function RangeCard() {
   const { area } = useFrame();
   const qc = useQueryClient();
   const ranges = useRanges(area);
