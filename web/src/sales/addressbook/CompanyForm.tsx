@@ -32,6 +32,7 @@ export function CompanyForm({ area, company, onSaved, onBack }: { area: AreaRow;
     website: company?.website ?? '',
     vat_id: company?.vat_id ?? '',
     tax_number: company?.tax_number ?? '',
+    leitweg_id: company?.leitweg_id ?? '',
     address: { ...(company?.address ?? {}) },
     notes: company?.notes ?? '',
   });
@@ -86,6 +87,9 @@ export function CompanyForm({ area, company, onSaved, onBack }: { area: AreaRow;
         </Field>
         <Field id={id('tax')} label="Steuernummer">
           <Input id={id('tax')} value={draft.tax_number} onChange={(e) => set('tax_number', e.target.value)} />
+        </Field>
+        <Field id={id('leitweg')} label="Leitweg-ID / Käuferreferenz">
+          <Input id={id('leitweg')} value={draft.leitweg_id ?? ''} onChange={(e) => set('leitweg_id', e.target.value)} />
         </Field>
         <Field id={id('street')} label="Straße & Nr.">
           <Input id={id('street')} value={draft.address.street ?? ''} onChange={(e) => setAddress('street', e.target.value)} />

@@ -27,7 +27,7 @@ export function bookScope(area: AreaRow): BookScope {
 }
 
 const client = (area: AreaRow) => clientForArea(area.id);
-const kCompanyColumns = 'id,workspace_id,name,legal_name,vat_id,tax_number,website,address,notes,tags,created_at';
+const kCompanyColumns = 'id,workspace_id,name,legal_name,vat_id,tax_number,leitweg_id,website,address,notes,tags,created_at';
 
 export const bookKeys = {
   contacts: (s: BookScope) => ['contacts', s.id] as const,
@@ -257,6 +257,8 @@ export interface CompanyDraft {
   website: string;
   vat_id: string;
   tax_number: string;
+  /** Left out, the stored value stays. */
+  leitweg_id?: string;
   address: Address;
   notes: string;
   tags?: string[];
@@ -274,6 +276,7 @@ export async function saveCompany(area: AreaRow, draft: CompanyDraft): Promise<s
     notes: emptyToNull(draft.notes),
   };
   if (draft.tags !== undefined) row.tags = draft.tags;
+  if (draft.leitweg_id !== undefined) row.leitweg_id = emptyToNull(draft.leitweg_id);
   const c = client(area);
   if (draft.id) {
     delete row.workspace_id;

@@ -37,6 +37,8 @@ export interface CompanyRow {
   legal_name: string | null;
   vat_id: string | null;
   tax_number: string | null;
+  /** "Leitweg-ID / Käuferreferenz" for e-invoices to public buyers. */
+  leitweg_id?: string | null;
   website: string | null;
   address: Address | null;
   notes: string | null;
