@@ -100,7 +100,9 @@ class FontMeasure final : public TextMeasure {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
-    const double w = static_cast<double>(logical.width) / PANGO_SCALE;
+    // Pango spaces letters only between them; the contract counts the space after
+    // the last one too, as the PDF character spacing does.
+    const double w = static_cast<double>(logical.width) / PANGO_SCALE + (text.empty() ? 0 : letter_spacing);
     if (cache_.size() > 20000) cache_.clear();
     cache_.emplace(std::move(key), w);
     return w;
