@@ -296,6 +296,11 @@ class Placer {
   bool fresh_ = false;
 };
 
+// Recipient, lines, sums and legal notes always print, whatever the design says.
+bool optional_block(const std::string& name) {
+  return name == "fields" || name == "intro" || name == "payment" || name == "outro";
+}
+
 using Builder = std::optional<Block> (*)(const BlockInput&);
 const std::map<std::string, Builder>& builders() {
   static const std::map<std::string, Builder> kBuilders{
@@ -329,7 +334,7 @@ Result<DisplayList> lay_out(const PrintDocument& doc, const TextMeasure& measure
   const BlockInput in{doc, ts, page_room};
   for (const std::string& name : doc.design.block_order) {
     const auto it = builders().find(name);
-    if (it == builders().end() || doc.design.is_hidden(name)) continue;
+    if (it == builders().end() || (optional_block(name) && doc.design.is_hidden(name))) continue;
     if (auto block = it->second(in)) blocks.emplace_back(name, std::move(*block));
   }
 

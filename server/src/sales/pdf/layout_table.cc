@@ -72,7 +72,8 @@ std::optional<Block> items_block(const BlockInput& in) {
   Block block;
   block.gap = m.dpx(26);
   block.keep_together = false;
-  block.repeat.push_back(head);
+  // On a new page a row may continue mid-description: leave it some air under the head.
+  block.repeat.push_back(Chunk{head_h + m.dpx(6), head.draw});
   for (size_t n = 0; n < in.doc.items.size(); ++n) {
     const documents::ItemRow& item = in.doc.items[n];
     std::vector<std::string> lines = ts.wrap(item.description, body, desc_room);

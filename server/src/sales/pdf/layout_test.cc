@@ -298,11 +298,25 @@ TEST(Layout, DiscountRowAndHiddenBlocks) {
   doc.fields = {{"Projekt", "Umbau Nord"}};
   EXPECT_EQ(count(lay_out(doc), "abzüglich 12,50 % Rabatt"), 1);
   EXPECT_EQ(count(lay_out(doc), "Projekt"), 1);
-  doc.design.hidden = {"intro", "fields", "outro"};
+  doc.design.hidden = {"intro", "fields", "outro", "items", "totals"};  // the last two always print
   const DisplayList hidden = lay_out(doc);
+  EXPECT_EQ(count(hidden, "Leistung 1"), 1);
+  EXPECT_EQ(count(hidden, "Gesamtbetrag"), 1);
   EXPECT_EQ(count_prefix(hidden, "Wie besprochen"), 0);
   EXPECT_EQ(count(hidden, "Projekt"), 0);
   EXPECT_EQ(count_prefix(hidden, "Vielen Dank"), 0);
+}
+
+TEST(Layout, FooterThatLeavesNoRoomIsAnError) {
+  PrintDocument doc = invoice();
+  std::string name;
+  for (int i = 0; i < 600; ++i) name += "Firma ";
+  doc.issuer["name"] = name;
+  static const FixedMeasure measure;
+  auto list = layout_document(doc, measure);
+  ASSERT_FALSE(list.ok());
+  EXPECT_EQ(list.error().code, "pdf_layout");
+  EXPECT_EQ(list.error().message, "Die Fußzeile lässt auf der Seite keinen Platz für den Inhalt.");
 }
 
 TEST(CleanText, RemovesWhatTheFontsCannotPrint) {

@@ -60,7 +60,7 @@ double Metrics::baseline(double size, double h) const {
 }
 
 double Typesetter::width(std::string_view text, const Font& font) const {
-  return measure_.width(text, m_.design.serif, font.bold, font.size, font.letter_spacing);
+  return measure_.width(clean_text(text), m_.design.serif, font.bold, font.size, font.letter_spacing);
 }
 
 std::vector<std::string> Typesetter::wrap(std::string_view text, const Font& font,

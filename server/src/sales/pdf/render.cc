@@ -239,8 +239,10 @@ Result<std::string> render_pdf(const DisplayList& list, const std::string& title
 }
 
 Result<std::vector<std::string>> render_png(const DisplayList& list, double scale) {
-  if (!(scale > 0 && scale <= 8)) {
-    return make_error("pdf_render", "Der Maßstab der Vorschau muss zwischen 0 und 8 liegen.", std::to_string(scale));
+  // Four pixels per point already give a sharp 2382 × 3368 page of 32 MB.
+  if (!(scale > 0 && scale <= 4)) {
+    return make_error("pdf_render", "Der Maßstab der Vorschau muss größer als 0 und höchstens 4 sein.",
+                      std::to_string(scale));
   }
   const int w = static_cast<int>(std::ceil(list.width * scale - 1e-9));
   const int h = static_cast<int>(std::ceil(list.height * scale - 1e-9));
