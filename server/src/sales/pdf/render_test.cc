@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sales/pdf/layout.h"
 
@@ -239,12 +240,50 @@ TEST(GoldenPng, SerifDesignWithLogoRightAndRecipientRight) {
   doc.document.total_tax_cents = Cents(0);
   doc.document.total_gross_cents = Cents(104055);
   doc.document.legal_notes = {"Gemäß § 19 UStG wird keine Umsatzsteuer berechnet."};
+  doc.fields = {{"Projekt", "Umbau Nord"}, {"Bestellnummer des Kunden", "4711-0815"}};
+  // A logo of two boxes, twice as wide as high, drawn by the renderer itself.
+  DisplayList logo;
+  logo.width = 120;
+  logo.height = 60;
+  BoxItem ring;
+  ring.w = ring.h = 60;
+  ring.radius = 30;
+  ring.filled = true;
+  ring.fill = Colour{0.06, 0.46, 0.43, 1};
+  BoxItem bar = ring;
+  bar.x = 66;
+  bar.y = 20;
+  bar.w = 54;
+  bar.h = 20;
+  bar.radius = 4;
+  logo.pages.push_back(Page{{ring, bar}});
+  doc.logo_png = render_png(logo, 1).value().at(0);
   const auto measure = make_font_measure();
   auto list = layout_document(doc, *measure);
   ASSERT_TRUE(list.ok()) << list.error().message;
   auto pngs = render_png(*list, 1);
   ASSERT_TRUE(pngs.ok());
   expect_matches_golden(pngs->at(0), "serif_small_business_page.png");
+}
+
+TEST(RenderPng, ThreadsDrawTheSamePages) {
+  const auto measure = make_font_measure();
+  auto list = layout_document(sample_invoice(), *measure);
+  ASSERT_TRUE(list.ok());
+  std::vector<std::string> first(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < first.size(); ++t) {
+    threads.emplace_back([&, t] {
+      // Each thread measures with its own measurer, as the server's workers do.
+      const auto own = make_font_measure();
+      auto laid = layout_document(sample_invoice(), *own);
+      auto pngs = laid.ok() ? render_png(*laid, 0.5) : Result<std::vector<std::string>>(laid.error());
+      if (pngs.ok() && render_pdf(*laid, "x").ok()) first[t] = pngs->at(0);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string expected = render_png(*list, 0.5).value().at(0);
+  for (const std::string& png : first) EXPECT_TRUE(png == expected);
 }
 
 }  // namespace
