@@ -76,7 +76,14 @@ std::optional<Block> items_block(const BlockInput& in) {
   block.repeat.push_back(Chunk{head_h + m.dpx(6), head.draw});
   for (size_t n = 0; n < in.doc.items.size(); ++n) {
     const documents::ItemRow& item = in.doc.items[n];
-    std::vector<std::string> lines = ts.wrap(item.description, body, desc_room);
+    // Blank lines at the ends of a description are typing leftovers, not layout.
+    const std::string description = clean_text(item.description);
+    const size_t first_char = description.find_first_not_of(" \n");
+    const std::string trimmed =
+        first_char == std::string::npos
+            ? std::string()
+            : description.substr(first_char, description.find_last_not_of(" \n") - first_char + 1);
+    std::vector<std::string> lines = ts.wrap(trimmed, body, desc_room);
     const bool discount = is_nonzero(item.discount_percent);
     const std::string unit = clean_text(item.unit);
     const std::string quantity = print_decimal(item.quantity) + (unit.empty() ? "" : " " + unit);

@@ -240,6 +240,18 @@ TEST(Layout, SingleWordWiderThanTheLineStaysWhole) {
   EXPECT_NE(std::find(t.begin(), t.end(), "danach"), t.end());
 }
 
+TEST(Layout, BlankLinesAroundADescriptionTakeNoRoom) {
+  const auto baseline_of = [](const DisplayList& list, const std::string& text) {
+    for (const Item& i : list.pages.at(0).items)
+      if (const auto* run = std::get_if<TextRun>(&i); run && run->text == text) return run->baseline;
+    return -1.0;
+  };
+  PrintDocument doc = invoice(2);
+  const double plain = baseline_of(lay_out(doc), "Leistung 2");
+  doc.items[0].description = "\n  Leistung 1 \n\n";
+  EXPECT_DOUBLE_EQ(baseline_of(lay_out(doc), "Leistung 2"), plain);
+}
+
 TEST(Layout, PicturesAndTheTypographicMinusAreCleaned) {
   PrintDocument doc = invoice(0);
   doc.items.push_back(item("Rabatt \xE2\x88\x92" "5 \xF0\x9F\x8E\x89 Aktion"));  // U+2212, U+1F389

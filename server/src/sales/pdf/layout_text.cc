@@ -11,14 +11,16 @@ namespace velkor::pdf::detail {
 
 Colour hex_colour(std::string_view hex, double alpha) {
   if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
-  if (hex.size() != 6) return Colour{0.43, 0.16, 0.85, alpha};  // #6d28d9
+  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+    hex = "6d28d9";  // the accent of last resort
+  }
   const auto channel = [&](size_t at) {
     int value = 0;
     for (size_t k = at; k < at + 2; ++k) {
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(hex[k])));
       value = value * 16 + (c >= 'a' ? c - 'a' + 10 : c - '0');
     }
-    return std::clamp(value, 0, 255) / 255.0;
+    return value / 255.0;
   };
   return Colour{channel(0), channel(2), channel(4), alpha};
 }
