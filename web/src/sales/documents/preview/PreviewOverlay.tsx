@@ -41,7 +41,7 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
 
   const toggleDesign = () => {
     if (panel) setPanel(null);
-    else if (preview.data) setPanel({ design: preview.data.design, basis: preview.data.basis, start: preview.data.design });
+    else if (preview.data && !preview.isPlaceholderData) setPanel({ design: preview.data.design, basis: preview.data.basis, start: preview.data.design });
   };
   const print = async () => {
     setPrinting(true);
@@ -62,7 +62,7 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
         <h2 className="mr-auto text-base font-semibold">Vorschau · {d.number ?? 'Entwurf'}</h2>
         {preview.isFetching ? <Loader2 size={16} aria-label="Vorschau wird aktualisiert" className="animate-spin text-fg-muted" /> : null}
         {draft ? (
-          <Button aria-pressed={panel !== null} disabled={!panel && !preview.data} onClick={toggleDesign}>
+          <Button aria-pressed={panel !== null} disabled={!panel && (!preview.data || preview.isPlaceholderData)} onClick={toggleDesign}>
             <Palette size={16} aria-hidden />
             {panel ? 'Design schließen' : 'Design'}
           </Button>
