@@ -18,7 +18,10 @@ enum class CiiProfile {
 
 // Fails with "P0001" "Belegart „⟨Kind⟩" ist kein Steuerdokument und darf nicht als
 // E-Rechnung erzeugt werden. Zulässig: invoice, credit_note, cancellation." for other
-// kinds, and when the document has no number.
+// kinds, and when the document has no number ("Die E-Rechnung entsteht erst beim
+// Finalisieren — dieser Beleg hat noch keine Nummer.") or no issue date. Text that XML
+// 1.0 forbids is dropped; a country no code is known for falls back to the prefix of
+// the party's VAT id, else DE, so a frozen document always gets its e-invoice.
 Result<std::string> cii_invoice_xml(const PrintDocument& doc, CiiProfile profile);
 
 // UN/ECE Recommendation 20 code of a unit ("Std" → "HUR", "Stück " → "H87", else "C62").

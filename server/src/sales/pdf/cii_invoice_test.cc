@@ -167,6 +167,11 @@ TEST(CiiInvoice, IntraCommunitySupplyNamesCountryAndDateOfSupply) {
   EXPECT_EQ(at(p->xml, "//ram:ActualDeliverySupplyChainEvent//udt:DateTimeString"), "20260302");
   EXPECT_EQ(at(p->xml, "//ram:BuyerTradeParty/ram:SpecifiedTaxRegistration/ram:ID"), "ATU12345678");
 
+  // A country name without a known code takes the prefix of the buyer's VAT id.
+  PrintDocument unknown = sample("innergemeinschaftlich");
+  unknown.recipient["address"]["country"] = "Republik Österreich";
+  EXPECT_EQ(at(parse(unknown)->xml, "//ram:ShipToTradeParty/ram:PostalTradeAddress/ram:CountryID"), "AT");
+
   // Other documents without a delivery date keep the delivery element empty.
   PrintDocument plain = sample("rechnung");
   plain.document.delivery_date.reset();
