@@ -156,8 +156,8 @@ double draw_header(Page& page, const PrintDocument& doc, const Typesetter& ts) {
   for (const auto& l : name_lines) column_w = std::max(column_w, ts.width(l, name_font));
   for (const auto& l : address_lines) column_w = std::max(column_w, ts.width(l, address_font));
   const double name_lh = m.issuer_name * 1.25, address_lh = m.line(m.issuer_address);
-  const double column_h = static_cast<double>(name_lines.size()) * name_lh +
-                          static_cast<double>(address_lines.size()) * address_lh;
+  const double column_h =
+      static_cast<double>(name_lines.size()) * name_lh + static_cast<double>(address_lines.size()) * address_lh;
 
   double logo_x = 0, column_x = 0;
   if (d.logo_right) {
@@ -304,9 +304,8 @@ bool optional_block(const std::string& name) {
 using Builder = std::optional<Block> (*)(const BlockInput&);
 const std::map<std::string, Builder>& builders() {
   static const std::map<std::string, Builder> kBuilders{
-      {"parties", parties_block}, {"fields", fields_block},   {"intro", intro_block},
-      {"items", items_block},     {"totals", totals_block},   {"legal", legal_block},
-      {"payment", payment_block}, {"outro", outro_block}};
+      {"parties", parties_block}, {"fields", fields_block}, {"intro", intro_block},     {"items", items_block},
+      {"totals", totals_block},   {"legal", legal_block},   {"payment", payment_block}, {"outro", outro_block}};
   return kBuilders;
 }
 

@@ -46,8 +46,8 @@ Group columns_group(std::vector<Line> a, std::vector<Line> b, double page_room) 
   return g;
 }
 
-void add_wrapped(std::vector<Line>& out, const Typesetter& ts, std::string_view text, double x,
-                 double width, const Font& font, Colour colour) {
+void add_wrapped(std::vector<Line>& out, const Typesetter& ts, std::string_view text, double x, double width,
+                 const Font& font, Colour colour) {
   const double lh = ts.metrics().line(font.size);
   for (std::string& line : ts.wrap(text, font, width)) {
     out.push_back(Line{lh, [&ts, line = std::move(line), x, lh, font, colour](Page& page, double top) {
@@ -56,9 +56,7 @@ void add_wrapped(std::vector<Line>& out, const Typesetter& ts, std::string_view 
   }
 }
 
-std::string date_text(const std::optional<CivilDate>& date) {
-  return date ? format_german(*date) : std::string("—");
-}
+std::string date_text(const std::optional<CivilDate>& date) { return date ? format_german(*date) : std::string("—"); }
 
 std::string trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -78,8 +76,8 @@ std::string join_nonempty(const std::vector<std::string>& parts, std::string_vie
 }
 
 // A text block of wrapped lines over the full text width.
-std::optional<Block> paragraph_block(const BlockInput& in, const std::optional<std::string>& text,
-                                     double gap, double below, Colour colour) {
+std::optional<Block> paragraph_block(const BlockInput& in, const std::optional<std::string>& text, double gap,
+                                     double below, Colour colour) {
   if (!text || trimmed(*text).empty()) return std::nullopt;
   const Metrics& m = in.ts.metrics();
   const Font font{m.body};
@@ -99,10 +97,9 @@ std::optional<Block> parties_block(const BlockInput& in) {
 
   // The meta column: label left in the meta colour, value bold and right-aligned.
   std::vector<std::pair<std::string, std::string>> meta;
-  meta.emplace_back(clean_text(doc.kind_label.empty() ? "Beleg" : doc.kind_label) + "-Nr.",
-                    doc.document.number && !trimmed(*doc.document.number).empty()
-                        ? trimmed(*doc.document.number)
-                        : std::string("—"));
+  meta.emplace_back(
+      clean_text(doc.kind_label.empty() ? "Beleg" : doc.kind_label) + "-Nr.",
+      doc.document.number && !trimmed(*doc.document.number).empty() ? trimmed(*doc.document.number) : std::string("—"));
   meta.emplace_back("Datum", date_text(doc.document.issue_date));
   if (doc.tax_document) {
     const auto& service = doc.document.delivery_date ? doc.document.delivery_date : doc.document.issue_date;
@@ -128,10 +125,11 @@ std::optional<Block> parties_block(const BlockInput& in) {
   std::vector<Line> right;
   const double meta_h = m.line(m.body) + 2 * m.px(2);
   for (const auto& [label, value] : meta) {
-    right.push_back(Line{meta_h, [&ts, label, value, meta_x, meta_w, meta_h, meta_label, meta_value](Page& page, double top) {
-                           page.items.push_back(ts.run(label, meta_x, top, meta_h, meta_label, meta_colour()));
-                           page.items.push_back(ts.run_right(value, meta_x + meta_w, top, meta_h, meta_value, kBody));
-                         }});
+    right.push_back(
+        Line{meta_h, [&ts, label, value, meta_x, meta_w, meta_h, meta_label, meta_value](Page& page, double top) {
+               page.items.push_back(ts.run(label, meta_x, top, meta_h, meta_label, meta_colour()));
+               page.items.push_back(ts.run_right(value, meta_x + meta_w, top, meta_h, meta_value, kBody));
+             }});
   }
 
   // The recipient column under its label.
@@ -192,11 +190,12 @@ std::optional<Block> fields_block(const BlockInput& in) {
       const std::string label = i < labels.size() ? labels[i] : std::string();
       const std::string value = i < values.size() ? values[i] : std::string();
       const double h = lh + (i + 1 == n && r + 1 < rows.size() ? m.px(3) : 0);
-      group.chunks.push_back(Chunk{h, [&ts, &m, label, value, lh, label_col, label_font, value_font](Page& page, double top) {
-                                     if (!label.empty()) page.items.push_back(ts.run(label, m.left, top, lh, label_font, m.accent));
-                                     if (!value.empty())
-                                       page.items.push_back(ts.run(value, m.left + label_col, top, lh, value_font, kBody));
-                                   }});
+      group.chunks.push_back(
+          Chunk{h, [&ts, &m, label, value, lh, label_col, label_font, value_font](Page& page, double top) {
+                  if (!label.empty()) page.items.push_back(ts.run(label, m.left, top, lh, label_font, m.accent));
+                  if (!value.empty())
+                    page.items.push_back(ts.run(value, m.left + label_col, top, lh, value_font, kBody));
+                }});
     }
   }
   block.groups.push_back(std::move(group));
@@ -234,7 +233,8 @@ std::optional<Block> legal_block(const BlockInput& in) {
   group.chunks.push_back(Chunk{inset_y, [](Page&, double) {}});
   for (size_t i = 0; i < notes.size(); ++i) {
     if (i > 0) group.chunks.push_back(Chunk{m.px(3), [](Page&, double) {}});
-    Group lines = text_group(ts, ts.wrap(notes[i], font, m.width - 2 * inset_x), m.left + inset_x, font, legal_colour());
+    Group lines =
+        text_group(ts, ts.wrap(notes[i], font, m.width - 2 * inset_x), m.left + inset_x, font, legal_colour());
     for (Chunk& c : lines.chunks) group.chunks.push_back(std::move(c));
   }
   group.chunks.push_back(Chunk{inset_y, [](Page&, double) {}});
@@ -276,13 +276,14 @@ std::optional<Block> payment_block(const BlockInput& in) {
     const bool own_line = ts.width(lines.back(), font) + space + ref_w > m.width;
     for (size_t i = 0; i < lines.size(); ++i) {
       const bool last = i + 1 == lines.size();
-      group.chunks.push_back(Chunk{lh, [&ts, &m, text = lines[i], last, own_line, reference, font, bold, lh, space](Page& page, double top) {
-                                     page.items.push_back(ts.run(text, m.left, top, lh, font, payment_colour()));
-                                     if (last && !own_line) {
-                                       const double x = m.left + ts.width(text, font) + space;
-                                       page.items.push_back(ts.run(reference, x, top, lh, bold, kBody));
-                                     }
-                                   }});
+      group.chunks.push_back(Chunk{
+          lh, [&ts, &m, text = lines[i], last, own_line, reference, font, bold, lh, space](Page& page, double top) {
+            page.items.push_back(ts.run(text, m.left, top, lh, font, payment_colour()));
+            if (last && !own_line) {
+              const double x = m.left + ts.width(text, font) + space;
+              page.items.push_back(ts.run(reference, x, top, lh, bold, kBody));
+            }
+          }});
     }
     if (own_line) {
       group.chunks.push_back(Chunk{lh, [&ts, &m, reference, bold, lh](Page& page, double top) {

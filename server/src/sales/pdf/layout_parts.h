@@ -16,8 +16,8 @@
 
 namespace velkor::pdf::detail {
 
-inline constexpr double kPx = 0.75;             // pt per CSS pixel
-inline constexpr double kMm = 72.0 / 25.4;      // pt per millimetre
+inline constexpr double kPx = 0.75;         // pt per CSS pixel
+inline constexpr double kMm = 72.0 / 25.4;  // pt per millimetre
 
 Colour hex_colour(std::string_view hex, double alpha = 1);
 inline constexpr Colour kBody{0.09, 0.09, 0.11};
@@ -46,13 +46,12 @@ struct Metrics {
   Colour accent;
   double page_w = 595.28, page_h = 841.89;
   double left = 0, right = 0, width = 0;  // text area
-  double top = 0;                          // top margin
-  double bottom_margin = 0;                // bottom margin
+  double top = 0;                         // top margin
+  double bottom_margin = 0;               // bottom margin
 
   double heading_factor = 1;
-  double body = 0, issuer_name = 0, issuer_address = 0, kind_title = 0, number = 0,
-         label = 0, own_fields = 0, table_body = 0, table_head = 0, grand = 0, legal = 0,
-         footer = 0;
+  double body = 0, issuer_name = 0, issuer_address = 0, kind_title = 0, number = 0, label = 0, own_fields = 0,
+         table_body = 0, table_head = 0, grand = 0, legal = 0, footer = 0;
   double radius = 0;  // corner radius of boxes
 
   // Line height of text of this size: size × 1.6 × density.
@@ -74,11 +73,10 @@ class Typesetter {
   // than the line stays whole on its own line. Input is cleaned first.
   std::vector<std::string> wrap(std::string_view text, const Font& font, double max_width) const;
   // A run with its baseline centred in a line box whose top is `box_top`.
-  TextRun run(std::string text, double x, double box_top, double box_h, const Font& font,
-              Colour colour) const;
+  TextRun run(std::string text, double x, double box_top, double box_h, const Font& font, Colour colour) const;
   // Same, right-aligned at `right_x`.
-  TextRun run_right(std::string text, double right_x, double box_top, double box_h,
-                    const Font& font, Colour colour) const;
+  TextRun run_right(std::string text, double right_x, double box_top, double box_h, const Font& font,
+                    Colour colour) const;
 
   const Metrics& metrics() const { return m_; }
 
@@ -128,8 +126,8 @@ std::optional<Block> payment_block(const BlockInput& in);
 std::optional<Block> outro_block(const BlockInput& in);
 
 // A paragraph of wrapped lines as one group, one chunk per line.
-Group text_group(const Typesetter& ts, const std::vector<std::string>& lines, double x,
-                 const Font& font, Colour colour);
+Group text_group(const Typesetter& ts, const std::vector<std::string>& lines, double x, const Font& font,
+                 Colour colour);
 
 // Upper case code point by code point (ä → Ä; ß stays, as it has no one-letter twin).
 std::string upper_case(std::string_view utf8);

@@ -16,8 +16,8 @@ bool is_nonzero(const std::string& decimal_text) {
 // Categories whose rate is 0 by their nature: a "zzgl. 0% USt" row would only
 // mislead, the legal note says why no tax is charged.
 bool is_untaxed_category(const std::string& category) {
-  return category == "small_business" || category == "exempt" || category == "zero" ||
-         category == "reverse_charge" || category == "intra_community";
+  return category == "small_business" || category == "exempt" || category == "zero" || category == "reverse_charge" ||
+         category == "intra_community";
 }
 
 struct Columns {
@@ -96,23 +96,23 @@ std::optional<Block> items_block(const BlockInput& in) {
       const bool first = i == 0;
       const bool end = i + 1 == lines.size() && !discount;
       const double h = lh + (first ? inset : 0) + (end ? inset : 0);
-      row.chunks.push_back(Chunk{h, [&ts, &m, col, text = lines[i], first, end, last_row, n, quantity, item, body, bold, lh,
-                                     inset](Page& page, double top) {
-                                   const double y = top + (first ? inset : 0);
-                                   if (first) {
-                                     page.items.push_back(ts.run(std::to_string(n + 1), col.pos_x, y, lh, body, muted_colour()));
-                                     page.items.push_back(ts.run_right(quantity, col.qty_right, y, lh, body, kBody));
-                                     page.items.push_back(
-                                         ts.run_right(format_eur(item.unit_price_net_cents), col.price_right, y, lh, body, kBody));
-                                     page.items.push_back(
-                                         ts.run_right(format_eur(item.line_net_cents), col.amount_right, y, lh, bold, kBody));
-                                   }
-                                   if (!text.empty()) page.items.push_back(ts.run(text, col.desc_x, y, lh, body, kBody));
-                                   if (end && !last_row) {
-                                     const double sep = y + lh + inset;
-                                     page.items.push_back(LineItem{m.left, sep, m.right, sep, 0.75, kSeparator});
-                                   }
-                                 }});
+      row.chunks.push_back(Chunk{
+          h, [&ts, &m, col, text = lines[i], first, end, last_row, n, quantity, item, body, bold, lh, inset](
+                 Page& page, double top) {
+            const double y = top + (first ? inset : 0);
+            if (first) {
+              page.items.push_back(ts.run(std::to_string(n + 1), col.pos_x, y, lh, body, muted_colour()));
+              page.items.push_back(ts.run_right(quantity, col.qty_right, y, lh, body, kBody));
+              page.items.push_back(
+                  ts.run_right(format_eur(item.unit_price_net_cents), col.price_right, y, lh, body, kBody));
+              page.items.push_back(ts.run_right(format_eur(item.line_net_cents), col.amount_right, y, lh, bold, kBody));
+            }
+            if (!text.empty()) page.items.push_back(ts.run(text, col.desc_x, y, lh, body, kBody));
+            if (end && !last_row) {
+              const double sep = y + lh + inset;
+              page.items.push_back(LineItem{m.left, sep, m.right, sep, 0.75, kSeparator});
+            }
+          }});
     }
     if (discount) {
       const std::string text = "abzüglich " + print_decimal(item.discount_percent) + " % Rabatt";
@@ -141,10 +141,11 @@ std::optional<Block> totals_block(const BlockInput& in) {
 
   Group group;
   const auto add_row = [&](std::string label, Cents amount, Colour colour) {
-    group.chunks.push_back(Chunk{row_h, [&ts, &m, x, label = std::move(label), amount, colour, body, row_h](Page& page, double top) {
-                                   page.items.push_back(ts.run(label, x, top, row_h, body, colour));
-                                   page.items.push_back(ts.run_right(format_eur(amount), m.right, top, row_h, body, colour));
-                                 }});
+    group.chunks.push_back(
+        Chunk{row_h, [&ts, &m, x, label = std::move(label), amount, colour, body, row_h](Page& page, double top) {
+                page.items.push_back(ts.run(label, x, top, row_h, body, colour));
+                page.items.push_back(ts.run_right(format_eur(amount), m.right, top, row_h, body, colour));
+              }});
   };
   add_row("Nettobetrag", d.total_net_cents, kBody);
   if (!in.doc.small_business) {
@@ -157,32 +158,33 @@ std::optional<Block> totals_block(const BlockInput& in) {
   const Font grand{m.grand, true};
   const double gap = m.px(12);
   const double box_h = m.line(m.grand) + 2 * m.px(14);
-  group.chunks.push_back(Chunk{gap + box_h, [&ts, &m, x, box_w, gap, box_h, grand, gross = d.total_gross_cents](Page& page, double top) {
-                                 BoxItem box;
-                                 box.x = x;
-                                 box.y = top + gap;
-                                 box.w = box_w;
-                                 box.h = box_h;
-                                 box.radius = m.radius;
-                                 box.filled = true;
-                                 box.fill = Colour{m.accent.r, m.accent.g, m.accent.b, 0.10};
-                                 box.framed = true;
-                                 box.frame = Colour{m.accent.r, m.accent.g, m.accent.b, 0.42};
-                                 box.frame_width = m.px(1);
-                                 page.items.push_back(box);
-                                 // The bar follows the straight part of the left edge.
-                                 BoxItem bar;
-                                 bar.x = x;
-                                 bar.y = box.y + m.radius * 0.5;
-                                 bar.w = m.px(4);
-                                 bar.h = box_h - m.radius;
-                                 bar.radius = m.px(2);
-                                 bar.filled = true;
-                                 bar.fill = m.accent;
-                                 page.items.push_back(bar);
-                                 page.items.push_back(ts.run("Gesamtbetrag", x + m.px(16), box.y, box_h, grand, m.accent));
-                                 page.items.push_back(ts.run_right(format_eur(gross), x + box_w - m.px(16), box.y, box_h, grand, m.accent));
-                               }});
+  group.chunks.push_back(Chunk{
+      gap + box_h, [&ts, &m, x, box_w, gap, box_h, grand, gross = d.total_gross_cents](Page& page, double top) {
+        BoxItem box;
+        box.x = x;
+        box.y = top + gap;
+        box.w = box_w;
+        box.h = box_h;
+        box.radius = m.radius;
+        box.filled = true;
+        box.fill = Colour{m.accent.r, m.accent.g, m.accent.b, 0.10};
+        box.framed = true;
+        box.frame = Colour{m.accent.r, m.accent.g, m.accent.b, 0.42};
+        box.frame_width = m.px(1);
+        page.items.push_back(box);
+        // The bar follows the straight part of the left edge.
+        BoxItem bar;
+        bar.x = x;
+        bar.y = box.y + m.radius * 0.5;
+        bar.w = m.px(4);
+        bar.h = box_h - m.radius;
+        bar.radius = m.px(2);
+        bar.filled = true;
+        bar.fill = m.accent;
+        page.items.push_back(bar);
+        page.items.push_back(ts.run("Gesamtbetrag", x + m.px(16), box.y, box_h, grand, m.accent));
+        page.items.push_back(ts.run_right(format_eur(gross), x + box_w - m.px(16), box.y, box_h, grand, m.accent));
+      }});
 
   Block block;
   block.gap = m.dpx(22);

@@ -53,8 +53,8 @@ PrintDocument invoice(size_t lines = 2) {
   doc.recipient = {{"company", "Muster GmbH"},
                    {"name", "Erika Musterfrau"},
                    {"address", {{"street", "Beispielstraße 1"}, {"zip", "10115"}, {"city", "Berlin"}}}};
-  doc.issuer = {{"name", "Müller Beratung"}, {"street", "Hauptstraße 5"}, {"zip", "80331"}, {"city", "München"},
-                {"tax_number", "143/123/45678"},   {"iban", "DE02120300000000202051"}};
+  doc.issuer = {{"name", "Müller Beratung"}, {"street", "Hauptstraße 5"},     {"zip", "80331"},
+                {"city", "München"},         {"tax_number", "143/123/45678"}, {"iban", "DE02120300000000202051"}};
   return doc;
 }
 
@@ -139,7 +139,8 @@ TEST(Layout, TableBreaksBetweenRowsAndRepeatsItsHead) {
   // Every page that holds lines starts them under a head; no row is cut in two.
   for (size_t p = 0; p < list.pages.size(); ++p) {
     const auto t = texts(list.pages[p]);
-    const bool has_rows = std::any_of(t.begin(), t.end(), [](const std::string& s) { return s.starts_with("Leistung "); });
+    const bool has_rows =
+        std::any_of(t.begin(), t.end(), [](const std::string& s) { return s.starts_with("Leistung "); });
     EXPECT_EQ(std::count(t.begin(), t.end(), "Beschreibung"), has_rows ? 1 : 0) << "page " << p + 1;
   }
   for (int n = 1; n <= 40; ++n) {
@@ -160,8 +161,8 @@ TEST(Layout, SumsLegalNotesPaymentAndClosingStayTogether) {
     if (sums == last_row) continue;
     found = true;
     EXPECT_EQ(sums, last_row + 1);
-    for (const char* part : {"Gesamtbetrag", "Es gelten unsere AGB.", "Zahlbar innerhalb", "Bitte bei der Überweisung",
-                             "Vielen Dank"}) {
+    for (const char* part :
+         {"Gesamtbetrag", "Es gelten unsere AGB.", "Zahlbar innerhalb", "Bitte bei der Überweisung", "Vielen Dank"}) {
       EXPECT_EQ(page_of(list, part), sums) << part;
     }
     EXPECT_EQ(count(list, "Es gelten unsere AGB."), 1);  // notes are de-duplicated
@@ -254,7 +255,9 @@ TEST(Layout, BlankLinesAroundADescriptionTakeNoRoom) {
 
 TEST(Layout, PicturesAndTheTypographicMinusAreCleaned) {
   PrintDocument doc = invoice(0);
-  doc.items.push_back(item("Rabatt \xE2\x88\x92" "5 \xF0\x9F\x8E\x89 Aktion"));  // U+2212, U+1F389
+  doc.items.push_back(
+      item("Rabatt \xE2\x88\x92"
+           "5 \xF0\x9F\x8E\x89 Aktion"));  // U+2212, U+1F389
   const DisplayList list = lay_out(doc);
   EXPECT_EQ(count(list, "Rabatt -5 Aktion"), 1);
 }
@@ -266,10 +269,10 @@ TEST(Layout, HeaderTitleMonogramAndMeta) {
   doc.logo_png = "kein PNG";
   const DisplayList list = lay_out(doc);
   const auto t = texts(list.pages.at(0));
-  for (const char* expected : {"BESTÄTIGUNG", "RE-2026-0042", "MÜ", "Bestätigung-Nr.", "Datum", "14.12.2026", "Fällig",
-                               "28.12.2026", "EMPFÄNGER", "Muster GmbH", "10115 Berlin", "Hauptstraße 5 · 80331 München",
-                               "Deutschland", "Steuernummer: 143/123/45678", "IBAN: DE02120300000000202051",
-                               "2 Std", "50,00 €", "100,00 €", "238,00 €"}) {
+  for (const char* expected :
+       {"BESTÄTIGUNG", "RE-2026-0042", "MÜ", "Bestätigung-Nr.", "Datum", "14.12.2026", "Fällig", "28.12.2026",
+        "EMPFÄNGER", "Muster GmbH", "10115 Berlin", "Hauptstraße 5 · 80331 München", "Deutschland",
+        "Steuernummer: 143/123/45678", "IBAN: DE02120300000000202051", "2 Std", "50,00 €", "100,00 €", "238,00 €"}) {
     EXPECT_NE(std::find(t.begin(), t.end(), expected), t.end()) << expected;
   }
   // Not a tax document and no delivery date: no service date.
@@ -295,7 +298,8 @@ TEST(Layout, ReadableLogoIsPlacedWithinItsLimits) {
   doc.logo_png = png->at(0);
   const DisplayList list = lay_out(doc);
   const auto& items = list.pages.at(0).items;
-  const auto it = std::find_if(items.begin(), items.end(), [](const Item& i) { return std::holds_alternative<ImageItem>(i); });
+  const auto it =
+      std::find_if(items.begin(), items.end(), [](const Item& i) { return std::holds_alternative<ImageItem>(i); });
   ASSERT_NE(it, items.end());
   const auto& image = std::get<ImageItem>(*it);
   EXPECT_NEAR(image.w, 165, 1e-6);  // 220 px wide at most
@@ -333,11 +337,13 @@ TEST(Layout, FooterThatLeavesNoRoomIsAnError) {
 
 TEST(CleanText, RemovesWhatTheFontsCannotPrint) {
   const std::map<std::string, std::string> cases{
-      {"a\xE2\x88\x92" "b", "a-b"},                          // U+2212 minus
-      {"10\xE2\x80\xAF%", "10 %"},                           // U+202F narrow no-break space
-      {"x\x01y\x7Fz", "xyz"},                                // control characters
-      {"Zeile 1\nZeile 2", "Zeile 1\nZeile 2"},              // line breaks stay
-      {"a\r\nb\rc", "a\nb\nc"},                              // Windows and old Mac line ends
+      {"a\xE2\x88\x92"
+       "b",
+       "a-b"},                                   // U+2212 minus
+      {"10\xE2\x80\xAF%", "10 %"},               // U+202F narrow no-break space
+      {"x\x01y\x7Fz", "xyz"},                    // control characters
+      {"Zeile 1\nZeile 2", "Zeile 1\nZeile 2"},  // line breaks stay
+      {"a\r\nb\rc", "a\nb\nc"},                  // Windows and old Mac line ends
       {"a\tb", "a b"},
       {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ok", " ok"},        // thumbs up with skin tone
       {"\xE2\x9D\xA4\xEF\xB8\x8F Liebe", " Liebe"},          // heart + variation selector
@@ -352,8 +358,8 @@ TEST(CleanText, RemovesWhatTheFontsCannotPrint) {
 
 TEST(PrintDecimal, WholeNumbersWithoutDecimalsElseTwo) {
   const std::map<std::string, std::string> cases{
-      {"1", "1"},       {"19.00", "19"},  {"2.5", "2,50"},    {"0.333", "0,33"}, {"0.005", "0,01"},
-      {"1.999", "2"},   {"-1.5", "-1,50"}, {"1000", "1000"},  {"abc", "abc"},
+      {"1", "1"},     {"19.00", "19"},   {"2.5", "2,50"},  {"0.333", "0,33"}, {"0.005", "0,01"},
+      {"1.999", "2"}, {"-1.5", "-1,50"}, {"1000", "1000"}, {"abc", "abc"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(print_decimal(input), expected) << input;
 }

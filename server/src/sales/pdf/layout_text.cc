@@ -25,14 +25,28 @@ Colour hex_colour(std::string_view hex, double alpha) {
   return Colour{channel(0), channel(2), channel(4), alpha};
 }
 
-const Colour& payment_colour() { static const Colour c = hex_colour("#333333"); return c; }
-const Colour& meta_colour() { static const Colour c = hex_colour("#6b6b6b"); return c; }
-const Colour& muted_colour() { static const Colour c = hex_colour("#999999"); return c; }
-const Colour& legal_colour() { static const Colour c = hex_colour("#555555"); return c; }
-const Colour& discount_colour() { static const Colour c = hex_colour("#737380"); return c; }
+const Colour& payment_colour() {
+  static const Colour c = hex_colour("#333333");
+  return c;
+}
+const Colour& meta_colour() {
+  static const Colour c = hex_colour("#6b6b6b");
+  return c;
+}
+const Colour& muted_colour() {
+  static const Colour c = hex_colour("#999999");
+  return c;
+}
+const Colour& legal_colour() {
+  static const Colour c = hex_colour("#555555");
+  return c;
+}
+const Colour& discount_colour() {
+  static const Colour c = hex_colour("#737380");
+  return c;
+}
 
-Metrics::Metrics(const Design& d, const std::string& accent_hex)
-    : design(d), accent(hex_colour(accent_hex)) {
+Metrics::Metrics(const Design& d, const std::string& accent_hex) : design(d), accent(hex_colour(accent_hex)) {
   left = d.margin_x * kMm;
   right = page_w - left;
   width = right - left;
@@ -65,8 +79,7 @@ double Typesetter::width(std::string_view text, const Font& font) const {
   return measure_.width(clean_text(text), m_.design.serif, font.bold, font.size, font.letter_spacing);
 }
 
-std::vector<std::string> Typesetter::wrap(std::string_view text, const Font& font,
-                                          double max_width) const {
+std::vector<std::string> Typesetter::wrap(std::string_view text, const Font& font, double max_width) const {
   const std::string clean = clean_text(text);
   std::vector<std::string> lines;
   size_t start = 0;
@@ -99,8 +112,8 @@ std::vector<std::string> Typesetter::wrap(std::string_view text, const Font& fon
   return lines;
 }
 
-TextRun Typesetter::run(std::string text, double x, double box_top, double box_h,
-                        const Font& font, Colour colour) const {
+TextRun Typesetter::run(std::string text, double x, double box_top, double box_h, const Font& font,
+                        Colour colour) const {
   TextRun r;
   r.x = x;
   r.baseline = box_top + m_.baseline(font.size, box_h);
@@ -113,8 +126,8 @@ TextRun Typesetter::run(std::string text, double x, double box_top, double box_h
   return r;
 }
 
-TextRun Typesetter::run_right(std::string text, double right_x, double box_top, double box_h,
-                              const Font& font, Colour colour) const {
+TextRun Typesetter::run_right(std::string text, double right_x, double box_top, double box_h, const Font& font,
+                              Colour colour) const {
   TextRun r = run(std::move(text), 0, box_top, box_h, font, colour);
   r.x = right_x - width(r.text, font);
   return r;
@@ -132,8 +145,8 @@ double Block::height() const {
   return h;
 }
 
-Group text_group(const Typesetter& ts, const std::vector<std::string>& lines, double x,
-                 const Font& font, Colour colour) {
+Group text_group(const Typesetter& ts, const std::vector<std::string>& lines, double x, const Font& font,
+                 Colour colour) {
   Group g;
   const double lh = ts.metrics().line(font.size);
   for (const std::string& line : lines) {

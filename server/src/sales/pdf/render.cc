@@ -70,7 +70,8 @@ PangoLayout* text_layout(PangoContext* context, std::string_view text, bool seri
   pango_font_description_free(font);
   if (letter_spacing != 0) {
     PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(static_cast<int>(std::lround(letter_spacing * PANGO_SCALE))));
+    pango_attr_list_insert(attributes,
+                           pango_attr_letter_spacing_new(static_cast<int>(std::lround(letter_spacing * PANGO_SCALE))));
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
   }
@@ -165,8 +166,7 @@ struct Painter {
     if (box.framed) {
       // The frame lies inside the box, so boxes side by side do not overlap.
       const double half = box.frame_width / 2;
-      rounded_path(cr, box.x + half, box.y + half, box.w - box.frame_width, box.h - box.frame_width,
-                   box.radius - half);
+      rounded_path(cr, box.x + half, box.y + half, box.w - box.frame_width, box.h - box.frame_width, box.radius - half);
       set_colour(cr, box.frame);
       cairo_set_line_width(cr, box.frame_width);
       cairo_stroke(cr);

@@ -113,7 +113,8 @@ TEST(RenderPdf, WritesAPdfWithEmbeddedFonts) {
   EXPECT_NE(pdf->find("%%EOF"), std::string::npos);
 
   if (std::system("command -v pdffonts >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdffonts fehlt";
-  const auto path = std::filesystem::temp_directory_path() / ("velkor_render_test_" + std::to_string(::getpid()) + ".pdf");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("velkor_render_test_" + std::to_string(::getpid()) + ".pdf");
   std::ofstream(path, std::ios::binary) << *pdf;
   FILE* pipe = ::popen(("pdffonts " + path.string() + " 2>&1").c_str(), "r");
   ASSERT_NE(pipe, nullptr);

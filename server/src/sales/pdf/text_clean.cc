@@ -57,9 +57,9 @@ int32_t next_code_point(std::string_view text, size_t& i) {
 bool is_removed(int32_t cp) {
   if (cp < 0x20) return cp != '\n';  // tabs are turned into blanks before this check
   if (cp >= 0x7F && cp <= 0x9F) return true;
-  return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2190 && cp <= 0x21FF) ||
-         (cp >= 0x2500 && cp <= 0x25FF) || (cp >= 0x2600 && cp <= 0x27BF) ||
-         (cp >= 0x2B00 && cp <= 0x2BFF) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0x200D;
+  return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2190 && cp <= 0x21FF) || (cp >= 0x2500 && cp <= 0x25FF) ||
+         (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+         cp == 0x200D;
 }
 
 void append_utf8(std::string& out, int32_t cp) {
