@@ -36,6 +36,20 @@ std::string json_list_text(const Json& object, std::string_view key) {
   return json_text(object, key);
 }
 
+// An IBAN prints in groups of four, as banks print it; that also lets it wrap in
+// the narrow footer column instead of running past the margin.
+std::string grouped_iban(const std::string& iban) {
+  std::string compact;
+  for (const char c : iban)
+    if (c != ' ') compact += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string out;
+  for (size_t i = 0; i < compact.size(); i += 4) {
+    if (!out.empty()) out += ' ';
+    out += compact.substr(i, 4);
+  }
+  return out;
+}
+
 Footer plan_footer(const PrintDocument& doc, const Typesetter& ts, bool numbered) {
   const Metrics& m = ts.metrics();
   const Json& is = doc.issuer;
@@ -58,7 +72,7 @@ Footer plan_footer(const PrintDocument& doc, const Typesetter& ts, bool numbered
        {court.empty() || reg_no.empty() ? "" : court + ", " + reg_no, false},
        {labelled("Geschäftsführung: ", json_list_text(is, "representatives")), false}},
       {{json_text(is, "bank"), false},
-       {labelled("IBAN: ", json_text(is, "iban")), false},
+       {labelled("IBAN: ", grouped_iban(json_text(is, "iban"))), false},
        {labelled("BIC: ", json_text(is, "bic")), false}}};
 
   Footer f;

@@ -133,6 +133,37 @@ TEST(Layout, PageNumbersOnlyWithTwoOrMorePages) {
   expect_body_above_footer(three);
 }
 
+TEST(Layout, ExtremeDesignsStayInsideTheTextArea) {
+  struct Case {
+    double base, heading, density, margin_x, margin_y;
+  };
+  for (const Case& c : {Case{16, 26, 1.5, 32, 32}, Case{7, 10, 0.8, 6, 6}, Case{16, 10, 0.8, 6, 32}}) {
+    PrintDocument doc = invoice(30);
+    doc.design.base_size = c.base;
+    doc.design.heading_size = c.heading;
+    doc.design.density = c.density;
+    doc.design.margin_x = c.margin_x;
+    doc.design.margin_y = c.margin_y;
+    doc.document.intro = "Sehr geehrte Damen und Herren, hiermit berechnen wir Ihnen die folgenden Leistungen.";
+    doc.fields = {{"Projekt", "Umbau der Lagerhalle Nord mit neuer Beleuchtung"}};
+    doc.items[3].discount_percent = "5";
+    const DisplayList list = lay_out(doc);
+    expect_body_above_footer(list);
+    const double left = c.margin_x * 72 / 25.4, right = list.width - left;
+    static const FixedMeasure measure;
+    for (const Page& page : list.pages) {
+      for (const Item& item : page.items) {
+        const auto* run = std::get_if<TextRun>(&item);
+        if (!run) continue;
+        const double w = measure.width(run->text, run->serif, run->bold, run->size, run->letter_spacing);
+        EXPECT_GE(run->x, left - 1e-6) << run->text << " at base " << c.base;
+        EXPECT_LE(run->x + w, right + run->letter_spacing + 1e-6) << run->text << " at base " << c.base;
+      }
+    }
+    EXPECT_EQ(count(list, "Gesamtbetrag"), 1);
+  }
+}
+
 TEST(Layout, TableBreaksBetweenRowsAndRepeatsItsHead) {
   const DisplayList list = lay_out(invoice(40));
   ASSERT_GE(list.pages.size(), 2u);
@@ -269,10 +300,10 @@ TEST(Layout, HeaderTitleMonogramAndMeta) {
   doc.logo_png = "kein PNG";
   const DisplayList list = lay_out(doc);
   const auto t = texts(list.pages.at(0));
-  for (const char* expected :
-       {"BESTÄTIGUNG", "RE-2026-0042", "MÜ", "Bestätigung-Nr.", "Datum", "14.12.2026", "Fällig", "28.12.2026",
-        "EMPFÄNGER", "Muster GmbH", "10115 Berlin", "Hauptstraße 5 · 80331 München", "Deutschland",
-        "Steuernummer: 143/123/45678", "IBAN: DE02120300000000202051", "2 Std", "50,00 €", "100,00 €", "238,00 €"}) {
+  for (const char* expected : {"BESTÄTIGUNG", "RE-2026-0042", "MÜ", "Bestätigung-Nr.", "Datum", "14.12.2026", "Fällig",
+                               "28.12.2026", "EMPFÄNGER", "Muster GmbH", "10115 Berlin",
+                               "Hauptstraße 5 · 80331 München", "Deutschland", "Steuernummer: 143/123/45678",
+                               "IBAN: DE02 1203 0000 0000 2020 51", "2 Std", "50,00 €", "100,00 €", "238,00 €"}) {
     EXPECT_NE(std::find(t.begin(), t.end(), expected), t.end()) << expected;
   }
   // Not a tax document and no delivery date: no service date.
