@@ -1,10 +1,12 @@
-// Writes every sample document's e-invoice in both profiles into a directory:
-// <name>.xml (EN 16931, as embedded in the PDF) and <name>.xrechnung.xml.
+// Writes every sample document's e-invoice in both profiles and its PDF into a
+// directory: <name>.xml (EN 16931), <name>.xrechnung.xml and <name>.pdf (the PDF/A-3
+// with the EN 16931 file inside).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "sales/pdf/cii_invoice.h"
+#include "sales/pdf/document_pdf.h"
 #include "sales/pdf/testing/sample_documents.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +29,13 @@ int main(int argc, char** argv) {
       }
       std::ofstream(dir / (name + suffix), std::ios::binary) << *xml;
     }
+    auto pdf = document_pdf(doc);
+    if (!pdf) {
+      std::cerr << name << ".pdf: " << pdf.error().message << "\n";
+      ++failures;
+      continue;
+    }
+    std::ofstream(dir / (name + ".pdf"), std::ios::binary) << *pdf;
   }
   return failures == 0 ? 0 : 1;
 }
