@@ -110,10 +110,18 @@ void print_stages(const pdf::PrintDocument& doc, int runs) {
   const double render_ms = median_ms(runs, [&] { value(pdf::render_pdf(list, "Rechnung")); });
   const double xml_ms = median_ms(runs, [&] { value(pdf::cii_invoice_xml(doc, pdf::CiiProfile::kEn16931)); });
   const double pdfa_ms = median_ms(runs, [&] { value(pdf::make_pdfa3(drawn, meta)); });
+  // The whole chain as document_pdf runs it, but with the warm measurer.
+  const double warm_chain_ms = median_ms(runs, [&] {
+    const pdf::DisplayList l = value(pdf::layout_document(doc, *measure));
+    pdf::PdfMeta m = meta;
+    m.einvoice_xml = value(pdf::cii_invoice_xml(doc, pdf::CiiProfile::kEn16931));
+    value(pdf::make_pdfa3(value(pdf::render_pdf(l, "Rechnung")), m));
+  });
   std::printf(
       "Stufen bei 20 Positionen: Messer anlegen %.2f ms, Layout %.2f ms (mit neuem Messer %.2f ms), "
       "Zeichnen %.2f ms, XML %.2f ms, PDF/A-3 %.2f ms\n",
       fonts_ms, layout_ms, fresh_layout_ms, render_ms, xml_ms, pdfa_ms);
+  std::printf("Ganze Kette mit warmem Messer: %.2f ms je Beleg\n", warm_chain_ms);
 }
 
 size_t page_count(const pdf::PrintDocument& doc) {
