@@ -5,8 +5,9 @@
 //   document_pdf_bench [--json] [--stages] [--runs N] [--out DIR]
 // Prints the median time per 20-line document and pages per second for the 60-line
 // document, measured on the calling thread after a warm-up; --stages adds the time of
-// each stage, --out writes both PDFs for a look. bench/documents_output.sh runs it beside the npm comparison, pinned to one
-// core. Not a test: it prints, it asserts nothing.
+// each stage, --out writes both PDFs for a look. bench/documents_output.sh runs it
+// beside the npm comparison, pinned to one core. Not a test: it prints, it asserts
+// nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -179,8 +180,8 @@ int main(int argc, char** argv) {
     } else {
       std::printf("Rechnung mit 20 Positionen (PDF/A-3 mit factur-x.xml): %.2f ms je Beleg, %zu Seite(n), %zu Bytes\n",
                   ms20, pages20, bytes20);
-      std::printf("Rechnung mit 60 Positionen: %.2f ms je Beleg, %zu Seiten, %.1f Seiten/s, %zu Bytes\n", ms60,
-                  pages60, pages_per_s, bytes60);
+      std::printf("Rechnung mit 60 Positionen: %.2f ms je Beleg, %zu Seiten, %.1f Seiten/s, %zu Bytes\n", ms60, pages60,
+                  pages_per_s, bytes60);
       std::printf("(Median aus %d Läufen nach %d zum Aufwärmen, ein Thread)\n", runs, kWarmup);
     }
     if (stages) print_stages(twenty, runs);
