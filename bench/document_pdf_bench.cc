@@ -135,6 +135,7 @@ size_t page_count(const pdf::PrintDocument& doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velkor::pdf::keep_freed_memory();  // as the server does
   bool json = false;
   bool stages = false;
   int runs = 40;

@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner } from '../lib/owner.mjs';
+import { restAs } from '../lib/rest.mjs';
 import { startServer } from '../lib/server.mjs';
 
 const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
@@ -25,23 +26,7 @@ const badge = (text) => page.locator('h1 ~ span').getByText(text, { exact: true 
 
 // REST as the owner, for the set-up the address book and the company settings would
 // otherwise need.
-let token;
-async function rest(method, path, body) {
-  if (!token) {
-    const r = await fetch(`${server.url}/auth/v1/token?grant_type=password`, {
-      method: 'POST',
-      headers: { apikey: server.apikey, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ email: owner.email, password: owner.password }),
-    });
-    token = (await r.json()).access_token;
-  }
-  const r = await fetch(server.url + path, {
-    method,
-    headers: { apikey: server.apikey, Authorization: `Bearer ${token}`, 'Content-Type': 'application/json', Prefer: 'return=representation' },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  return { status: r.status, body: await r.json().catch(() => null) };
-}
+let rest;
 
 async function confirm(label) {
   await page.getByRole('dialog').getByRole('button', { name: label, exact: true }).click();
@@ -53,6 +38,7 @@ before(async () => {
   const context = await browser.browser.newContext({ viewport: { width: 1360, height: 900 }, locale: 'de-DE' });
   page = await context.newPage();
   await becomeOwner(page, server, owner);
+  rest = restAs(server, owner);
   const areas = await rest('GET', '/rest/v1/workspaces?select=id,unternehmen_id');
   const { id: area, unternehmen_id: company } = areas.body[0];
   const letterhead = { name: 'Belegwerk GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg', country: 'DE', vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Bea Beleg' };

@@ -18,6 +18,7 @@
 #include "platform/app/instance.h"
 #include "platform/db/migrations.h"
 #include "documents/procedures.h"
+#include "sales/pdf/document_pdf.h"
 #include "subsystems.h"
 
 namespace {
@@ -138,6 +139,7 @@ int serve(const std::string& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velkor::pdf::keep_freed_memory();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string data_dir = "./data";
   for (size_t i = 0; i < args.size(); ++i) {

@@ -263,7 +263,7 @@ TEST_F(Documents, ReadinessNamesWhatTheEInvoiceNeeds) {
       insert(kOwner, "contacts",
              {{"workspace_id", area_},
               {"first_name", "Lea"},
-              {"address", {{"street", "Ring 2"}, {"zip", "1010"}, {"city", "Wien"}, {"country", "Österreich"}}}});
+              {"address", {{"street", "Ring 2"}, {"zip", "1010"}, {"city", "Wien"}, {"country", "Atlantis"}}}});
   std::string id = draft("invoice", {{"Montage", 1, 90000, "reverse_charge"}, {"Prüfung", 1, 100, "exempt"}},
                          {{"contact_id", person.json().at(0)["id"]}});
   Json r = rpc(kOwner, "check_invoice_ready", {{"p_document_id", id}}).json();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commerce/documents/kinds.h"
+#include "sales/pdf/cii_invoice.h"
 
 namespace velkor::documents_api {
 namespace {
@@ -27,8 +28,7 @@ void add_once(std::vector<std::string>& list, std::string text) {
 
 bool iso_country(const Json& address) {
   const std::string c = text_at(address, "country");
-  if (c.empty()) return true;
-  return c.size() == 2 && std::all_of(c.begin(), c.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+  return c.empty() || !pdf::country_code(c).empty();
 }
 
 void add_einvoice_checks(const documents::DocumentRow& document, std::span<const documents::ItemRow> items,

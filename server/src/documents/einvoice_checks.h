@@ -14,8 +14,8 @@ namespace velkor::documents_api {
 void add_einvoice_checks(const documents::DocumentRow& document, std::span<const documents::ItemRow> items,
                          const Json& issuer, const Json& recipient, documents::Readiness& r);
 
-// Whether a country is given as a two-letter ISO code ("DE"); an empty one counts as
-// Germany. German names ("Deutschland") are not codes.
+// Whether a country has an ISO code the e-invoice can carry: a two-letter code ("DE")
+// or a name people write ("Deutschland", "Österreich"); an empty one counts as Germany.
 bool iso_country(const Json& address);
 
 }  // namespace velkor::documents_api

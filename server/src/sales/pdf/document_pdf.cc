@@ -1,11 +1,18 @@
 #include "sales/pdf/document_pdf.h"
 
+#include <malloc.h>
+
 #include "sales/pdf/cii_invoice.h"
 #include "sales/pdf/layout.h"
 #include "sales/pdf/pdfa.h"
 #include "sales/pdf/render.h"
 
 namespace velkor::pdf {
+
+void keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
 
 bool carries_einvoice(const PrintDocument& doc) {
   return doc.tax_document && doc.document.status == "finalized" && doc.document.number &&

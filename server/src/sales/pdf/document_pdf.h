@@ -11,6 +11,12 @@
 
 namespace velkor::pdf {
 
+// Lets the allocator keep freed memory for the next document instead of handing it
+// back to the system each time: Cairo and zlib allocate and free a few hundred KB per
+// stream, and returning it costs about a third of the time of a document. Call once
+// at process start (the server and the benchmark do); a process-wide setting.
+void keep_freed_memory();
+
 // Whether the PDF carries the e-invoice: a finalised tax document with a number.
 bool carries_einvoice(const PrintDocument& doc);
 

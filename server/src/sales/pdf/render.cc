@@ -80,39 +80,49 @@ PangoLayout* text_layout(PangoContext* context, std::string_view text, bool seri
   return layout;
 }
 
+// The fonts and measured widths of one thread, kept for the thread's life: loading
+// the fonts costs milliseconds, measuring a cached line nothing.
+struct MeasureState {
+  MeasureState() : map(pango_cairo_font_map_new()), context(pango_font_map_create_context(map)) {
+    set_font_options(context);
+  }
+  ~MeasureState() {
+    g_object_unref(context);
+    g_object_unref(map);
+  }
+  MeasureState(const MeasureState&) = delete;
+  MeasureState& operator=(const MeasureState&) = delete;
+
+  PangoFontMap* map;
+  PangoContext* context;
+  std::unordered_map<std::string, double> widths;
+};
+
+MeasureState& measure_state() {
+  thread_local MeasureState state;
+  return state;
+}
+
+// Measures on the calling thread's fonts; an object may be used from one thread only.
 class FontMeasure final : public TextMeasure {
  public:
-  FontMeasure() : map_(pango_cairo_font_map_new()), context_(pango_font_map_create_context(map_)) {
-    set_font_options(context_);
-  }
-  ~FontMeasure() override {
-    g_object_unref(context_);
-    g_object_unref(map_);
-  }
-  FontMeasure(const FontMeasure&) = delete;
-  FontMeasure& operator=(const FontMeasure&) = delete;
-
   double width(std::string_view text, bool serif, bool bold, double size, double letter_spacing) const override {
+    MeasureState& state = measure_state();
     std::string key(text);
     key += '\0';
     key += std::to_string(size) + (serif ? "s" : "n") + (bold ? "b" : "r") + std::to_string(letter_spacing);
-    if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
-    PangoLayout* layout = text_layout(context_, text, serif, bold, size, letter_spacing);
+    if (const auto it = state.widths.find(key); it != state.widths.end()) return it->second;
+    PangoLayout* layout = text_layout(state.context, text, serif, bold, size, letter_spacing);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
     // Pango spaces letters only between them; the contract counts the space after
     // the last one too, as the PDF character spacing does.
     const double w = static_cast<double>(logical.width) / PANGO_SCALE + (text.empty() ? 0 : letter_spacing);
-    if (cache_.size() > 20000) cache_.clear();
-    cache_.emplace(std::move(key), w);
+    if (state.widths.size() > 50000) state.widths.clear();
+    state.widths.emplace(std::move(key), w);
     return w;
   }
-
- private:
-  PangoFontMap* map_;
-  PangoContext* context_;
-  mutable std::unordered_map<std::string, double> cache_;  // one thread at a time
 };
 
 void rounded_path(cairo_t* cr, double x, double y, double w, double h, double r) {

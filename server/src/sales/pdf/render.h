@@ -15,7 +15,8 @@
 
 namespace velkor::pdf {
 
-// Measures with the fonts render_pdf and render_png draw with.
+// Measures with the fonts render_pdf and render_png draw with. The fonts and a cache of
+// measured lines live per thread for the thread's life; use the object on one thread.
 std::unique_ptr<TextMeasure> make_font_measure();
 
 // The PDF as Cairo writes it (PDF 1.5, no metadata beyond the title); make_pdfa3

@@ -3,6 +3,7 @@
 // open the design panel; while it is open, preview, print and download use its design.
 import { FileDown, Loader2, Palette, Printer, X } from 'lucide-react';
 import { useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useFrame } from '../../../core/frame/frameContext';
 import { errorMessage } from '../../../shared/backendError';
 import { useEscape } from '../../../shared/feedback/escapeStack';
@@ -56,7 +57,9 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
     }
   };
 
-  return (
+  // On the page's top level: inside the editor the overlay would share the stacking
+  // context of the view and the frame's menu would paint over it.
+  return createPortal(
     <div role="dialog" aria-modal="true" aria-label="Vorschau" className="fixed inset-0 z-40 flex flex-col bg-black/70 print:hidden">
       <div className="flex flex-wrap items-center gap-2 border-b border-line bg-surface px-4 py-2">
         <h2 className="mr-auto text-base font-semibold">Vorschau · {d.number ?? 'Entwurf'}</h2>
@@ -103,7 +106,8 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
           />
         ) : null}
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
 
