@@ -66,6 +66,18 @@ pdf::PrintDocument shortened(pdf::PrintDocument doc, size_t lines, const std::st
   return doc;
 }
 
+// Documents that differ in every description, so that no run draws text an earlier
+// run has already shaped: the figures are those of new documents, not of one repeated.
+std::vector<pdf::PrintDocument> variants(const pdf::PrintDocument& doc, int count) {
+  std::vector<pdf::PrintDocument> out;
+  for (int i = 0; i < count; ++i) {
+    pdf::PrintDocument v = doc;
+    for (auto& item : v.items) item.description += " (Auftrag " + std::to_string(1000 + i) + ")";
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
 std::string build(const pdf::PrintDocument& doc) {
   auto out = pdf::document_pdf(doc);
   if (!out) throw std::runtime_error(out.error().message);
@@ -162,8 +174,12 @@ int main(int argc, char** argv) {
 
     size_t bytes20 = 0;
     size_t bytes60 = 0;
-    const double ms20 = median_ms(runs, [&] { bytes20 = build(twenty).size(); });
-    const double ms60 = median_ms(std::max(1, runs / 2), [&] { bytes60 = build(sixty).size(); });
+    const auto twenties = variants(twenty, runs + kWarmup);
+    const auto sixties = variants(sixty, std::max(1, runs / 2) + kWarmup);
+    size_t next20 = 0;
+    size_t next60 = 0;
+    const double ms20 = median_ms(runs, [&] { bytes20 = build(twenties[next20++]).size(); });
+    const double ms60 = median_ms(std::max(1, runs / 2), [&] { bytes60 = build(sixties[next60++]).size(); });
     const size_t pages20 = page_count(twenty);
     const size_t pages60 = page_count(sixty);
     const double pages_per_s = static_cast<double>(pages60) / (ms60 / 1000.0);

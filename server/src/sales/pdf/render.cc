@@ -80,48 +80,63 @@ PangoLayout* text_layout(PangoContext* context, std::string_view text, bool seri
   return layout;
 }
 
-// The fonts and measured widths of one thread, kept for the thread's life: loading
-// the fonts costs milliseconds, measuring a cached line nothing.
-struct MeasureState {
-  MeasureState() : map(pango_cairo_font_map_new()), context(pango_font_map_create_context(map)) {
+// The fonts and the shaped lines of one thread, kept for the thread's life: loading
+// the fonts costs milliseconds, and a line shaped for measuring is drawn as it is.
+struct LineCache {
+  LineCache() : map(pango_cairo_font_map_new()), context(pango_font_map_create_context(map)) {
     set_font_options(context);
   }
-  ~MeasureState() {
+  ~LineCache() {
+    clear();
     g_object_unref(context);
     g_object_unref(map);
   }
-  MeasureState(const MeasureState&) = delete;
-  MeasureState& operator=(const MeasureState&) = delete;
+  LineCache(const LineCache&) = delete;
+  LineCache& operator=(const LineCache&) = delete;
+
+  struct Line {
+    PangoLayout* layout;
+    double width;     // advance incl. the spacing after the last character
+    double baseline;  // from the layout's top
+  };
+
+  // The shaped line; valid until the next call on this thread.
+  const Line& line(std::string_view text, bool serif, bool bold, double size, double letter_spacing) {
+    std::string key(text);
+    key += '\0';
+    key += std::to_string(size) + (serif ? "s" : "n") + (bold ? "b" : "r") + std::to_string(letter_spacing);
+    if (const auto it = lines.find(key); it != lines.end()) return it->second;
+    if (lines.size() >= 4000) clear();
+    PangoLayout* layout = text_layout(context, text, serif, bold, size, letter_spacing);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    // Pango spaces letters only between them; the contract counts the space after
+    // the last one too, as the PDF character spacing does.
+    const double width = static_cast<double>(logical.width) / PANGO_SCALE + (text.empty() ? 0 : letter_spacing);
+    const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    return lines.emplace(std::move(key), Line{layout, width, baseline}).first->second;
+  }
+
+  void clear() {
+    for (auto& [key, l] : lines) g_object_unref(l.layout);
+    lines.clear();
+  }
 
   PangoFontMap* map;
   PangoContext* context;
-  std::unordered_map<std::string, double> widths;
+  std::unordered_map<std::string, Line> lines;
 };
 
-MeasureState& measure_state() {
-  thread_local MeasureState state;
-  return state;
+LineCache& line_cache() {
+  thread_local LineCache cache;
+  return cache;
 }
 
 // Measures on the calling thread's fonts; an object may be used from one thread only.
 class FontMeasure final : public TextMeasure {
  public:
   double width(std::string_view text, bool serif, bool bold, double size, double letter_spacing) const override {
-    MeasureState& state = measure_state();
-    std::string key(text);
-    key += '\0';
-    key += std::to_string(size) + (serif ? "s" : "n") + (bold ? "b" : "r") + std::to_string(letter_spacing);
-    if (const auto it = state.widths.find(key); it != state.widths.end()) return it->second;
-    PangoLayout* layout = text_layout(state.context, text, serif, bold, size, letter_spacing);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    // Pango spaces letters only between them; the contract counts the space after
-    // the last one too, as the PDF character spacing does.
-    const double w = static_cast<double>(logical.width) / PANGO_SCALE + (text.empty() ? 0 : letter_spacing);
-    if (state.widths.size() > 50000) state.widths.clear();
-    state.widths.emplace(std::move(key), w);
-    return w;
+    return line_cache().line(text, serif, bold, size, letter_spacing).width;
   }
 };
 
@@ -149,16 +164,15 @@ void set_colour(cairo_t* cr, const Colour& c) { cairo_set_source_rgba(cr, c.r, c
 
 struct Painter {
   cairo_t* cr;
-  PangoContext* context;
 
+  // Lines are shaped without hinting, so a line shaped on the thread's own fonts
+  // draws the same on any surface and scale.
   void operator()(const TextRun& run) const {
     if (run.text.empty()) return;
-    PangoLayout* layout = text_layout(context, run.text, run.serif, run.bold, run.size, run.letter_spacing);
-    const double ascent = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    const LineCache::Line& line = line_cache().line(run.text, run.serif, run.bold, run.size, run.letter_spacing);
     set_colour(cr, run.colour);
-    cairo_move_to(cr, run.x, run.baseline - ascent);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
+    cairo_move_to(cr, run.x, run.baseline - line.baseline);
+    pango_cairo_show_layout(cr, line.layout);
   }
   void operator()(const LineItem& line) const {
     set_colour(cr, line.colour);
@@ -201,12 +215,8 @@ struct Painter {
 };
 
 void draw_page(cairo_t* cr, const Page& page) {
-  PangoContext* context = pango_cairo_create_context(cr);
-  set_font_options(context);
-  pango_cairo_update_context(cr, context);
-  const Painter painter{cr, context};
+  const Painter painter{cr};
   for (const Item& item : page.items) std::visit(painter, item);
-  g_object_unref(context);
 }
 
 Error render_error(std::string_view what, cairo_status_t status) {
