@@ -106,7 +106,7 @@ struct LineCache {
     key += '\0';
     key += std::to_string(size) + (serif ? "s" : "n") + (bold ? "b" : "r") + std::to_string(letter_spacing);
     if (const auto it = lines.find(key); it != lines.end()) return it->second;
-    if (lines.size() >= 4000) clear();
+    if (lines.size() >= 2000) clear();  // a few MB per thread at most
     PangoLayout* layout = text_layout(context, text, serif, bold, size, letter_spacing);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);

@@ -1,8 +1,8 @@
 // Drawing a display list: to a PDF (Cairo's PDF surface, fonts embedded as subsets)
 // and to PNG pages for the preview. Text is drawn with Pango on Liberation Sans and
 // Liberation Serif, metric twins of Helvetica and Times, so every character of a name
-// prints. The measurer here measures with the same fonts. Each call builds its own
-// Cairo and Pango objects; calls from several threads are safe.
+// prints. The measurer here measures with the same fonts. Fonts and shaped lines are
+// kept per thread; calls from several threads are safe.
 #pragma once
 
 #include <memory>
