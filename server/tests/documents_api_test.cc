@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -357,7 +359,25 @@ TEST_F(Documents, ASubscriptionThatSendsMailsItsFinalisedInvoiceAndSaysWhenItCan
   EXPECT_EQ(mailer.sent[0].to, "jon@example.org");
   EXPECT_EQ(mailer.sent[0].subject.rfind("Rechnung RE-2026-", 0), 0u) << mailer.sent[0].subject;
   EXPECT_NE(mailer.sent[0].text.find("119,00"), std::string::npos) << mailer.sent[0].text;
+  ASSERT_EQ(mailer.sent[0].attachments.size(), 1u);
+  const auth::MailAttachment& pdf = mailer.sent[0].attachments[0];
+  EXPECT_EQ(pdf.name, mailer.sent[0].subject.substr(std::string("Rechnung ").size()) + ".pdf");
+  EXPECT_EQ(pdf.bytes.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.bytes.find("factur-x.xml"), std::string::npos);
   EXPECT_EQ(get(kOwner, "recurring_invoices?select=next_run&id=eq." + sub_id).at(0)["next_run"], "2026-08-01");
+
+  // In the written mail the PDF travels beside the text parts.
+  const std::string probe_dir = server_->data_dir() + "/mail-probe";
+  auto probe = auth::make_mailer(auth::SmtpSettings{}, probe_dir, [](const std::string&) {});
+  ASSERT_TRUE(probe->send(mailer.sent[0]));
+  std::string eml;
+  for (const auto& f : std::filesystem::directory_iterator(probe_dir + "/outbox")) {
+    std::ifstream in(f.path(), std::ios::binary);
+    eml.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(eml.find("Content-Type: multipart/mixed;"), std::string::npos);
+  EXPECT_NE(eml.find("Content-Disposition: attachment; filename=\"" + pdf.name + "\""), std::string::npos);
+  EXPECT_NE(eml.find("JVBERi0"), std::string::npos) << "the PDF's first bytes in Base64";
 
   // Without a mail service the invoice is still made, and the subscription says why it was not sent.
   clock.set(std::chrono::sys_days(std::chrono::year(2026) / 8 / 1) + std::chrono::hours(8));

@@ -5,6 +5,8 @@
 #include "common/money.h"
 #include "common/timestamps.h"
 #include "documents/lifecycle.h"
+#include "documents/print_source.h"
+#include "sales/pdf/document_pdf.h"
 
 namespace velkor::documents_api {
 namespace {
@@ -130,10 +132,14 @@ Result<std::optional<Made>> one_turn(db::Session& s, const Clock& clock, const S
 
 Status send_invoice(db::Database& database, auth::Mailer& mailer, const std::string& document_id) {
   Json row;
+  std::optional<PrintSource> print;
   auto st = database.read([&](db::Session& s) -> Status {
     auto r = view_row(s, document_id);
     if (!r) return r.error();
     row = *r;
+    auto source = load_print_source(s, document_id, std::nullopt);
+    if (!source) return source.error();
+    print = std::move(*source);
     return ok_status();
   });
   if (!st) return st;
@@ -155,6 +161,9 @@ Status send_invoice(db::Database& database, auth::Mailer& mailer, const std::str
   for (size_t p = mail.html.find('\n'); p != std::string::npos; p = mail.html.find('\n', p + 4))
     mail.html.replace(p, 1, "<br>");
   if (issuer.contains("name") && issuer["name"].is_string()) mail.from_name = issuer["name"].get<std::string>();
+  auto pdf = pdf::document_pdf(print->print);
+  if (!pdf) return make_error("mail_failed", "Nicht versendet: Das PDF ließ sich nicht erzeugen. " + pdf.error().message);
+  mail.attachments.push_back({number + ".pdf", "application/pdf", std::move(*pdf)});
   return mailer.send(mail);
 }
 

@@ -3,8 +3,9 @@
 #include <curl/curl.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <atomic>
+#include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -184,12 +185,25 @@ std::string render_mime(const Mail& mail, const std::string& from, const std::st
   m += "Date: " + date + "\r\n";
   m += "Message-ID: <" + message_id + ">\r\n";
   m += "MIME-Version: 1.0\r\n";
+  // With files the text parts go inside a multipart/mixed beside them.
+  const std::string mixed = boundary + "-m";
+  if (!mail.attachments.empty()) m += "Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n\r\n--" + mixed + "\r\n";
   m += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n";
   m += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
   m += body_base64(mail.text);
   m += "--" + boundary + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
   m += body_base64(mail.html);
   m += "--" + boundary + "--\r\n";
+  if (mail.attachments.empty()) return m;
+  for (const MailAttachment& a : mail.attachments) {
+    std::string name;
+    for (char c : a.name) name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
+    m += "--" + mixed + "\r\nContent-Type: " + a.content_type + "; name=\"" + name +
+         "\"\r\nContent-Disposition: attachment; filename=\"" + name +
+         "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    m += body_base64(a.bytes);
+  }
+  m += "--" + mixed + "--\r\n";
   return m;
 }
 

@@ -6,10 +6,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 
 namespace velkor::auth {
+
+// A file sent with a mail. The name is sent with every character outside
+// A–Z, a–z, 0–9, ".", "-" and "_" replaced by "_".
+struct MailAttachment {
+  std::string name;
+  std::string content_type;
+  std::string bytes;
+};
 
 struct Mail {
   std::string to;
@@ -17,6 +26,7 @@ struct Mail {
   std::string text;  // plain text body
   std::string html;  // HTML body
   std::string from_name = "Velkor";  // shown before the sender address
+  std::vector<MailAttachment> attachments;
 };
 
 class Mailer {
