@@ -1,7 +1,7 @@
 // The structured e-invoice of a tax document in UN/CEFACT CII D16B syntax: the
 // EN 16931 profile embedded in the PDF as factur-x.xml, and the XRechnung 3.0 form of
 // the bare XML export. Writes only what the EN 16931 rules accept for every document
-// the readiness check lets through. Pure; thread-safe.
+// the readiness check lets through. Pure; thread-safe. Format: docs/formats/einvoice-pdf.md.
 #pragma once
 
 #include <string>

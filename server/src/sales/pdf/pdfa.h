@@ -1,8 +1,9 @@
-// Turns Cairo's PDF into the delivered file: document information (title, subject,
-// producer and creator "Velkor", dates), XMP metadata matching it, and for e-invoices
-// the PDF/A-3b hybrid: pdfaid part 3, the Factur-X extension schema, an sRGB output
-// intent and factur-x.xml attached with AFRelationship Data and listed in the
-// catalogue's AF. Written without object streams. Uses qpdf; thread-safe.
+// Turns Cairo's PDF into the delivered PDF/A-3b file: document information (title,
+// subject, producer and creator "Velkor", dates), XMP metadata matching it with pdfaid
+// part 3, an sRGB output intent, and for e-invoices the Factur-X extension schema and
+// factur-x.xml attached with AFRelationship Data and listed in the catalogue's AF.
+// Written without object streams. Uses qpdf; thread-safe.
+// Format: docs/formats/einvoice-pdf.md.
 #pragma once
 
 #include <optional>
