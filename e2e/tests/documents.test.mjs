@@ -22,6 +22,7 @@ let browser;
 let page;
 
 const menu = () => page.getByRole('navigation', { name: 'Finanzen' });
+const ranges = () => page.getByRole('radiogroup', { name: 'Nummernkreis' });
 const badge = (text) => page.locator('h1 ~ span').getByText(text, { exact: true });
 
 // REST as the owner, for the set-up the address book and the company settings would
@@ -151,11 +152,11 @@ describe('documents', () => {
   test("an area's own range puts its prefix before the company's pattern", async () => {
     await page.getByRole('button', { name: 'Einstellungen' }).click();
     await page.getByRole('tab', { name: 'Belegkopf & Nummern' }).click();
-    await page.getByRole('radio', { name: 'Eigener' }).and(page.locator(':disabled')).waitFor({ timeout: 15000 });
+    await ranges().getByRole('radio', { name: 'Eigener' }).and(page.locator(':disabled')).waitFor({ timeout: 15000 });
     await page.getByLabel('Kürzel').fill('nl-1');
     await page.getByLabel('Kürzel').blur();
-    await page.getByRole('radio', { name: 'Eigener' }).and(page.locator(':enabled')).click({ timeout: 15000 });
-    await page.getByRole('radio', { name: 'Eigener', checked: true }).waitFor({ timeout: 15000 });
+    await ranges().getByRole('radio', { name: 'Eigener' }).and(page.locator(':enabled')).click({ timeout: 15000 });
+    await ranges().getByRole('radio', { name: 'Eigener', checked: true }).waitFor({ timeout: 15000 });
     await page.getByText(`Vorschau: NL1-RE-${new Date().getFullYear()}-0001`).waitFor();
     await shot(page, 'beleg-eigener-kreis');
 

@@ -2,7 +2,7 @@
 // preview shows its page, "PDF (ZUGFeRD)" saves a PDF/A-3 whose embedded e-invoice
 // passes the EN 16931 rules and which is archived with the document, "XML" saves the
 // XRechnung; a draft's design is changed in the preview's panel and saved; a kind's
-// layout is saved in the settings.
+// layout is saved in the settings; an area takes a letterhead of its own.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
@@ -162,5 +162,23 @@ describe('printing', () => {
     assert.equal(rows[0].doc_type, 'credit_note');
     assert.equal(rows[0].ebene, 'unternehmen');
     assert.equal(rows[0].design.marginX, 24);
+  });
+
+  test('an area letterhead of its own keeps what it leaves empty from the company', async () => {
+    await page.getByRole('tab', { name: 'Belegkopf & Nummern' }).click();
+    const name = page.getByLabel('Firmenname');
+    await name.and(page.locator(':disabled')).waitFor({ timeout: 15000 });
+    assert.equal(await name.getAttribute('placeholder'), 'vom Unternehmen: Druckhaus Łódź GmbH');
+    const head = page.getByRole('radiogroup', { name: 'Belegkopf' });
+    await head.getByRole('radio', { name: 'Eigener' }).click();
+    await head.getByRole('radio', { name: 'Eigener', checked: true }).waitFor({ timeout: 15000 });
+    await name.and(page.locator(':enabled')).fill('Druckhaus Nord');
+    await name.blur();
+    const area = async () => (await rest('GET', '/rest/v1/workspaces?select=beleg_ebene,beleg_absender')).body[0];
+    for (let i = 0; i < 50 && (await area()).beleg_absender?.name !== 'Druckhaus Nord'; i++) await page.waitForTimeout(100);
+    const stored = await area();
+    assert.equal(stored.beleg_ebene, 'bereich');
+    assert.deepEqual(stored.beleg_absender, { name: 'Druckhaus Nord' });
+    await shot(page, 'druck-belegkopf');
   });
 });

@@ -2,7 +2,8 @@
 // e-invoice and passes the EN 16931 rules and the PDF/A structure checks, a draft's
 // PDF carries none, the bare XML is XRechnung, other kinds have no e-invoice, people
 // without the documents right see nothing, the preview answers pages and the design
-// in force, and layouts land on the company's or the area's level.
+// in force, layouts land on the company's or the area's level, and an issued document
+// keeps the look it was issued with.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -149,8 +150,13 @@ TEST_F(DocumentOutput, LayoutsLandOnTheCompanyOrTheAreaAndFinalisedDocumentsKeep
                 .status,
             200);
   ASSERT_EQ(finalize(draft_id).status, 200);
+  // The issued document keeps the look it was issued with; later layouts do not reach it.
+  ASSERT_EQ(rpc(kOwner, "dokument_layout_speichern",
+                {{"p_workspace_id", area_}, {"p_doc_type", "credit_note"}, {"p_design", {{"baseSize", 9}}}})
+                .status,
+            200);
   Json finalised = function(kOwner, "beleg-vorschau", {{"document_id", draft_id}}).json();
-  EXPECT_FALSE(finalised["design"].contains("baseSize")) << "a kind's layout no longer applies once issued";
+  EXPECT_EQ(finalised["design"]["baseSize"], 13);
   EXPECT_EQ(finalised["akzent"], "#112233");
   EXPECT_FALSE(finalised["entwurf"].get<bool>());
   ASSERT_EQ(rpc(kOwner, "einstellungen_speichern",

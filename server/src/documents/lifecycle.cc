@@ -7,6 +7,7 @@
 #include "common/crypto.h"
 #include "common/timestamps.h"
 #include "documents/einvoice_checks.h"
+#include "documents/print_source.h"
 
 namespace velkor::documents_api {
 namespace {
@@ -241,6 +242,9 @@ Result<DocumentRow> finalize(db::Session& s, const Clock& clock, const std::stri
   d.number = *number;
   d.status = "finalized";
   d.finalized_at = normalize_timestamp(now);
+  auto design = design_to_keep(s, d);
+  if (!design) return design.error();
+  d.design = *design;
   auto hash = documents::document_hash(d, *items, prev);
   if (!hash) return make_error("P0001", hash.error().message, hash.error().detail);
   d.hash = *hash;
@@ -249,9 +253,10 @@ Result<DocumentRow> finalize(db::Session& s, const Clock& clock, const std::stri
   auto opt = [](const std::optional<std::string>& v) { return v ? db::Value(*v) : db::Value(nullptr); };
   auto up = s.query(
       "UPDATE documents_fin SET status = 'finalized', number = ?2, recipient = ?3, issuer = ?4, issue_date = ?5, "
-      "due_date = ?6, finalized_at = ?7, hash = ?8, prev_hash = ?9, chain_seq = ?10, updated_at = ?11 WHERE id = ?1",
+      "due_date = ?6, finalized_at = ?7, hash = ?8, prev_hash = ?9, chain_seq = ?10, updated_at = ?11, design = ?12 "
+      "WHERE id = ?1",
       {d.id, *d.number, d.recipient.dump(), d.issuer.dump(), format_iso(*d.issue_date), format_iso(*d.due_date),
-       opt(d.finalized_at), *d.hash, opt(prev), seq, now});
+       opt(d.finalized_at), *d.hash, opt(prev), seq, now, d.design.dump()});
   if (!up) return up.error();
   auto chain = s.query("UPDATE document_chains SET last_seq = ?2, last_hash = ?3 WHERE workspace_id = ?1",
                        {d.workspace_id, seq, *d.hash});

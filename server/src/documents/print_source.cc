@@ -229,6 +229,15 @@ Result<PrintSource> load_print_source(db::Session& s, const std::string& documen
   return out;
 }
 
+Result<Json> design_to_keep(db::Session& s, const DocumentRow& d) {
+  auto l = load_letterhead(s, d.workspace_id);
+  if (!l) return l.error();
+  auto layers = kind_layers(s, *l, d.workspace_id, d.doc_type);
+  if (!layers) return layers.error();
+  layers.value().push_back(d.design);
+  return pdf::merged_design(*layers);
+}
+
 Result<PrintSource> load_sample_source(db::Session& s, const std::string& area_id, const std::string& doc_type,
                                        const std::optional<Json>& design, CivilDate today) {
   auto area = load_area(s, area_id);

@@ -25,6 +25,11 @@ struct PrintSource {
 Result<PrintSource> load_print_source(db::Session& s, const std::string& document_id,
                                       const std::optional<Json>& unsaved_design);
 
+// The design a document keeps when it is finalised: its kind's layout in force (which
+// no longer applies once it is issued) with the document's own values on top, so the
+// issued document looks as its draft did.
+Result<Json> design_to_keep(db::Session& s, const documents::DocumentRow& d);
+
 // The sample of the layout settings: "Muster GmbH", two lines, 1 000 € net, in the
 // area's letterhead and the kind's layout with `design` on top.
 Result<PrintSource> load_sample_source(db::Session& s, const std::string& area_id, const std::string& doc_type,

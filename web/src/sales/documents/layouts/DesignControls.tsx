@@ -95,7 +95,7 @@ export function DesignControls({ value, onChange, inherited, inheritedAccent, st
           {r.blockOrder.map((b, i) => {
             const hidden = r.hidden.includes(b);
             return (
-              <li key={b} className="flex items-center gap-1 rounded-vk border border-line px-2 py-1">
+              <li key={b} className="flex flex-wrap items-center gap-1 rounded-vk border border-line px-2 py-1">
                 <span className={cn('flex-1', hidden && 'text-fg-muted line-through')}>{kBlockLabels[b]}</span>
                 <SmallButton label={`${kBlockLabels[b]} nach oben`} disabled={i === 0} onClick={() => set('blockOrder', moveBlock(r.blockOrder, b, -1))}>
                   nach oben
@@ -121,7 +121,7 @@ export function DesignControls({ value, onChange, inherited, inheritedAccent, st
 function Row({ label, children }: { label: string; children: (id: string) => ReactNode }) {
   const id = useId();
   return (
-    <div className="grid grid-cols-[7.5rem_1fr] items-center gap-2">
+    <div className="grid grid-cols-[7.5rem_minmax(0,1fr)] items-center gap-2">
       <label htmlFor={id} className="font-medium">
         {label}
       </label>
@@ -155,7 +155,7 @@ function Range({
           <input
             id={id}
             type="range"
-            className="flex-1 accent-accent"
+            className="min-w-0 flex-1 accent-accent"
             min={limits.min}
             max={limits.max}
             step={limits.step}
@@ -164,7 +164,7 @@ function Range({
             onChange={(e) => onChange(Number(e.target.value))}
           />
           {ends ? <span className="text-xs text-fg-muted">{ends[1]}</span> : null}
-          <span className="w-14 text-right tabular-nums text-fg-muted">
+          <span className="w-14 shrink-0 text-right tabular-nums text-fg-muted">
             {decimal(value)}
             {unit ? ` ${unit}` : ''}
           </span>

@@ -92,7 +92,7 @@ function KindLayout({ kind, label, rows }: { kind: string; label: string; rows: 
   };
 
   return (
-    <div className="grid gap-4 lg:grid-cols-[minmax(0,22rem)_minmax(0,1fr)]">
+    <div className="grid gap-4 xl:grid-cols-[minmax(0,24rem)_minmax(0,1fr)]">
       <div className="space-y-3">
         <DesignControls
           value={draft}
