@@ -276,6 +276,13 @@ TEST_F(Documents, ReadinessNamesWhatTheEInvoiceNeeds) {
   Reply refused = finalize(id);
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(view(id)["status"], "draft");
+
+  // A VAT id without its country prefix cannot name the buyer in the e-invoice.
+  Reply firm = insert(kOwner, "companies", {{"workspace_id", area_}, {"name", "Alpen KG"}, {"vat_id", "U12345678"}});
+  Reply buyer = insert(kOwner, "contacts", {{"workspace_id", area_}, {"first_name", "Ida"}, {"company_id", firm.json().at(0)["id"]}});
+  std::string bare = draft("invoice", {{"Montage", 1, 90000, "intra_community"}}, {{"contact_id", buyer.json().at(0)["id"]}});
+  const std::string unprefixed = rpc(kOwner, "check_invoice_ready", {{"p_document_id", bare}}).json()["problems"].dump();
+  EXPECT_NE(unprefixed.find("USt-IdNr. des Empfängers muss mit dem Länderkürzel beginnen"), std::string::npos) << unprefixed;
 }
 
 TEST_F(Documents, RecurringInvoicesAreMadeOncePerRunDateAndStopAfterTheirEnd) {

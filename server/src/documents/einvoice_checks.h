@@ -1,7 +1,8 @@
 // What the e-invoice of a tax document needs beyond the readiness of the document
 // itself: the buyer's name, the seller's address and tax identification, ISO country
-// codes of both parties, the buyer's VAT id for reverse-charge and intra-community
-// lines, and no mix of exempt and Kleinunternehmer lines. Pure function; thread-safe.
+// codes of both parties, VAT ids with their country prefix, the buyer's VAT id for
+// reverse-charge and intra-community lines, the seller's for zero-rated exports, and
+// no mix of exempt and Kleinunternehmer lines. Pure function; thread-safe.
 #pragma once
 
 #include <span>
