@@ -1,5 +1,5 @@
 // Printed documents in a real browser against a real server: a finalised invoice's
-// preview shows its page, "PDF (ZUGFeRD)" saves a PDF/A-3 whose embedded e-invoice
+// preview shows its page and prints it as an A4 sheet, "PDF (ZUGFeRD)" saves a PDF/A-3 whose embedded e-invoice
 // passes the EN 16931 rules and which is archived with the document, "XML" saves the
 // XRechnung; a draft's design is changed in the preview's panel and saved; a kind's
 // layout is saved in the settings; an area takes a letterhead of its own.
@@ -106,6 +106,18 @@ describe('printing', () => {
     await preview.getByRole('img', { name: 'Seite 1 von 1' }).waitFor({ timeout: 20000 });
     assert.equal(await preview.getByText('Vorschau eines Entwurfs — noch nicht finalisiert').count(), 0);
     await shot(page, 'druck-vorschau');
+    // Printing hands the sheets to a frame of their own; remember what it held.
+    await page.evaluate(() => {
+      window.printed = [];
+      new MutationObserver((changes) => {
+        for (const c of changes) for (const n of c.addedNodes) if (n.tagName === 'IFRAME' && n.title === 'Druck') window.printed.push(n.srcdoc);
+      }).observe(document.body, { childList: true });
+    });
+    await preview.getByRole('button', { name: 'Als PDF drucken' }).click();
+    await page.waitForFunction(() => window.printed.length === 1, null, { timeout: 20000 });
+    const sheets = await page.evaluate(() => window.printed[0]);
+    assert.match(sheets, /@page\{size:A4;margin:0\}/);
+    assert.equal(sheets.match(/<img src="data:image\/png;base64,/g).length, 1);
     await preview.getByRole('button', { name: 'Vorschau schließen' }).click();
 
     const pdf = await download(() => page.getByRole('button', { name: 'PDF (ZUGFeRD)' }).click(), `${number}.pdf`);

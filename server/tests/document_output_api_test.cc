@@ -109,6 +109,14 @@ TEST_F(DocumentOutput, ThePreviewAnswersPagesAndTheDesignInForce) {
   EXPECT_EQ(answer["design"]["marginX"], 40) << "the panel's unsaved design counts for a draft";
   EXPECT_FALSE(answer["basis"].contains("marginX"));
 
+  Reply sharp = function(kOwner, "beleg-vorschau", {{"document_id", id}, {"skala", 3}});
+  ASSERT_EQ(sharp.status, 200);
+  auto sharp_png = base64_decode(sharp.json()["seiten"][0].get<std::string>());
+  ASSERT_TRUE(sharp_png && sharp_png->size() > 24);
+  // The PNG header holds the width big-endian at byte 16: A4 at 3 px per pt is 1786 px wide.
+  const auto* b = reinterpret_cast<const unsigned char*>(sharp_png->data());
+  EXPECT_EQ((b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19], 1786);
+
   Reply sample = function(kOwner, "beleg-vorschau", {{"muster", true}, {"workspace_id", area_}, {"doc_type", "quote"}});
   ASSERT_EQ(sample.status, 200) << sample.body.substr(0, 300);
   EXPECT_EQ(sample.json()["seiten"].size(), 1u);

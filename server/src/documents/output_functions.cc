@@ -1,5 +1,7 @@
 #include "documents/output_functions.h"
 
+#include <algorithm>
+
 #include "common/crypto.h"
 #include "common/encoding.h"
 #include "common/timestamps.h"
@@ -100,7 +102,10 @@ FunctionAnswer beleg_vorschau(rpc::FunctionContext& ctx, const Json& body) {
     if (!loaded) return failure(loaded.error());
     source = std::move(*loaded);
   }
-  auto pages = pdf::document_pages(source->print, kPreviewScale);
+  // "skala" asks for sharper pages (printing from the desktop program: 3 ≈ 216 dpi).
+  double scale = kPreviewScale;
+  if (auto it = body.find("skala"); it != body.end() && it->is_number()) scale = std::clamp(it->get<double>(), 0.5, 3.0);
+  auto pages = pdf::document_pages(source->print, scale);
   if (!pages) return failure(500, pages.error().message);
   Json seiten = Json::array();
   for (const std::string& png : *pages) seiten.push_back(base64_encode(png));

@@ -12,12 +12,11 @@ import { Button } from '../../../shared/ui/Button';
 import type { DocumentRow } from '../documentRules';
 import { ownValues, sheetRadius, type Design } from '../layouts/designRules';
 import { BusyIcon } from '../output/OutputButtons';
-import { renderDocument } from '../output/outputApi';
 import { outputOffer } from '../output/outputRules';
 import { useProduce } from '../output/useProduce';
 import { DesignPanel } from './DesignPanel';
-import { pageSource, usePreview, useSettled, type PreviewResult } from './previewApi';
-import { printPdf } from './printPdf';
+import { loadPreview, pageSource, usePreview, useSettled, type PreviewResult } from './previewApi';
+import { printPages } from './printPages';
 
 interface PanelState {
   design: Design;
@@ -48,8 +47,8 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
     setPrinting(true);
     setError(null);
     try {
-      const pdf = await renderDocument(area, d.id, 'pdf', own);
-      await printPdf(pdf as Blob);
+      const sharp = await loadPreview(area, { document_id: d.id, design: own, skala: 3 });
+      await printPages(sharp.seiten);
     } catch (e) {
       setError(errorMessage(e));
     } finally {

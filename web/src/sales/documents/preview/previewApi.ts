@@ -22,10 +22,10 @@ export interface PreviewResult {
 }
 
 export type PreviewRequest =
-  | { document_id: string; design?: Design }
+  | { document_id: string; design?: Design; skala?: number }
   | { workspace_id: string; doc_type: string; design?: Design; muster: true };
 
-async function loadPreview(area: AreaRow, body: PreviewRequest): Promise<PreviewResult> {
+export async function loadPreview(area: AreaRow, body: PreviewRequest): Promise<PreviewResult> {
   const r = await callServerFunction<PreviewResult>(clientForArea(area.id), 'beleg-vorschau', body, 'Die Vorschau ließ sich nicht erzeugen.');
   return { ...r, seiten: Array.isArray(r?.seiten) ? r.seiten : [], design: cleanDesign(r?.design), basis: cleanDesign(r?.basis) };
 }

@@ -1,28 +1,38 @@
-// "Als PDF drucken": the server's PDF in a hidden frame through the system print
-// dialog. The frame and its object link go 200 ms after printing ends, and at the
-// latest after 60 s, since not every viewer reports the end of printing.
+// "Als PDF drucken": the document's pages, drawn by the same layout as the PDF at about
+// 216 dpi, one A4 sheet each without margins, in a hidden frame through the system
+// print dialog. Images rather than the PDF itself: neither the desktop program's web
+// view nor a page under our content security policy reliably shows a PDF in a frame.
+// The frame goes 200 ms after printing ends, and at the latest after 60 s, since not
+// every engine reports the end of printing.
 export const kAfterPrintMs = 200;
 export const kLatestMs = 60_000;
 
 export interface PrintDeps {
   doc: Document;
-  createUrl: (blob: Blob) => string;
-  revokeUrl: (url: string) => void;
   setTimer: (fn: () => void, ms: number) => unknown;
   clearTimer: (handle: unknown) => void;
 }
 
 const kDeps = (): PrintDeps => ({
   doc: document,
-  createUrl: (b) => URL.createObjectURL(b),
-  revokeUrl: (u) => URL.revokeObjectURL(u),
   setTimer: (fn, ms) => setTimeout(fn, ms),
   clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
 });
 
-/** Opens the print dialog for the PDF; answers once the dialog was asked for. */
-export function printPdf(pdf: Blob, deps: PrintDeps = kDeps()): Promise<void> {
-  const url = deps.createUrl(pdf);
+/** The page as the frame's document: each PNG (Base64) fills one A4 sheet without margins. */
+export function pagesDocument(pngs: string[]): string {
+  const sheets = pngs.map((png, i) => `<img src="data:image/png;base64,${png}" alt="Seite ${i + 1}">`).join('');
+  return (
+    '<!doctype html><html><head><meta charset="utf-8"><style>' +
+    '@page{size:A4;margin:0}html,body{margin:0;padding:0}' +
+    'img{display:block;width:210mm;height:297mm;page-break-after:always;break-after:page}' +
+    'img:last-child{page-break-after:auto;break-after:auto}' +
+    `</style></head><body>${sheets}</body></html>`
+  );
+}
+
+/** Opens the print dialog for the document's pages (Base64 PNGs); answers once the dialog was asked for. */
+export function printPages(pngs: string[], deps: PrintDeps = kDeps()): Promise<void> {
   const frame = deps.doc.createElement('iframe');
   frame.setAttribute('aria-hidden', 'true');
   frame.title = 'Druck';
@@ -34,7 +44,6 @@ export function printPdf(pdf: Blob, deps: PrintDeps = kDeps()): Promise<void> {
     gone = true;
     deps.clearTimer(latest);
     frame.remove();
-    deps.revokeUrl(url);
   };
   latest = deps.setTimer(remove, kLatestMs);
   return new Promise((resolve, reject) => {
@@ -55,7 +64,7 @@ export function printPdf(pdf: Blob, deps: PrintDeps = kDeps()): Promise<void> {
         reject(e instanceof Error ? e : new Error('Der Druck ließ sich nicht starten.'));
       }
     }, { once: true });
-    frame.src = url;
+    frame.srcdoc = pagesDocument(pngs);
     deps.doc.body.appendChild(frame);
   });
 }

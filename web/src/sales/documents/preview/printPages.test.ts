@@ -1,11 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { kAfterPrintMs, kLatestMs, printPdf, type PrintDeps } from './printPdf';
+import { kAfterPrintMs, kLatestMs, pagesDocument, printPages, type PrintDeps } from './printPages';
 
 function deps() {
   return {
     doc: document,
-    createUrl: () => 'about:blank',
-    revokeUrl: vi.fn<(url: string) => void>(),
     setTimer: (fn: () => void, ms: number) => setTimeout(fn, ms),
     clearTimer: (h: unknown) => clearTimeout(h as ReturnType<typeof setTimeout>),
   } satisfies PrintDeps;
@@ -13,8 +11,8 @@ function deps() {
 
 const frame = () => document.querySelector('iframe');
 
-async function started(d: PrintDeps) {
-  const done = printPdf(new Blob(['%PDF']), d);
+async function started(pages = ['AAA']) {
+  const done = printPages(pages, deps());
   const f = frame()!;
   const print = vi.fn();
   Object.defineProperty(f.contentWindow!, 'print', { value: print, configurable: true });
@@ -24,34 +22,36 @@ async function started(d: PrintDeps) {
   return { f, print };
 }
 
-describe('printing the PDF', () => {
+describe('printing the pages', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => {
     vi.useRealTimers();
     document.body.innerHTML = '';
   });
 
+  it('puts every page on its own A4 sheet without margins', () => {
+    const html = pagesDocument(['AAA', 'BBB']);
+    expect(html).toContain('@page{size:A4;margin:0}');
+    expect(html.match(/<img /g)).toHaveLength(2);
+    expect(html).toContain('src="data:image/png;base64,BBB" alt="Seite 2"');
+  });
+
   it('prints from a hidden frame and removes it shortly after printing ends', async () => {
-    const d = deps();
-    const { f, print } = await started(d);
+    const { f, print } = await started(['AAA', 'BBB']);
+    expect(f.srcdoc).toContain('data:image/png;base64,AAA');
     expect(print).toHaveBeenCalledTimes(1);
     f.contentWindow!.dispatchEvent(new Event('afterprint'));
     vi.advanceTimersByTime(kAfterPrintMs - 1);
     expect(frame()).not.toBeNull();
     vi.advanceTimersByTime(1);
     expect(frame()).toBeNull();
-    expect(d.revokeUrl).toHaveBeenCalledTimes(1);
-    vi.advanceTimersByTime(kLatestMs);
-    expect(d.revokeUrl).toHaveBeenCalledTimes(1);
   });
 
   it('removes the frame after a minute when the end of printing is never reported', async () => {
-    const d = deps();
-    await started(d);
+    await started();
     vi.advanceTimersByTime(kLatestMs - 1);
     expect(frame()).not.toBeNull();
     vi.advanceTimersByTime(1);
     expect(frame()).toBeNull();
-    expect(d.revokeUrl).toHaveBeenCalledWith('about:blank');
   });
 });
