@@ -73,6 +73,21 @@ int hex_digit_value_impl(char c) {
 
 }  // namespace
 
+std::string markup_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string base64_encode(std::string_view bytes) { return encode(bytes, kStd, true); }
 std::optional<std::string> base64_decode(std::string_view text) { return decode(text, kStd, true); }
 std::string base64url_encode(std::string_view bytes) { return encode(bytes, kUrl, false); }

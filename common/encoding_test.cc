@@ -41,5 +41,10 @@ TEST(Encoding, HexRoundTrip) {
   EXPECT_EQ(base64url_decode(base64url_encode(all)), all);
 }
 
+TEST(Encoding, MarkupEscapeLeavesNoTagOrAttributeOpen) {
+  EXPECT_EQ(markup_escape(R"(Müller & <Söhne> "GmbH" 'x')"), "Müller &amp; &lt;Söhne&gt; &quot;GmbH&quot; 'x'");
+  EXPECT_EQ(markup_escape(""), "");
+}
+
 }  // namespace
 }  // namespace velkor

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/crypto.h"
+#include "common/encoding.h"
 #include "common/text_case.h"
 #include "common/timestamps.h"
 #include "platform/rest/access.h"
@@ -439,8 +440,8 @@ rpc::FunctionAnswer send_invitation(const MemberServices& svc, rpc::FunctionCont
   mail.text = "Hallo,\n\n" + sender + " lädt dich in den Bereich „" + issued->area_name +
               "“ ein.\n\nÜber diesen Link nimmst du die Einladung an (er gilt einmal):\n" + issued->link +
               "\n\nWenn du damit nichts anfangen kannst, ignoriere diese Mail einfach.\n";
-  mail.html = "<p>Hallo,</p><p>" + auth::html_escape(sender) + " lädt dich in den Bereich „" + auth::html_escape(issued->area_name) +
-              "“ ein.</p><p><a href=\"" + auth::html_escape(issued->link) +
+  mail.html = "<p>Hallo,</p><p>" + markup_escape(sender) + " lädt dich in den Bereich „" + markup_escape(issued->area_name) +
+              "“ ein.</p><p><a href=\"" + markup_escape(issued->link) +
               "\">Einladung annehmen</a></p><p>Wenn du damit nichts anfangen kannst, ignoriere diese Mail einfach.</p>";
   if (auto sent = svc.mailer.send(mail); !sent) return rpc::FunctionAnswer{502, {{"error", sent.error().message}}};
   return rpc::FunctionAnswer{200, {{"ok", true}}};

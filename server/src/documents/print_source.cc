@@ -9,13 +9,6 @@
 namespace velkor::documents_api {
 namespace {
 
-Json json_value(const db::Value& v, Json fallback = Json::object()) {
-  auto t = optional_text(v);
-  if (!t) return fallback;
-  Json j = Json::parse(*t, nullptr, false);
-  return j.is_discarded() ? fallback : j;
-}
-
 std::string text_at(const Json& o, const char* key) {
   return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : std::string();
 }
@@ -41,11 +34,11 @@ Result<Letterhead> load_letterhead(db::Session& s, const std::string& area_id) {
   const auto& c = r->rows[0];
   Letterhead l;
   l.company_id = optional_text(c[0]);
-  l.company = json_value(c[1]);
+  l.company = json_of(c[1]);
   if (!l.company.is_object()) l.company = Json::object();
   l.own = text_of(c[2]) == "bereich";
-  l.area_sender = json_value(c[3]);
-  l.area_design = json_value(c[4]);
+  l.area_sender = json_of(c[3]);
+  l.area_design = json_of(c[4]);
   l.area_logo = text_of(c[5]);
   if (auto colour = optional_text(c[6])) l.area_colour = *colour;
   return l;
@@ -76,14 +69,14 @@ Result<std::vector<Json>> kind_layers(db::Session& s, const Letterhead& l, const
       "SELECT design FROM document_layouts WHERE ebene = 'unternehmen' AND unternehmen_id = ?1 AND doc_type = ?2",
       {*l.company_id, doc_type});
   if (!company_row) return company_row.error();
-  if (!company_row->rows.empty()) layers.push_back(json_value(company_row->rows[0][0]));
+  if (!company_row->rows.empty()) layers.push_back(json_of(company_row->rows[0][0]));
   if (l.own) {
     layers.push_back(l.area_design);
     auto area_row = s.query(
         "SELECT design FROM document_layouts WHERE ebene = 'bereich' AND workspace_id = ?1 AND doc_type = ?2",
         {area_id, doc_type});
     if (!area_row) return area_row.error();
-    if (!area_row->rows.empty()) layers.push_back(json_value(area_row->rows[0][0]));
+    if (!area_row->rows.empty()) layers.push_back(json_of(area_row->rows[0][0]));
   }
   return layers;
 }

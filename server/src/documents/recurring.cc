@@ -2,6 +2,7 @@
 
 #include "commerce/documents/number_text.h"
 #include "common/crypto.h"
+#include "common/encoding.h"
 #include "common/money.h"
 #include "common/timestamps.h"
 #include "documents/lifecycle.h"
@@ -157,7 +158,7 @@ Status send_invoice(db::Database& database, auth::Mailer& mailer, const std::str
   mail.text = "Hallo" + (name.empty() ? std::string() : " " + name) + ",\n\nhier ist die Rechnung " + number +
               " über " + format_eur(Cents(row.value("total_gross_cents", int64_t{0}))) + ", fällig am " + due +
               ".\n\nViele Grüße\n" + issuer.value("name", std::string());
-  mail.html = "<p>" + auth::html_escape(mail.text) + "</p>";
+  mail.html = "<p>" + markup_escape(mail.text) + "</p>";
   for (size_t p = mail.html.find('\n'); p != std::string::npos; p = mail.html.find('\n', p + 4))
     mail.html.replace(p, 1, "<br>");
   if (issuer.contains("name") && issuer["name"].is_string()) mail.from_name = issuer["name"].get<std::string>();

@@ -20,12 +20,6 @@ std::optional<CivilDate> date_of(const db::Value& v) {
   return *d;
 }
 
-Json json_of(const db::Value& v, Json fallback) {
-  auto t = optional_text(v);
-  if (!t) return fallback;
-  Json j = Json::parse(*t, nullptr, false);
-  return j.is_discarded() ? fallback : j;
-}
 
 // The letterhead: the company's data object with name and legal form from its row;
 // an area with its own letterhead overrides with its non-empty values.
@@ -75,6 +69,13 @@ int64_t int_of(const db::Value& v) {
     return out;
   }
   return 0;
+}
+
+Json json_of(const db::Value& v, Json fallback) {
+  auto t = optional_text(v);
+  if (!t) return fallback;
+  Json j = Json::parse(*t, nullptr, false);
+  return j.is_discarded() ? fallback : j;
 }
 
 std::optional<std::string> date_text(const std::optional<CivilDate>& d) {

@@ -22,6 +22,8 @@ using documents::TaxRateRow;
 std::string text_of(const db::Value& v);
 std::optional<std::string> optional_text(const db::Value& v);
 int64_t int_of(const db::Value& v);
+// A JSON column's value; `fallback` for null or text that is no JSON.
+Json json_of(const db::Value& v, Json fallback = Json::object());
 
 // The columns of documents_fin in the order document_columns() lists them.
 const std::string& document_columns();

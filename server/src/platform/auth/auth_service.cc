@@ -408,7 +408,7 @@ Status AuthService::send_link_mail(const std::string& to, const std::string& kin
              "(er gilt eine Stunde und nur einmal):\n\n" + link +
              "\n\nWenn du das nicht warst, ignoriere diese Mail einfach – dein Passwort bleibt, wie es ist.\n";
     m.html = "<p>Hallo,</p><p>für dein Velkor-Konto wurde ein neues Passwort angefordert. Über diesen Link legst du es "
-             "fest (er gilt eine Stunde und nur einmal):</p><p><a href=\"" + html_escape(link) +
+             "fest (er gilt eine Stunde und nur einmal):</p><p><a href=\"" + markup_escape(link) +
              "\">Neues Passwort festlegen</a></p><p>Wenn du das nicht warst, ignoriere diese Mail einfach – dein "
              "Passwort bleibt, wie es ist.</p>";
   } else {
@@ -416,7 +416,7 @@ Status AuthService::send_link_mail(const std::string& to, const std::string& kin
     m.text = "Hallo,\n\nbitte bestätige, dass dein Velkor-Konto künftig diese Adresse nutzen soll (der Link gilt eine "
              "Stunde):\n\n" + link + "\n\nBis dahin bleibt die bisherige Adresse gültig.\n";
     m.html = "<p>Hallo,</p><p>bitte bestätige, dass dein Velkor-Konto künftig diese Adresse nutzen soll (der Link gilt "
-             "eine Stunde):</p><p><a href=\"" + html_escape(link) +
+             "eine Stunde):</p><p><a href=\"" + markup_escape(link) +
              "\">Adresse bestätigen</a></p><p>Bis dahin bleibt die bisherige Adresse gültig.</p>";
   }
   return mailer_.send(m);

@@ -161,20 +161,6 @@ class SmtpMailer final : public Mailer {
 
 }  // namespace
 
-std::string html_escape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string render_mime(const Mail& mail, const std::string& from, const std::string& message_id,
                         const std::string& date) {
   std::string boundary = "velkor-" + message_id.substr(0, 8);

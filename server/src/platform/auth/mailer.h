@@ -48,9 +48,6 @@ struct SmtpSettings {
 std::unique_ptr<Mailer> make_mailer(const SmtpSettings& smtp, const std::string& data_dir,
                                     std::function<void(const std::string&)> log);
 
-// Text for an HTML mail body: &, <, > and " escaped.
-std::string html_escape(std::string_view s);
-
 // The message as it goes on the wire (headers, multipart text and HTML, CR LF).
 std::string render_mime(const Mail& mail, const std::string& from, const std::string& message_id,
                         const std::string& date);

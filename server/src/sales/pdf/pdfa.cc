@@ -11,6 +11,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "common/encoding.h"
+
 namespace velkor::pdf {
 namespace {
 
@@ -26,20 +28,6 @@ std::string read_file(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string xml_escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // The digits of "2026-12-15", "2026-12-15T10:11:12Z" or "…T10:11:12.345+00:00" as
@@ -72,10 +60,10 @@ std::string xmp_packet(const PdfMeta& meta, const std::string& date) {
        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
        "<dc:format>application/pdf</dc:format>\n";
   if (!meta.title.empty())
-    x << "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" << xml_escape(meta.title)
+    x << "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" << markup_escape(meta.title)
       << "</rdf:li></rdf:Alt></dc:title>\n";
   if (!meta.subject.empty())
-    x << "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" << xml_escape(meta.subject)
+    x << "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" << markup_escape(meta.subject)
       << "</rdf:li></rdf:Alt></dc:description>\n";
   x << "</rdf:Description>\n"
        "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"

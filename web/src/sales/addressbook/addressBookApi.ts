@@ -6,10 +6,11 @@ import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-quer
 import type { AreaRow } from '../../core/auth/AfterSignIn';
 import { clientForArea, clientForStorageKey } from '../../core/backend/clientRegistry';
 import { BackendError, dataOrThrow } from '../../shared/backendError';
-import { kBucket, kCacheSeconds, kLinkSeconds, storageKey } from '../../shared/documentStore';
+import { kBucket, kLinkSeconds } from '../../shared/documentStore';
 import { useLiveRefresh } from '../../shared/liveRefresh';
 import { degradeMissing } from '../../shared/missingMigration';
 import { readAllPages } from '../../shared/pagedRead';
+import { storeOwnedFile } from '../storeOwnedFile';
 import type { Address, CompanyRow, ContactRow } from './addressRules';
 import { cleanAddress, emptyToNull } from './addressRules';
 
@@ -329,26 +330,9 @@ export function useContactFiles(area: AreaRow, contactId: string | null) {
   });
 }
 
-/** Uploads one file and records it; a failed record removes the uploaded object again. */
+/** Uploads one file and records it as a file of the contact. */
 export async function addContactFile(area: AreaRow, contactId: string, file: File): Promise<void> {
-  const key = storageKey(area.id, file.name);
-  const store = clientForStorageKey(key).storage.from(kBucket);
-  const type = file.type || 'application/octet-stream';
-  const up = await store.upload(key, file, { cacheControl: String(kCacheSeconds), upsert: false, contentType: type });
-  if (up.error) throw new BackendError({ message: up.error.message });
-  const row = await client(area).from('files').insert({
-    workspace_id: area.id,
-    entity_type: 'contact',
-    entity_id: contactId,
-    name: file.name,
-    storage_key: key,
-    mime_type: type,
-    size_bytes: file.size,
-  });
-  if (row.error) {
-    await store.remove([key]);
-    throw new BackendError(row.error);
-  }
+  await storeOwnedFile(area, { entity_type: 'contact', entity_id: contactId }, file, file.name);
 }
 
 export async function removeContactFile(area: AreaRow, file: StoredFile): Promise<void> {

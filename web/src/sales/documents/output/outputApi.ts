@@ -1,10 +1,10 @@
 // The server's renderings of a document (PDF, e-invoice XML) and the archive of a
 // produced file as a file of the document in the document store.
 import type { AreaRow } from '../../../core/auth/AfterSignIn';
-import { clientForArea, clientForStorageKey } from '../../../core/backend/clientRegistry';
-import { BackendError, dataOrThrow } from '../../../shared/backendError';
-import { kBucket, kCacheSeconds, storageKey } from '../../../shared/documentStore';
+import { clientForArea } from '../../../core/backend/clientRegistry';
+import { dataOrThrow } from '../../../shared/backendError';
 import { callServerFunction } from '../../../shared/serverFunction';
+import { storeOwnedFile } from '../../storeOwnedFile';
 import type { Design } from '../layouts/designRules';
 import type { OutputFormat } from './outputRules';
 
@@ -33,22 +33,5 @@ export async function archiveDocumentFile(area: AreaRow, documentId: string, fil
     await c.from('files').select('id').eq('workspace_id', area.id).eq('entity_type', 'document').eq('entity_id', documentId).eq('name', name).is('deleted_at', null).limit(1),
   ) as { id: string }[];
   if (existing.length) return;
-  const key = storageKey(area.id, name);
-  const store = clientForStorageKey(key).storage.from(kBucket);
-  const type = file.type || 'application/octet-stream';
-  const up = await store.upload(key, file, { cacheControl: String(kCacheSeconds), upsert: false, contentType: type });
-  if (up.error) throw new BackendError({ message: up.error.message });
-  const row = await c.from('files').insert({
-    workspace_id: area.id,
-    entity_type: 'document',
-    entity_id: documentId,
-    name,
-    storage_key: key,
-    mime_type: type,
-    size_bytes: file.size,
-  });
-  if (row.error) {
-    await store.remove([key]);
-    throw new BackendError(row.error);
-  }
+  await storeOwnedFile(area, { entity_type: 'document', entity_id: documentId }, file, name);
 }
