@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/source_dir.h"
+
 namespace velkor::testing {
 
 inline nlohmann::json load_cases(const std::string& relative_path) {
-  std::ifstream in(std::string(VELKOR_SOURCE_DIR) + "/" + relative_path);
+  std::ifstream in(std::string(source_dir()) + "/" + relative_path);
   if (!in) throw std::runtime_error("case file missing: " + relative_path);
   std::stringstream buffer;
   buffer << in.rdbuf();

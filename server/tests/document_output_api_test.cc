@@ -14,6 +14,7 @@
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 
 #include "common/encoding.h"
+#include "common/source_dir.h"
 #include "server/tests/documents_fixture.h"
 
 namespace velkor::testing {
@@ -45,7 +46,7 @@ class DocumentOutput : public Documents {
     const auto path = std::filesystem::path(server_->data_dir()) / name;
     std::ofstream(path, std::ios::binary) << bytes;
     const std::string command =
-        std::string(VELKOR_SOURCE_DIR) + "/tools/einvoice/" + tool + " '" + path.string() + "' >&2";
+        std::string(velkor::testing::source_dir()) + "/tools/einvoice/" + tool + " '" + path.string() + "' >&2";
     return std::system(command.c_str());
   }
 };

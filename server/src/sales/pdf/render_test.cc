@@ -4,6 +4,7 @@
 #include "sales/pdf/render.h"
 
 #include <cairo.h>
+#include "common/source_dir.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@
 namespace velkor::pdf {
 namespace {
 
-const std::filesystem::path kGoldenDir = std::filesystem::path(VELKOR_SOURCE_DIR) / "server/src/sales/pdf/testdata";
+const std::filesystem::path kGoldenDir = std::filesystem::path(velkor::testing::source_dir()) / "server/src/sales/pdf/testdata";
 
 // Width and height from the PNG header (IHDR follows the 8-byte signature).
 std::pair<uint32_t, uint32_t> png_dimensions(const std::string& png) {
