@@ -1,4 +1,5 @@
 #include "common/json_fields.h"
+#include "common/json_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -72,10 +73,31 @@ Result<std::string> require_text(const Json& object, std::string_view field) {
   return s;
 }
 
-Result<Json> parse_json(std::string_view text) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) return make_error("json_malformed", "Ungültiges JSON.", "parse error");
-  return j;
+Result<bool> optional_flag(const Json& object, std::string_view field, bool fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(field);
+  if (it == object.end() || it->is_null()) return fallback;
+  if (!it->is_boolean())
+    return make_error("field_not_boolean", "Feld " + quoted(field) + " muss wahr oder falsch sein.", std::string(field));
+  return it->get<bool>();
 }
+
+Result<std::string> optional_string(const Json& object, std::string_view field) {
+  if (!object.is_object()) return std::string();
+  auto it = object.find(field);
+  if (it == object.end() || it->is_null()) return std::string();
+  if (!it->is_string()) return make_error("field_not_text", "Feld " + quoted(field) + " ist kein Text.", std::string(field));
+  return it->get<std::string>();
+}
+
+Result<std::optional<double>> optional_number(const Json& object, std::string_view field) {
+  if (!object.is_object() || !object.contains(field) || object.at(std::string(field)).is_null())
+    return std::optional<double>();
+  auto n = require_number(object, field);
+  if (!n) return n.error();
+  return std::optional<double>(*n);
+}
+
+Result<Json> parse_json(std::string_view text) { return read_json(text); }
 
 }  // namespace velkor

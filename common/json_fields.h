@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -26,7 +27,15 @@ Result<Cents> require_cents(const Json& object, std::string_view field);
 // A non-empty text. Errors "field_missing", "field_empty", "field_not_text".
 Result<std::string> require_text(const Json& object, std::string_view field);
 
-// Parses JSON text; malformed input gives "json_malformed" ("Ungültiges JSON: …").
+// Optional fields: absent or null gives the fallback; a value of another type is an
+// error naming the field: "field_not_boolean" ("Feld „x“ muss wahr oder falsch sein."),
+// "field_not_text", "field_not_numeric".
+Result<bool> optional_flag(const Json& object, std::string_view field, bool fallback = false);
+Result<std::string> optional_string(const Json& object, std::string_view field);
+Result<std::optional<double>> optional_number(const Json& object, std::string_view field);
+
+// Parses JSON text with the nesting limit of read_json (json_reader.h): malformed input
+// gives "json_malformed" ("Ungültiges JSON."), too deep "json_too_deep".
 Result<Json> parse_json(std::string_view text);
 
 }  // namespace velkor

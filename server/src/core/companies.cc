@@ -31,7 +31,7 @@ Result<Json> row_as_json(db::Session& s, const std::string& id) {
   members.emplace_back("'company'", d.json_value("company"));
   auto r = s.query("SELECT " + d.json_object(members) + " FROM unternehmen WHERE id = " + d.placeholder(1), {id});
   if (!r) return r.error();
-  return Json::parse(std::get<std::string>(r->rows.at(0).at(0)));
+  return parse_json(std::get<std::string>(r->rows.at(0).at(0)));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/frame.h"
+#include "common/json_reader.h"
 
 #include <cctype>
 
@@ -16,7 +17,7 @@ std::string text_of(const db::Value& v) {
 }
 
 Json json_of(const db::Value& v) {
-  Json j = Json::parse(text_of(v), nullptr, false);
+  Json j = read_json_or_discarded(text_of(v));
   return j.is_discarded() ? Json() : j;
 }
 

@@ -1,4 +1,5 @@
 #include "core/preferences.h"
+#include "common/json_reader.h"
 
 #include "common/timestamps.h"
 
@@ -13,7 +14,7 @@ Result<Json> set_ui_pref(rpc::CallContext& ctx, const Json& args) {
   if (!row) return row.error();
   Json prefs = Json::object();
   if (!row->rows.empty())
-    if (auto* text = std::get_if<std::string>(&row->rows[0][0])) prefs = Json::parse(*text, nullptr, false);
+    if (auto* text = std::get_if<std::string>(&row->rows[0][0])) prefs = read_json_or_discarded(*text);
   if (!prefs.is_object()) prefs = Json::object();
   prefs.merge_patch(*patch);
   std::string now = now_iso();

@@ -1,4 +1,5 @@
 #include "core/sign_in.h"
+#include "common/json_reader.h"
 
 #include "common/crypto.h"
 #include "common/http_client.h"
@@ -36,7 +37,7 @@ std::optional<rpc::FunctionAnswer> captcha_problem(const Settings& settings, con
                               std::chrono::seconds(10));
   if (!reply || reply->status >= 500)
     return answer(503, {{"error", "Die Bot-Prüfung ist gerade nicht erreichbar. Bitte später erneut versuchen."}});
-  Json j = Json::parse(reply->body, nullptr, false);
+  Json j = read_json_or_discarded(reply->body);
   if (!j.is_object() || !j.value("success", false))
     return answer(400, {{"error", "Die Bot-Prüfung ist nicht bestanden. Bitte die Seite neu laden."}});
   return std::nullopt;

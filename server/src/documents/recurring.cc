@@ -1,4 +1,5 @@
 #include "documents/recurring.h"
+#include "common/json_reader.h"
 
 #include "commerce/documents/number_text.h"
 #include "common/crypto.h"
@@ -46,7 +47,7 @@ Result<std::optional<Subscription>> load_due(db::Session& s, const std::string& 
   sub.area = text_of(c[1]);
   sub.contact_id = optional_text(c[2]);
   sub.company_id = optional_text(c[3]);
-  sub.lines = Json::parse(text_of(c[4]), nullptr, false);
+  sub.lines = read_json_or_discarded(text_of(c[4]));
   if (!sub.lines.is_array()) sub.lines = Json::array();
   sub.interval_months = std::max<int>(1, static_cast<int>(int_of(c[5])));
   auto next = parse_date(text_of(c[6]).substr(0, 10));

@@ -1,4 +1,5 @@
 #include "documents/rows.h"
+#include "common/json_reader.h"
 
 #include <charconv>
 #include <set>
@@ -74,7 +75,7 @@ int64_t int_of(const db::Value& v) {
 Json json_of(const db::Value& v, Json fallback) {
   auto t = optional_text(v);
   if (!t) return fallback;
-  Json j = Json::parse(*t, nullptr, false);
+  Json j = read_json_or_discarded(*t);
   return j.is_discarded() ? fallback : j;
 }
 

@@ -1,4 +1,5 @@
 #include "commerce/documents/records.h"
+#include "common/json_reader.h"
 
 #include <charconv>
 
@@ -33,7 +34,7 @@ Json tax_groups_to_json(const std::vector<TaxGroup>& groups) {
   for (const TaxGroup& g : groups) {
     // The canonical rate text is a JSON number literal; anything else stays text, which
     // tax_groups_from_json reads as well.
-    Json rate = Json::parse(g.rate, nullptr, /*allow_exceptions=*/false);
+    Json rate = read_json_or_discarded(g.rate);
     if (!rate.is_number()) rate = g.rate;
     out.push_back({{"tax_category", g.tax_category},
                    {"rate", rate},

@@ -1,4 +1,5 @@
 #include "platform/auth/accounts.h"
+#include "common/json_reader.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ Result<std::optional<AuthUser>> read_user(db::Session& s, const std::string& whe
   u.id = text(row[0]);
   u.email = text(row[1]);
   u.password_hash = text(row[2]);
-  u.user_metadata = Json::parse(text(row[3]), nullptr, false);
+  u.user_metadata = read_json_or_discarded(text(row[3]));
   if (!u.user_metadata.is_object()) u.user_metadata = Json::object();
   u.email_confirmed_at = opt_text(row[4]);
   u.pending_email = opt_text(row[5]);

@@ -1,4 +1,5 @@
 #include "platform/auth/auth_service.h"
+#include "common/json_reader.h"
 
 #include "common/content_security_policy.h"
 #include "common/crypto.h"
@@ -64,7 +65,7 @@ std::optional<HttpResponse> password_problem(std::string_view password) {
 }
 
 Json parse_body(const http::HttpRequest& req) {
-  Json j = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+  Json j = req.body.empty() ? Json::object() : read_json_or_discarded(req.body);
   return j.is_object() ? j : Json();
 }
 

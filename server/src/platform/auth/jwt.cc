@@ -1,4 +1,5 @@
 #include "platform/auth/jwt.h"
+#include "common/json_reader.h"
 
 #include "common/crypto.h"
 #include "common/encoding.h"
@@ -26,11 +27,11 @@ Result<Json> verify_hs256(std::string_view token, std::string_view secret, std::
   auto claims_text = base64url_decode(token.substr(a + 1, b - a - 1));
   auto signature = base64url_decode(token.substr(b + 1));
   if (!header_text || !claims_text || !signature) return malformed("invalid base64url");
-  Json header = Json::parse(*header_text, nullptr, false);
+  Json header = read_json_or_discarded(*header_text);
   if (!header.is_object() || header.value("alg", "") != "HS256") return malformed("unsupported algorithm");
   if (!constant_time_equal(*signature, hmac_sha256(secret, token.substr(0, b))))
     return malformed("signature mismatch");
-  Json claims = Json::parse(*claims_text, nullptr, false);
+  Json claims = read_json_or_discarded(*claims_text);
   if (!claims.is_object()) return malformed("claims are not an object");
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   if (claims.contains("exp")) {

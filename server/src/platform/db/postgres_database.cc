@@ -1,5 +1,7 @@
 #include "platform/db/postgres_database.h"
 
+#include "common/json_reader.h"
+
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -455,8 +457,9 @@ class PostgresDatabase final : public Database {
       pieces.erase(id);
     }
     std::string tx = id.substr(0, id.find('.'));
-    auto j = nlohmann::ordered_json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::make_pair(tx, std::optional<RowChange>());
+    auto read = read_ordered_json(body);
+    if (!read || !read->is_object()) return std::make_pair(tx, std::optional<RowChange>());
+    const nlohmann::ordered_json& j = *read;
     RowChange change;
     change.table = j.value("t", "");
     std::string event = j.value("e", "");

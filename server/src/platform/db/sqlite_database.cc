@@ -1,4 +1,5 @@
 #include "platform/db/sqlite_database.h"
+#include "common/json_reader.h"
 
 // The pre-update hook is declared only with this switch; Debian's library has it built in.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
@@ -165,8 +166,8 @@ void json_contains_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                             static_cast<size_t>(sqlite3_value_bytes(v)));
   };
-  nlohmann::json hay = nlohmann::json::parse(text(argv[0]), nullptr, false);
-  nlohmann::json needle = nlohmann::json::parse(text(argv[1]), nullptr, false);
+  nlohmann::json hay = read_json_or_discarded(text(argv[0]));
+  nlohmann::json needle = read_json_or_discarded(text(argv[1]));
   if (hay.is_discarded() || needle.is_discarded()) {
     sqlite3_result_error(ctx, "malformed JSON", -1);
     return;

@@ -1,4 +1,5 @@
 #include "platform/realtime/change_feed.h"
+#include "common/json_reader.h"
 
 #include "common/timestamps.h"
 
@@ -20,7 +21,7 @@ Json row_json(const rest::Table& table, const std::vector<db::Value>& values) {
     } else {
       const auto& text = std::get<std::string>(v);
       if (column.type == rest::ColumnType::Json) {
-        out = Json::parse(text, nullptr, false);
+        out = read_json_or_discarded(text);
         if (out.is_discarded()) out = text;
       } else {
         out = text;

@@ -1,4 +1,5 @@
 #include "platform/realtime/protocol.h"
+#include "common/json_reader.h"
 
 namespace velkor::realtime {
 namespace {
@@ -35,7 +36,7 @@ std::string as_filter_text(const Json& v) {
 }  // namespace
 
 Result<Frame> parse_frame(std::string_view text, bool object_form) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = read_json_or_discarded(text);
   if (j.is_discarded()) return bad_frame("kein JSON");
   Frame f;
   Json topic, event, payload;

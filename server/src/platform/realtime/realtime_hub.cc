@@ -1,4 +1,5 @@
 #include "platform/realtime/realtime_hub.h"
+#include "common/json_reader.h"
 
 #include <mutex>
 #include <thread>
@@ -26,7 +27,7 @@ std::optional<std::chrono::system_clock::time_point> expiry_of(std::string_view 
   if (b == std::string_view::npos) return std::nullopt;
   auto body = base64url_decode(token.substr(a + 1, b - a - 1));
   if (!body) return std::nullopt;
-  Json claims = Json::parse(*body, nullptr, false);
+  Json claims = read_json_or_discarded(*body);
   if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number()) return std::nullopt;
   return std::chrono::system_clock::time_point(std::chrono::seconds(claims["exp"].get<int64_t>()));
 }

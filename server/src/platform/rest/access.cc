@@ -1,4 +1,5 @@
 #include "platform/rest/access.h"
+#include "common/json_reader.h"
 
 namespace velkor::rest {
 namespace {
@@ -20,7 +21,7 @@ std::string text(const db::Value& v) {
 }
 
 Json permissions_of(const db::Value& v) {
-  Json j = Json::parse(text(v), nullptr, false);
+  Json j = read_json_or_discarded(text(v));
   return j.is_object() ? j : Json::object();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/rest/rest_handler.h"
+#include "common/json_reader.h"
 
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -79,7 +80,7 @@ http::HttpResponse read_rows(const RestContext& ctx, const Caller& caller, const
   bool signed_in = caller.role != Caller::Role::Anon;
   if (!st) return app::error_response(st.error(), signed_in);
 
-  json rows = json::parse(body, nullptr, false);
+  json rows = read_json_or_discarded(body);
   size_t n = rows.is_array() ? rows.size() : 0;
   int64_t first = plan.offset.value_or(0);
   if (total && n == 0 && first > 0 && first >= *total)

@@ -1,4 +1,5 @@
 #include "platform/storage/storage_service.h"
+#include "common/json_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -333,7 +334,7 @@ http::HttpResponse StorageService::sign(const rest::Caller& caller, const http::
                                         std::string_view key_text) const {
   auto key = parse_object_key(key_text);
   if (!key) return bad_key(key.error());
-  json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+  json body = req.body.empty() ? json::object() : read_json_or_discarded(req.body);
   if (!body.is_object()) return storage_error(400, "InvalidRequest", "Die Anfrage ist kein JSON-Objekt.");
   std::chrono::seconds validity = options_.default_link_validity;
   if (auto e = body.find("expiresIn"); e != body.end() && !e->is_null()) {
@@ -359,7 +360,7 @@ http::HttpResponse StorageService::sign(const rest::Caller& caller, const http::
 }
 
 http::HttpResponse StorageService::sign_many(const rest::Caller& caller, const http::HttpRequest& req) const {
-  json body = json::parse(req.body, nullptr, false);
+  json body = read_json_or_discarded(req.body);
   if (!body.is_object() || !body.contains("paths") || !body["paths"].is_array())
     return storage_error(400, "InvalidRequest", "Es fehlt die Liste „paths“.");
   if (body["paths"].size() > kMaxKeysPerCall) return storage_error(400, "InvalidRequest", "Zu viele Pfade auf einmal.");
@@ -393,7 +394,7 @@ http::HttpResponse StorageService::sign_many(const rest::Caller& caller, const h
 }
 
 http::HttpResponse StorageService::remove(const rest::Caller& caller, const http::HttpRequest& req) const {
-  json body = json::parse(req.body, nullptr, false);
+  json body = read_json_or_discarded(req.body);
   if (!body.is_object() || !body.contains("prefixes") || !body["prefixes"].is_array())
     return storage_error(400, "InvalidRequest", "Es fehlt die Liste „prefixes“.");
   if (body["prefixes"].size() > kMaxKeysPerCall)
@@ -432,7 +433,7 @@ http::HttpResponse StorageService::remove(const rest::Caller& caller, const http
 }
 
 http::HttpResponse StorageService::list(const rest::Caller& caller, const http::HttpRequest& req) const {
-  json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+  json body = req.body.empty() ? json::object() : read_json_or_discarded(req.body);
   if (!body.is_object()) return storage_error(400, "InvalidRequest", "Die Anfrage ist kein JSON-Objekt.");
   std::string prefix = body.value("prefix", "");
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
