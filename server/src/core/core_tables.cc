@@ -33,12 +33,14 @@ std::vector<rest::TableRule> table_rules() {
   TableRule company = rule("unternehmen", Scope::Company, "id");
   company.server_set = {"id", "created_at", "updated_at"};
   company.insertable = company.deletable = false;  // created and removed by procedures only
+  company.limits = {{"name", 500, "Name"}, {"company", 2u << 20, "Unternehmensdaten"}};  // holds the logo
   rules.push_back(company);
 
   TableRule areas = rule("workspaces", Scope::Workspace, "id");
   areas.server_set = {"id", "created_at", "updated_at"};
   areas.immutable = {"unternehmen_id", "slug"};
   areas.insertable = areas.deletable = false;
+  areas.limits = {{"name", 500, "Name"}, {"bereich_logo", 2u << 20, "Bereichslogo"}};
   rules.push_back(areas);
 
   TableRule members = rule("workspace_members", Scope::Workspace, "workspace_id");

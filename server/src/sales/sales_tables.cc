@@ -1,6 +1,7 @@
 #include "sales/sales_tables.h"
 
 #include "sales/address_book.h"
+#include "sales/file_owner.h"
 #include "sales/trash.h"
 
 namespace velkor::sales {
@@ -29,11 +30,19 @@ std::vector<rest::TableRule> table_rules() {
 
   rest::TableRule companies = address_book_rule("companies");
   companies.check = check_company_write;
+  companies.limits = {{"name", 500, "Name"},          {"legal_name", 500, "Firmierung"},
+                      {"vat_id", 100, "USt-IdNr."},   {"tax_number", 100, "Steuernummer"},
+                      {"website", 2000, "Website"},   {"notes", 65'536, "Notizen"}};
   rules.push_back(companies);
 
   rest::TableRule contacts = address_book_rule("contacts");
   contacts.hidden = {"detached_from_company_id"};
   contacts.check = check_contact_write;
+  contacts.limits = {{"first_name", 500, "Vorname"}, {"last_name", 500, "Nachname"}, {"email", 500, "E-Mail"},
+                     {"phone", 100, "Telefon"},      {"mobile", 100, "Mobil"},        {"position", 500, "Position"},
+                     {"source", 500, "Quelle"},      {"notes", 65'536, "Notizen"},
+                     // The cropped logo travels in `custom` as a PNG data address.
+                     {"custom", 1 << 20, "Zusatzangaben"}};
   rules.push_back(contacts);
 
   rest::TableRule files;
@@ -45,6 +54,7 @@ std::vector<rest::TableRule> table_rules() {
   files.immutable = {"workspace_id", "storage_key"};
   files.deletable = false;
   files.check = check_file_write;
+  files.limits = {{"name", 500, "Dateiname"}, {"mime_type", 200, "Dateityp"}};
   rules.push_back(files);
   return rules;
 }

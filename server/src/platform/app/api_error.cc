@@ -1,6 +1,7 @@
 #include "platform/app/api_error.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 namespace velkor::app {
 
@@ -23,6 +24,17 @@ http::HttpResponse error_response(const Error& e, bool signed_in) {
   // Technical details of internal failures stay in the log.
   if (!e.detail.empty() && e.code != "XX000") details = e.detail;
   return http::json_error(status_for_code(e.code, signed_in), e.code, e.message, details);
+}
+
+http::HttpResponse refusal(std::string_view path, int status, std::string_view code, std::string_view message) {
+  using nlohmann::json;
+  if (path.starts_with("/functions/"))
+    return http::json_response(status, json{{"error", message}, {"code", code}});
+  if (path.starts_with("/auth/"))
+    return http::json_response(status, json{{"code", code}, {"error_code", code}, {"msg", message}});
+  if (path.starts_with("/storage/"))
+    return http::json_response(status, json{{"statusCode", std::to_string(status)}, {"error", code}, {"message", message}});
+  return http::json_error(status, code, message);
 }
 
 }  // namespace velkor::app

@@ -108,7 +108,8 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
   inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
                                                    inst->clock, *inst->accounts, *inst->auth, security, web_dir,
-                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key}});
+                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key},
+                                                   RequestLimits{settings.max_json_bytes, settings.max_rows_per_write}});
   realtime::HubOptions hub_options;
   hub_options.faults = settings.test_faults;
   const ServerApp* app = inst->app.get();

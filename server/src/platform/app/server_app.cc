@@ -1,4 +1,5 @@
 #include "platform/app/server_app.h"
+#include "common/json_reader.h"
 
 #include <strings.h>
 
@@ -40,6 +41,17 @@ std::string signature(std::string_view name, const json& args) {
   std::string list;
   for (const auto& [k, v] : args.items()) list += (list.empty() ? "" : ", ") + k;
   return "public." + std::string(name) + "(" + list + ")";
+}
+
+// Storage object routes carry files; every other API body is JSON.
+bool carries_file(const http::HttpRequest& req) {
+  return req.decoded_path.starts_with("/storage/v1/object/") && (req.method == "POST" || req.method == "PUT");
+}
+
+std::string size_text(std::size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " Byte";
 }
 
 }  // namespace
@@ -126,6 +138,15 @@ http::HttpResponse ServerApp::handle(const http::HttpRequest& req) const {
 
 http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
   const std::string& path = req.decoded_path;
+  // Bounds before any handler reads the body: a large or deeply nested JSON costs every
+  // other member memory and time, and a deep one could run a recursive walk off the stack.
+  if (!carries_file(req)) {
+    if (req.body.size() > parts_.limits.json_body_bytes)
+      return refusal(path, 413, "413",
+                     "Die Anfrage ist zu groß (höchstens " + size_text(parts_.limits.json_body_bytes) + ").");
+    if (json_depth(req.body) > kJsonMaxDepth)
+      return refusal(path, 400, "json_too_deep", read_json(req.body).error().message);
+  }
   // A link from a mail is opened by a browser that sends no key.
   if (path == "/auth/v1/verify" && req.method == "GET") return parts_.auth.handle(req, "/verify");
   if (starts_with(path, "/auth/v1/")) {
@@ -155,7 +176,7 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
     // The key may travel as a query parameter; it is no filter.
     auto params = req.query_params;
     std::erase_if(params, [](const auto& p) { return p.first == "apikey"; });
-    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database}, *caller, req, params, table);
+    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database, parts_.limits.rows_per_write}, *caller, req, params, table);
   }
   if (starts_with(path, "/functions/v1/")) return server_function(*caller, req, std::string_view(path).substr(14));
   if (starts_with(path, "/storage/v1/") && storage_) return storage_->handle(*caller, req);
@@ -167,7 +188,7 @@ http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::
   const bool signed_in = caller.role != rest::Caller::Role::Anon;
   json args;
   if (req.method == "POST") {
-    args = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+    args = req.body.empty() ? json::object() : read_json_or_discarded(req.body);
     if (args.is_discarded() || !args.is_object())
       return error_response(make_error("PGRST102", "Empty or invalid json", "the body must be a JSON object"), signed_in);
   } else if (req.method == "GET" || req.method == "HEAD") {
@@ -198,7 +219,13 @@ http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::
     auto access = rest::Access::load(s, caller);
     if (!access) return access.error();
     rpc::CallContext ctx{s, *access, parts_.clock};
-    auto r = proc->fn(ctx, args);
+    Result<json> r = make_error("XX000", "");
+    try {
+      r = proc->fn(ctx, args);
+    } catch (const json::type_error&) {
+      // A parameter of the wrong type that the procedure read without checking.
+      return make_error("22023", "Ein Parameter der Anfrage hat den falschen Typ.");
+    }
     if (!r) return r.error();
     result = std::move(r).value();
     return ok_status();
@@ -218,8 +245,10 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
   const rpc::ServerFunctionFn* fn = parts_.registry.function(name);
   if (!fn) return http::json_response(404, json{{"error", "Unbekannte Serverfunktion: " + std::string(name)}});
   if (req.method != "POST") return http::json_response(405, json{{"error", "Serverfunktionen nehmen nur POST an."}});
-  json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+  json body = req.body.empty() ? json::object() : read_json_or_discarded(req.body);
   if (body.is_discarded()) return http::json_response(400, json{{"error", "Die Anfrage ist kein gültiges JSON."}});
+  if (!body.is_object())
+    return http::json_response(400, json{{"error", "Die Anfrage muss ein JSON-Objekt mit benannten Feldern sein."}});
   std::optional<rest::Access> access;
   Status st = parts_.database.read([&](db::Session& s) -> Status {
     auto a = rest::Access::load(s, caller);
@@ -232,6 +261,10 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
   rpc::FunctionAnswer answer;
   try {
     answer = (*fn)(context, body);
+  } catch (const json::type_error&) {
+    // A field of the wrong type that the function read without checking; its own
+    // checks name the field, this is the net beneath them.
+    answer = rpc::FunctionAnswer{400, json{{"error", "Ein Feld der Anfrage hat den falschen Typ."}}};
   } catch (const std::exception&) {
     answer = rpc::FunctionAnswer{500, json{{"error", "Interner Fehler der Serverfunktion " + std::string(name) + "."}}};
   }

@@ -21,6 +21,13 @@
 
 namespace velkor::app {
 
+// What one request may ask of the server, so that one member cannot slow everyone:
+// files travel to storage up to the transport's limit, everything else is JSON.
+struct RequestLimits {
+  std::size_t json_body_bytes = 1u << 20;  // bodies of tables, procedures, functions, sign-in
+  std::size_t rows_per_write = 1000;       // rows of one insert or upsert
+};
+
 struct AppParts {
   db::Database& database;
   const rest::Catalog& catalog;
@@ -32,6 +39,7 @@ struct AppParts {
   web::SecurityOptions security;
   std::string web_dir;
   web::BuildInfo build;
+  RequestLimits limits;
 };
 
 class ServerApp {

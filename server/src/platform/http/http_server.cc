@@ -6,7 +6,10 @@
 // <utility> must precede Asio so that its coroutine support sees the library config.
 #include <utility>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <stdexcept>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -56,6 +59,9 @@ using boost::system::error_code;
 namespace {
 
 constexpr size_t kFirstReadBytes = 8192;
+// After an answer this large the allocator hands its free memory back to the system:
+// one member's big export must not leave the process holding that memory for good.
+constexpr uint64_t kReturnMemoryAfterBytes = 8ull << 20;
 
 // Beast in this Boost speaks boost::string_view.
 std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
@@ -282,13 +288,34 @@ asio::awaitable<void> Session::serve() {
     parser->header_limit(o.max_header_bytes);
     parser->body_limit(o.max_body_bytes);
     // Beast applies header_limit to each read on its own, not to the head as a whole, so
-    // many small fields would slip past it; count the head bytes here instead.
+    // many small fields would slip past it; count the head bytes here instead. The head
+    // is fed to the parser here rather than inside Beast's read, because a single field
+    // over 64 KiB makes the parser throw, and only here can that become a 431.
     stream.expires_after(o.header_timeout);
     size_t head_bytes = 0;
     while (!ec && !parser->is_header_done()) {
-      head_bytes += co_await bhttp::async_read_some(stream, buffer, *parser, token);
-      size_t pending = parser->is_header_done() ? 0 : buffer.size();
-      if (!ec && head_bytes + pending > o.max_header_bytes) ec = bhttp::error::header_limit;
+      if (buffer.size() > 0) {
+        size_t used = 0;
+        try {
+          used = parser->put(buffer.data(), ec);
+        } catch (const std::length_error&) {
+          ec = bhttp::error::header_limit;
+          break;
+        }
+        buffer.consume(used);
+        head_bytes += used;
+        if (ec == bhttp::error::need_more) ec = {};
+        if (!ec && head_bytes > o.max_header_bytes) ec = bhttp::error::header_limit;
+        if (ec || parser->is_header_done()) break;
+      }
+      if (head_bytes + buffer.size() > o.max_header_bytes) {
+        ec = bhttp::error::header_limit;
+        break;
+      }
+      size_t n = co_await stream.async_read_some(buffer.prepare(16 * 1024), token);
+      buffer.commit(n);
+      if (ec == asio::error::eof) ec = head_bytes + buffer.size() == 0 ? bhttp::error::end_of_stream
+                                                                         : bhttp::error::partial_message;
     }
     if (ec) {
       co_await refuse(ec, started);
@@ -335,6 +362,12 @@ asio::awaitable<void> Session::serve() {
     stream.expires_after(o.idle_timeout);
     co_await bhttp::async_write(stream, wire, token);
     log_access(request.id, request.method, request.target, status, bytes, started);
+    if (bytes >= kReturnMemoryAfterBytes || request.body.size() >= kReturnMemoryAfterBytes) {
+      wire = {};
+      request = {};
+      message = {};
+      asio::post(*state.pool, [] { malloc_trim(0); });
+    }
     if (ec || !keep_alive) break;
   }
 

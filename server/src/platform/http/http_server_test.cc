@@ -449,6 +449,24 @@ TEST_F(HttpServerTest, BrokenRequestsAreAnsweredAndTheServerCarriesOn) {
   expect_serving();
 }
 
+// The server allows long heads (filter lists travel in the request line); a single field
+// line over 64 KiB, which the field container cannot hold, still gets its 431.
+TEST_F(HttpServerTest, OneFieldOver64KiBIsRefusedLikeAnyLargeHead) {
+  HttpServerOptions options;
+  options.max_header_bytes = 128 * 1024;
+  start(echo, options);
+  for (const std::string& field : {"X-Big: " + std::string(70 * 1024, 'a') + "\r\n",
+                                   "X-Big: a\r\n" + std::string(70 * 1024, 'b') + ": c\r\n"}) {
+    Client client(port_);
+    ASSERT_TRUE(client.send(get("/", field)));
+    auto reply = client.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 431);
+    EXPECT_EQ(parse_body(*reply)["code"], "431");
+  }
+  expect_serving();
+}
+
 TEST_F(HttpServerTest, HeaderLimitTextNamesTheLimit) {
   start(echo);
   Client client(port_);

@@ -39,6 +39,17 @@ enum class Scope {
   Internal,   // never reachable through /rest
 };
 
+// The most a client may store in one column: characters of a text, bytes of a JSON
+// value, with the name the person knows the column by. Columns a rule does not name
+// take the defaults, so no single value can slow every list that shows it.
+struct ColumnLimit {
+  std::string column;
+  std::size_t max = 0;
+  std::string label;  // "Notizen"; shown in the refusal
+};
+inline constexpr std::size_t kDefaultTextChars = 65'536;
+inline constexpr std::size_t kDefaultJsonBytes = 256 * 1024;
+
 struct TableRule {
   std::string table;
   Scope scope = Scope::Internal;
@@ -55,6 +66,7 @@ struct TableRule {
   // area it may create in), the server fills `unternehmen_id` from that area.
   bool company_from_workspace = false;
   std::vector<std::string> hidden;  // columns clients never see nor write (secrets, hashes)
+  std::vector<ColumnLimit> limits;  // sizes of text and JSON columns beyond the defaults
   WriteRule check;                  // the table's own rule for writes, if any
 };
 

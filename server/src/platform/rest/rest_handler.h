@@ -15,6 +15,7 @@ namespace velkor::rest {
 struct RestContext {
   const Catalog& catalog;
   db::Database& database;
+  std::size_t max_rows_per_write = 1000;  // rows of one insert or upsert; more is 413
 };
 
 // `params` are the request's query pairs without the installation key.

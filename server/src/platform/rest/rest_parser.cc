@@ -197,6 +197,7 @@ Result<RestQuery> parse_rest_query(std::string_view method,
     query.select.push_back(std::move(star));
   }
   query.prefer = parse_prefer(prefer_header);
+  if (auto error = check_query_size(query, limits)) return *std::move(error);
   return query;
 }
 

@@ -424,7 +424,9 @@ TEST(RestParser, NestingStopsAtTheDepthLimit) {
   EXPECT_TRUE(parse_rest_query("GET", form_params(nested_logic(16)), "").ok());
   EXPECT_TRUE(run({nested_logic(17), ""}).starts_with("PGRST100 failed to parse logic tree ((and(and("));
   EXPECT_TRUE(run({nested_logic(17), ""}).ends_with("| logic tree nested deeper than 16 levels"));
-  EXPECT_TRUE(parse_rest_query("GET", form_params(nested_embeds(16)), "").ok());
+  ParseLimits deep_embeds;
+  deep_embeds.max_embed_depth = 16;
+  EXPECT_TRUE(parse_rest_query("GET", form_params(nested_embeds(16)), "", deep_embeds).ok());
   EXPECT_TRUE(run({nested_embeds(17), ""}).ends_with("| embedded relations nested deeper than 16 levels"));
   // Far beyond the limit the parser must still answer, not overflow the stack.
   EXPECT_TRUE(run({nested_logic(5'000), ""}).ends_with("| logic tree nested deeper than 16 levels"));
@@ -437,6 +439,46 @@ TEST(RestParser, NestingStopsAtTheDepthLimit) {
   EXPECT_EQ(run({"select=a(b(c))&or=(and(x.eq.1))", ""}, shallow),
             "GET select=[a(b(c))] where=and(or(and(x eq \"1\")))");
   EXPECT_TRUE(run({"or=(and(or(x.eq.1)))", ""}, shallow).ends_with("| logic tree nested deeper than 2 levels"));
+}
+
+std::string times(const std::string& item, int n, const std::string& separator = ",") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? separator : "") + item;
+  return out;
+}
+
+// Bounds that keep the compiled SQL within what both engines run; each breach names
+// its bound in German, one inside it passes.
+TEST(RestParser, QuerySizeStaysWithinWhatTheEnginesRun) {
+  struct SizeCase {
+    std::string query;
+    std::string message;  // empty: passes
+  } cases[] = {
+      {"order=" + times("a.asc", 50), ""},
+      {"order=" + times("a.asc", 51), "Die Abfrage ist zu groß: höchstens 50 Sortierangaben."},
+      {"select=x(a)&x.order=" + times("a", 30) + "&order=" + times("b", 21),
+       "Die Abfrage ist zu groß: höchstens 50 Sortierangaben."},
+      {"or=(" + times("a.eq.1", 200) + ")", ""},
+      {"or=(" + times("a.eq.1", 201) + ")", "Die Abfrage ist zu groß: höchstens 200 Filterbedingungen."},
+      {"a=like(any).{" + times("x*", 201) + "}", "Die Abfrage ist zu groß: höchstens 200 Filterbedingungen."},
+      {"a=in.(" + times("1", 5000) + ")", ""},  // one IN list is one condition
+      {"on_conflict=" + times("id", 101), "Die Abfrage ist zu groß: höchstens 100 Spalten in on_conflict."},
+      {"select=d" + times("->k", 17, ""), "Die Abfrage ist zu groß: höchstens 16 Schritte in einem JSON-Pfad."},
+      {"d" + times("->k", 16, "") + "=eq.1", ""},
+      {"select=" + times("a(", 6, "") + "id" + std::string(6, ')'), ""},
+      {"select=" + times("a(", 7, "") + "id" + std::string(7, ')'),
+       "Die Abfrage ist zu groß: höchstens 6 ineinander eingebettete Relationen."},
+  };
+  for (const auto& c : cases) {
+    auto q = parse_rest_query("GET", form_params(c.query), "");
+    if (c.message.empty()) {
+      EXPECT_TRUE(q.ok()) << c.query.substr(0, 80) << ": " << (q.ok() ? "" : q.error().message);
+    } else {
+      ASSERT_FALSE(q.ok()) << c.query.substr(0, 80);
+      EXPECT_EQ(q.error().code, "PGRST100");
+      EXPECT_EQ(q.error().message, c.message);
+    }
+  }
 }
 
 std::string in_list(std::size_t items) {

@@ -1,4 +1,5 @@
 #include "platform/rest/rest_writes.h"
+#include "common/json_reader.h"
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -34,6 +35,29 @@ bool in_scope(const std::optional<std::set<std::string>>& allowed, const json& v
   if (!allowed) return true;
   if (value.is_null()) return false;  // a row without an owner area is the server's to write
   return value.is_string() && allowed->count(value.get<std::string>()) > 0;
+}
+
+std::size_t utf8_chars(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Refuses a value larger than its column allows, naming the column as the person knows it.
+Status check_size(const Table& t, const std::string& key, const json& value) {
+  const Column* c = t.column(key);
+  if (!c || value.is_null()) return ok_status();
+  const bool text = c->type == ColumnType::Text && value.is_string();
+  if (!text && c->type != ColumnType::Json) return ok_status();
+  std::size_t max = text ? kDefaultTextChars : kDefaultJsonBytes;
+  std::string label = key;
+  for (const ColumnLimit& l : t.rule.limits)
+    if (l.column == key) max = l.max, label = l.label;
+  std::size_t size = text ? utf8_chars(value.get_ref<const std::string&>()) : value.dump().size();
+  if (size <= max) return ok_status();
+  return make_error("22001", "„" + label + "“ ist zu lang (höchstens " + std::to_string(max) +
+                                 (text ? " Zeichen" : " Byte") + ").",
+                    "value too long for " + t.name + "." + key + ": " + std::to_string(size));
 }
 
 // Row locators are integers in one database and texts in another; JSON carries both.
@@ -79,6 +103,7 @@ class Writer {
         bool conflict_key = upsert && std::find(conflict.begin(), conflict.end(), key) != conflict.end();
         if (t_.is_server_set(key) && !conflict_key)
           return refused(t_, "Die Spalte „" + key + "“ setzt der Server.");
+        if (auto st = check_size(t_, key, value); !st) return st;
         row[key] = value;
       }
       fill_server_columns(row, now, true);
@@ -117,6 +142,7 @@ class Writer {
       if (!t_.column(key)) return unknown_write_column(t_, key);
       if (t_.is_server_set(key)) return refused(t_, "Die Spalte „" + key + "“ setzt der Server.");
       if (t_.is_immutable(key)) return refused(t_, "Die Spalte „" + key + "“ lässt sich nicht mehr ändern.");
+      if (auto st = check_size(t_, key, value); !st) return st;
       row[key] = value;
     }
     if (row.empty()) return ok_status();
@@ -281,9 +307,14 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
   const bool signed_in = caller.role != Caller::Role::Anon;
   json body;
   if (query.method == RestMethod::Post || query.method == RestMethod::Patch) {
-    body = json::parse(req.body, nullptr, false);
+    body = read_json_or_discarded(req.body);
     bool ok = !body.is_discarded() && (body.is_object() || (query.method == RestMethod::Post && body.is_array()));
     if (!ok) return app::error_response(invalid_json("the body is not a JSON object or array"), signed_in);
+    if (body.is_array() && body.size() > ctx.max_rows_per_write)
+      return app::error_response(make_error("413", "Zu viele Zeilen auf einmal (höchstens " +
+                                                       std::to_string(ctx.max_rows_per_write) + " je Anfrage).",
+                                            std::to_string(body.size()) + " rows"),
+                                 signed_in);
   } else if (query.method != RestMethod::Delete) {
     return app::error_response(make_error("PGRST117", "Unsupported HTTP method: " + req.method), signed_in);
   }
@@ -330,7 +361,7 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
   r.status = query.method == RestMethod::Post ? 201 : 204;
   if (represent) {
     if (query.method != RestMethod::Post) r.status = 200;
-    json rows = json::parse(out.representation, nullptr, false);
+    json rows = read_json_or_discarded(out.representation);
     if (single) {
       r.content_type = "application/vnd.pgrst.object+json; charset=utf-8";
       r.body = rows.is_array() && !rows.empty() ? rows[0].dump(-1, ' ', false, json::error_handler_t::replace) : "null";

@@ -109,6 +109,8 @@ Result<Settings> load_settings(const std::string& data_dir,
       {"database_url", "VELKOR_DATABASE_URL"},
       {"allowed_origins", "VELKOR_ALLOWED_ORIGINS"},
       {"max_body_mib", "VELKOR_MAX_BODY_MIB"},
+      {"max_json_kib", "VELKOR_MAX_JSON_KIB"},
+      {"max_rows_per_write", "VELKOR_MAX_ROWS_PER_WRITE"},
       {"statement_timeout_ms", "VELKOR_STATEMENT_TIMEOUT_MS"},
       {"web_dir", "VELKOR_WEB_DIR"},
       {"smtp_host", "VELKOR_SMTP_HOST"},
@@ -165,6 +167,16 @@ Result<Settings> load_settings(const std::string& data_dir,
       if (!n) return n.error();
       if (*n == 0 || *n > 4096) return invalid("max_body_mib muss zwischen 1 und 4096 liegen: " + v);
       st.max_body_bytes = *n << 20;
+    } else if (key == "max_json_kib") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n == 0 || *n > 1024 * 1024) return invalid("max_json_kib muss zwischen 1 und 1048576 liegen: " + v);
+      st.max_json_bytes = *n << 10;
+    } else if (key == "max_rows_per_write") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n == 0 || *n > 1'000'000) return invalid("max_rows_per_write muss zwischen 1 und 1000000 liegen: " + v);
+      st.max_rows_per_write = *n;
     } else if (key == "statement_timeout_ms") {
       auto n = number(key, v);
       if (!n) return n.error();

@@ -24,6 +24,10 @@ struct Settings {
   std::string database_url;
   std::vector<std::string> allowed_origins;  // CORS; the public URL and the desktop scheme are always allowed
   uint64_t max_body_bytes = 25ull << 20;
+  // Bodies that are not files (tables, procedures, functions, sign-in) and the rows of
+  // one insert: a single request cannot hold the writer or the memory for long.
+  uint64_t max_json_bytes = 1ull << 20;
+  uint64_t max_rows_per_write = 1000;
   std::chrono::milliseconds statement_timeout{8000};
   std::string web_dir;  // the built interface; default: web/dist beside the program's source, if present
 
@@ -59,7 +63,7 @@ struct Settings {
 // Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and
 // string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
 // Keys: data_dir, listen, port, public_url, database, database_url, allowed_origins,
-// max_body_mib, statement_timeout_ms, web_dir, max_file_mib, test_faults
+// max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, test_faults
 // (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.
 Result<Settings> load_settings(const std::string& data_dir,
