@@ -1,4 +1,5 @@
 #include "core/members.h"
+#include "common/json_reader.h"
 
 #include <chrono>
 #include <set>
@@ -49,7 +50,7 @@ Result<std::optional<RoleRow>> find_role(db::Session& s, const std::string& id) 
   auto r = s.query("SELECT id, key, workspace_id, permissions FROM roles WHERE id = ?1", {id});
   if (!r) return r.error();
   if (r->rows.empty()) return std::optional<RoleRow>();
-  Json perms = Json::parse(text_of(r->rows[0][3]), nullptr, false);
+  Json perms = read_json_or_discarded(text_of(r->rows[0][3]));
   return std::optional<RoleRow>(
       RoleRow{text_of(r->rows[0][0]), text_of(r->rows[0][1]), text_of(r->rows[0][2]), perms.is_object() ? perms : Json::object()});
 }
@@ -327,7 +328,10 @@ Result<IssuedLink> issue_link(db::Session& s, const rest::Access& access, const 
       " WHERE i.id = ?1",
       {invitation_id});
   if (!r) return r.error();
-  if (r->rows.empty()) return make_error("P0001", "Diese Einladung gibt es nicht mehr.");
+  // An invitation of an area the caller does not belong to answers like one that does
+  // not exist, so that ids of other companies cannot be probed.
+  if (r->rows.empty() || !access.area_permits(text_of(r->rows[0][0]), "", Action::View))
+    return make_error("P0001", "Diese Einladung gibt es nicht mehr.");
   const auto& row = r->rows[0];
   if (!access.area_permits(text_of(row[0]), "settings", Action::Create))
     return refused("Einladungen dieses Bereichs darfst du nicht verschicken.");
@@ -377,7 +381,7 @@ Result<Json> set_workspace_setting(rpc::CallContext& ctx, const Json& args) {
   auto row = ctx.session.query("SELECT settings FROM workspaces WHERE id = ?1 AND deleted_at IS NULL", {area});
   if (!row) return row.error();
   if (row->rows.empty()) return make_error("P0001", "Diesen Bereich gibt es nicht.");
-  Json settings = Json::parse(text_of(row->rows[0][0]), nullptr, false);
+  Json settings = read_json_or_discarded(text_of(row->rows[0][0]));
   if (!settings.is_object()) settings = Json::object();
   if (value == args.end() || value->is_null()) settings.erase(key);
   else settings[key] = *value;

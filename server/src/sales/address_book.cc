@@ -141,13 +141,4 @@ Status check_company_write(const rest::WriteCheck& w) {
   return ok_status();
 }
 
-Status check_file_write(const rest::WriteCheck& w) {
-  if (w.op != rest::WriteOp::Insert) return ok_status();
-  std::string area = w.values.value("workspace_id", std::string());
-  std::string key = w.values.value("storage_key", std::string());
-  if (area.empty() || key.rfind(area + "/", 0) != 0)
-    return make_error("42501", "Die Datei muss im Ablageordner dieses Bereichs liegen.");
-  return ok_status();
-}
-
 }  // namespace velkor::sales

@@ -25,10 +25,8 @@ Result<Json> firma_entfernen(rpc::CallContext& ctx, const Json& args);
 Status restore_company(db::Session& session, const std::string& company_id, const std::string& now);
 
 // Write rules: a person links only firms of the same address book; a firm leaves and
-// returns to the trash only through the procedures; a file row names an object of its
-// own area.
+// returns to the trash only through the procedures.
 Status check_contact_write(const rest::WriteCheck& w);
 Status check_company_write(const rest::WriteCheck& w);
-Status check_file_write(const rest::WriteCheck& w);
 
 }  // namespace velkor::sales
