@@ -1,4 +1,5 @@
 #include "documents/output_functions.h"
+#include "common/json_reader.h"
 
 #include <algorithm>
 
@@ -84,9 +85,17 @@ constexpr double kPreviewScale = 1.5;
 
 FunctionAnswer beleg_vorschau(rpc::FunctionContext& ctx, const Json& body) {
   std::optional<PrintSource> source;
-  if (body.value("muster", false)) {
-    const std::string area = body.value("workspace_id", "");
-    const std::string kind = body.value("doc_type", "");
+  auto muster = optional_flag(body, "muster");
+  if (!muster) return failure(400, muster.error().message);
+  auto skala = optional_number(body, "skala");
+  if (!skala) return failure(400, skala.error().message);
+  if (*muster) {
+    auto area_field = optional_string(body, "workspace_id");
+    if (!area_field) return failure(400, area_field.error().message);
+    auto kind_field = optional_string(body, "doc_type");
+    if (!kind_field) return failure(400, kind_field.error().message);
+    const std::string& area = *area_field;
+    const std::string& kind = *kind_field;
     if (area.empty() || kind.empty()) return failure(422, "Für das Muster fehlen Bereich oder Belegart.");
     if (!ctx.access.area_permits(area, "invoices", Action::View))
       return failure(403, "Belege darfst du in diesem Bereich nicht sehen.");
@@ -103,8 +112,7 @@ FunctionAnswer beleg_vorschau(rpc::FunctionContext& ctx, const Json& body) {
     source = std::move(*loaded);
   }
   // "skala" asks for sharper pages (printing from the desktop program: 3 ≈ 216 dpi).
-  double scale = kPreviewScale;
-  if (auto it = body.find("skala"); it != body.end() && it->is_number()) scale = std::clamp(it->get<double>(), 0.5, 3.0);
+  const double scale = skala->has_value() ? std::clamp(**skala, 0.5, 3.0) : kPreviewScale;
   auto pages = pdf::document_pages(source->print, scale);
   if (!pages) return failure(500, pages.error().message);
   Json seiten = Json::array();
@@ -198,7 +206,7 @@ Result<Json> beleg_design_als_standard(rpc::CallContext& ctx, const Json& args) 
   if (!r) return r.error();
   Json data = Json::object();
   if (!r->rows.empty())
-    if (auto t = optional_text(r->rows[0][0])) data = Json::parse(*t, nullptr, false);
+    if (auto t = optional_text(r->rows[0][0])) data = read_json_or_discarded(*t);
   if (!data.is_object()) data = Json::object();
   data["doc_design"] = *design;
   auto w = ctx.session.query("UPDATE unternehmen SET company = ?2, updated_at = ?3 WHERE id = ?1",

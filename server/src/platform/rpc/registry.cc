@@ -19,4 +19,16 @@ const ServerFunctionFn* Registry::function(std::string_view name) const {
   return it == functions_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> Registry::procedure_names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, p] : procedures_) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> Registry::function_names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, f] : functions_) out.push_back(name);
+  return out;
+}
+
 }  // namespace velkor::rpc

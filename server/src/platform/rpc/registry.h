@@ -66,6 +66,9 @@ class Registry {
 
   const Procedure* procedure(std::string_view name) const;
   const ServerFunctionFn* function(std::string_view name) const;
+  // Every registered name, sorted (for tests that walk them all).
+  std::vector<std::string> procedure_names() const;
+  std::vector<std::string> function_names() const;
 
  private:
   std::map<std::string, Procedure, std::less<>> procedures_;
