@@ -45,5 +45,20 @@ TEST(JsonFields, ParseReportsMalformedText) {
   EXPECT_EQ(parse_json("{\"a\": ").error().code, "json_malformed");
 }
 
+TEST(OptionalFields, AbsentTakesTheFallbackAWrongTypeNamesTheField) {
+  const Json body = {{"muster", "ja"}, {"skala", "groß"}, {"bereich", 3}, {"an", true}, {"leer", nullptr}};
+  EXPECT_EQ(optional_flag(body, "fehlt", true).value(), true);
+  EXPECT_EQ(optional_flag(body, "leer").value(), false);
+  EXPECT_EQ(optional_flag(body, "an").value(), true);
+  EXPECT_EQ(optional_flag(body, "muster").error().message, "Feld „muster“ muss wahr oder falsch sein.");
+  EXPECT_EQ(optional_string(body, "fehlt").value(), "");
+  EXPECT_EQ(optional_string(body, "bereich").error().message, "Feld „bereich“ ist kein Text.");
+  EXPECT_FALSE(optional_number(body, "fehlt").value().has_value());
+  EXPECT_EQ(optional_number(body, "bereich").value(), 3.0);
+  EXPECT_EQ(optional_number(body, "skala").error().code, "field_not_numeric");
+  // A body that is no object at all has none of the fields.
+  EXPECT_EQ(optional_flag(Json::array(), "muster", true).value(), true);
+}
+
 }  // namespace
 }  // namespace velkor
