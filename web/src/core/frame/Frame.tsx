@@ -7,7 +7,7 @@ import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'rea
 import { useEscape } from '@/shared/feedback/escapeStack';
 import { isDesktop } from '@/shared/desktop';
 import { usePref } from '@/shared/prefs/usePref';
-import type { AreaRow } from '../auth/AfterSignIn';
+import type { AreaRow } from '../company/rows';
 import { signOut } from '../auth/signOut';
 import { homeClient } from '../backend/clientRegistry';
 import { CrashBoundary } from '../CrashBoundary';
