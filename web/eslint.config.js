@@ -2,6 +2,7 @@ import js from '@eslint/js';
 import globals from 'globals';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
+import { importDirection } from './lint/importDirection.js';
 
 export default tseslint.config(
   { ignores: ['dist', 'node_modules'] },
@@ -13,14 +14,12 @@ export default tseslint.config(
     rules: {
       ...reactHooks.configs.recommended.rules,
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
-      // Shared code never reaches into the subsystems or the app shell.
-      'no-restricted-imports': 'off',
     },
   },
   {
-    files: ['src/shared/**/*.{ts,tsx}'],
-    rules: {
-      'no-restricted-imports': ['error', { patterns: ['../core/*', '../../core/*', '../app/*', '../../app/*'] }],
-    },
+    // shared ← core ← subsystems ← app: see lint/importDirection.js.
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { velkor: { rules: { 'import-direction': importDirection } } },
+    rules: { 'velkor/import-direction': 'error' },
   },
 );

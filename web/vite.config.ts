@@ -1,6 +1,7 @@
 /// <reference types="vitest/config" />
 import { execSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vite';
@@ -18,6 +19,8 @@ function buildMark(): string {
 
 export default defineConfig({
   plugins: [react(), tailwindcss()],
+  // `@/` is `src/`; tsconfig.json names the same in `paths`, Vitest takes it from here.
+  resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
   define: {
     __VELKOR_VERSION__: JSON.stringify(pkg.version),
     __VELKOR_BUILD__: JSON.stringify(buildMark()),
@@ -43,7 +46,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'lint/**/*.test.js'],
     setupFiles: ['src/testSetup.ts'],
     restoreMocks: true,
   },

@@ -1,9 +1,15 @@
 import { lazy, Suspense } from 'react';
-import { CrashBoundary } from '../core/CrashBoundary';
-import { AuthGate } from '../core/auth/AuthGate';
+import { CrashBoundary } from '@/core/CrashBoundary';
+import { AuthGate } from '@/core/auth/AuthGate';
+import { ViewComponentsContext, type ViewComponents } from '@/core/frame/viewComponents';
+import { kTabComponents } from './settingsTabRegistry';
+import { kViewComponents } from './viewRegistry';
 
 // Views beyond the start-up routing load as their own chunks.
 const ComponentGallery = lazy(() => import('./ComponentGallery'));
+
+// The frame in core renders what the shell hands it here.
+const kComponents: ViewComponents = { views: kViewComponents, settingsTabs: kTabComponents };
 
 export function App({ serverVersion }: { serverVersion: string | null }) {
   const path = window.location.pathname;
@@ -14,7 +20,9 @@ export function App({ serverVersion }: { serverVersion: string | null }) {
           <ComponentGallery />
         </Suspense>
       ) : (
-        <AuthGate serverVersion={serverVersion} />
+        <ViewComponentsContext.Provider value={kComponents}>
+          <AuthGate serverVersion={serverVersion} />
+        </ViewComponentsContext.Provider>
       )}
     </CrashBoundary>
   );

@@ -1,10 +1,10 @@
 // Stores a file in the document store and records it as a file of its owner (a
 // contact, a document …). A failed record removes the uploaded object again, so no
 // stored object is left without its row.
-import type { AreaRow } from '../core/auth/AfterSignIn';
-import { clientForArea, clientForStorageKey } from '../core/backend/clientRegistry';
-import { BackendError } from '../shared/backendError';
-import { kBucket, kCacheSeconds, storageKey } from '../shared/documentStore';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea, clientForStorageKey } from '@/core/backend/clientRegistry';
+import { BackendError } from '@/shared/backendError';
+import { kBucket, kCacheSeconds, storageKey } from '@/shared/documentStore';
 
 export interface FileOwner {
   entity_type: string;

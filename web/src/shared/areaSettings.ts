@@ -5,15 +5,16 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import type { QueryClient, QueryKey } from '@tanstack/react-query';
 import { errorMessage } from './backendError';
 
-export interface AreaRow {
+// Only what a patch needs of a cached area row; the row type itself belongs to core.
+interface WithSettings {
   id: string;
   settings?: Record<string, unknown> | null;
 }
 
-type Cached = AreaRow | AreaRow[] | undefined;
+type Cached = WithSettings | WithSettings[] | undefined;
 
 function patchCached(data: Cached, areaId: string, patch: Record<string, string | null>): Cached {
-  const apply = (a: AreaRow) => (a.id === areaId ? { ...a, settings: { ...(a.settings ?? {}), ...patch } } : a);
+  const apply = (a: WithSettings) => (a.id === areaId ? { ...a, settings: { ...(a.settings ?? {}), ...patch } } : a);
   if (Array.isArray(data)) return data.map(apply);
   return data ? apply(data) : data;
 }

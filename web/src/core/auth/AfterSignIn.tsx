@@ -2,20 +2,14 @@
 // account still waiting for an area, or the owner's first company to create.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
-import { dataOrThrow, errorMessage } from '../../shared/backendError';
-import { Button } from '../../shared/ui/Button';
+import { dataOrThrow, errorMessage } from '@/shared/backendError';
+import { Button } from '@/shared/ui/Button';
 import { homeClient } from '../backend/clientRegistry';
+import type { AreaRow } from '../company/rows';
 import { AuthLayout, ErrorBox } from './AuthLayout';
 import { FirstCompany } from './FirstCompany';
 import { signOut } from './signOut';
 import { Spinner } from './Spinner';
-
-export interface AreaRow {
-  id: string;
-  name: string;
-  created_at: string;
-  [column: string]: unknown;
-}
 
 export function useAreaList() {
   return useQuery({

@@ -3,26 +3,11 @@
 // sends both in one procedure, all or nothing.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { dataOrThrow, errorMessage } from '../../shared/backendError';
-import { Button } from '../../shared/ui/Button';
-import type { AreaRow } from '../auth/AfterSignIn';
+import { dataOrThrow, errorMessage } from '@/shared/backendError';
+import { Button } from '@/shared/ui/Button';
 import { homeClient } from '../backend/clientRegistry';
 import type { CompanyBlock } from './companyRules';
-
-export interface CompanyRow {
-  id: string;
-  name: string;
-  branche: string;
-  accent_color: string | null;
-  legal_form: string;
-  small_business: boolean;
-  small_business_note: string | null;
-  taxation: 'actual' | 'accrual';
-  gewerbesteuer_hebesatz: number | null;
-  default_payment_days: number;
-  default_payment_terms: string | null;
-  company: CompanyBlock;
-}
+import type { AreaRow, CompanyRow } from './rows';
 
 export interface AreaDraft {
   name: string;
@@ -30,7 +15,7 @@ export interface AreaDraft {
   bereich_badge: string | null;
 }
 
-export type CompanyDraft = Omit<CompanyRow, 'id'>;
+export type CompanyDraft = Pick<CompanyRow, (typeof kCompanyColumns)[number]>;
 
 const kCompanyColumns = [
   'name',

@@ -1,8 +1,8 @@
 // The area switcher: areas grouped by company, creation where the person may.
 import { Check, ChevronsUpDown, Plus } from 'lucide-react';
 import { useState } from 'react';
-import { useEscape } from '../../shared/feedback/escapeStack';
-import type { AreaRow } from '../auth/AfterSignIn';
+import { useEscape } from '@/shared/feedback/escapeStack';
+import type { AreaRow } from '../company/rows';
 import { useCompanies, useRight } from './frameData';
 
 export const kAreaKinds: Record<string, string> = {

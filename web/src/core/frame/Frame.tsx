@@ -4,10 +4,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Bell, Eye, Menu, X } from 'lucide-react';
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useEscape } from '../../shared/feedback/escapeStack';
-import { isDesktop } from '../../shared/desktop';
-import { usePref } from '../../shared/prefs/usePref';
-import type { AreaRow } from '../auth/AfterSignIn';
+import { useEscape } from '@/shared/feedback/escapeStack';
+import { isDesktop } from '@/shared/desktop';
+import { usePref } from '@/shared/prefs/usePref';
+import type { AreaRow } from '../company/rows';
 import { signOut } from '../auth/signOut';
 import { homeClient } from '../backend/clientRegistry';
 import { CrashBoundary } from '../CrashBoundary';
@@ -24,7 +24,7 @@ import { Placeholder } from './Placeholder';
 import { ShortcutOverview } from './ShortcutOverview';
 import { SideMenu } from './SideMenu';
 import { useNavigation } from './useNavigation';
-import { kViewComponents } from './viewRegistry';
+import { useViewComponents } from './viewComponents';
 import { isFullHeight, kSettingsTabOfView, kWidthClass, viewEntry, visibleViews } from './viewTable';
 import { useNotificationParam } from './useNotificationParam';
 
@@ -58,6 +58,7 @@ function useSystemLage(areaId: string): boolean {
 
 export function Frame({ userId, email, areas }: { userId: string; email: string; areas: AreaRow[] }) {
   const queryClient = useQueryClient();
+  const { views } = useViewComponents();
   const desktop = isDesktop();
   const narrow = useNarrow();
   const companies = useCompanies();
@@ -162,7 +163,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
 
   const entry = viewEntry(nav.view);
   const settingsView = nav.view in kSettingsTabOfView;
-  const Component = kViewComponents[settingsView ? 'settings' : nav.view];
+  const Component = views[settingsView ? 'settings' : nav.view];
   const full = isFullHeight(nav.view, { mailAnsicht, tasksAnsicht, narrow });
   const width = kWidthClass[entry?.width ?? 'breit'];
 

@@ -1,8 +1,8 @@
 // The side menu: area switcher, bell, shortcuts and hiding, the palette button, the
 // groups "Arbeit" and "Finanzen", and the person's corner at the bottom.
 import { Bell, EyeOff, FolderTree, Keyboard, LogOut, Search, Settings, Activity } from 'lucide-react';
-import { kVersion } from '../../shared/version';
-import type { AreaRow } from '../auth/AfterSignIn';
+import { kVersion } from '@/shared/version';
+import type { AreaRow } from '../company/rows';
 import { AreaSwitcher } from './AreaSwitcher';
 import { kSettingsTabOfView, visibleViews, type ViewEntry } from './viewTable';
 

@@ -1,7 +1,7 @@
 // What a view knows of the frame: the active area, the item and intent it was opened
 // with, and how to open other things.
 import { createContext, useContext } from 'react';
-import type { AreaRow } from '../auth/AfterSignIn';
+import type { AreaRow } from '../company/rows';
 
 export interface FrameApi {
   userId: string;

@@ -3,21 +3,18 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import type { RealtimeChannel } from '@supabase/supabase-js';
 import { useEffect } from 'react';
-import { dataOrThrow } from '../../shared/backendError';
-import { startLiveFeed, type ChannelStatus } from '../../shared/liveRefresh';
+import { dataOrThrow } from '@/shared/backendError';
+import { startLiveFeed, type ChannelStatus } from '@/shared/liveRefresh';
 import { homeClient } from '../backend/clientRegistry';
+import type { CompanyRow } from '../company/rows';
 
-export interface CompanyRow {
-  id: string;
-  name: string;
-  vedizedaze_aktiv: boolean | number | null;
-}
+type CompanyListRow = Pick<CompanyRow, 'id' | 'name' | 'vedizedaze_aktiv'>;
 
 export function useCompanies() {
   return useQuery({
     queryKey: ['unternehmen'],
     staleTime: 300_000,
-    queryFn: async () => dataOrThrow(await homeClient().from('unternehmen').select('id, name, vedizedaze_aktiv').order('name')) as CompanyRow[],
+    queryFn: async () => dataOrThrow(await homeClient().from('unternehmen').select('id, name, vedizedaze_aktiv').order('name')) as CompanyListRow[],
   });
 }
 

@@ -1,7 +1,7 @@
 // The frame's place: view, active area, opened item and intent, kept in the navigation
 // memory. A view the active area does not show falls back to "Übersicht".
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { AreaRow } from '../auth/AfterSignIn';
+import type { AreaRow } from '../company/rows';
 import { kRememberingViews, pickActiveArea, readNavMemory, writeNavMemory, type NavMemory, type RememberingView } from './navMemory';
 import { resolveOpen } from './openThing';
 import { canShowView, type Modules } from './viewTable';

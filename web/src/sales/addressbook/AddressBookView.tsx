@@ -3,16 +3,16 @@
 // `companies` open it on the persons or the firms part.
 import { Plus } from 'lucide-react';
 import { useCallback, useMemo, useState } from 'react';
-import { useFrame } from '../../core/frame/frameContext';
-import { useFeedback, useErrorToast } from '../../shared/feedback/feedbackContext';
-import { usePref } from '../../shared/prefs/usePref';
-import { QueryState } from '../../shared/QueryState';
-import { Button } from '../../shared/ui/Button';
-import { EmptyState } from '../../shared/ui/EmptyState';
-import { Input } from '../../shared/ui/Input';
-import { Select } from '../../shared/ui/Select';
-import { isMissingSchema } from '../../shared/backendError';
-import { MissingMigrationNote } from '../../shared/missingMigration';
+import { useFrame } from '@/core/frame/frameContext';
+import { useFeedback, useErrorToast } from '@/shared/feedback/feedbackContext';
+import { usePref } from '@/shared/prefs/usePref';
+import { QueryState } from '@/shared/QueryState';
+import { Button } from '@/shared/ui/Button';
+import { EmptyState } from '@/shared/ui/EmptyState';
+import { Input } from '@/shared/ui/Input';
+import { Select } from '@/shared/ui/Select';
+import { isMissingSchema } from '@/shared/backendError';
+import { MissingMigrationNote } from '@/shared/missingMigration';
 import { kBookMigration, removeContact, useBookLive, useCompanyList, useContactList, useRefreshBook } from './addressBookApi';
 import {
   cardName,
@@ -24,7 +24,7 @@ import {
   normalizeEmail,
   sortByName,
   sortContacts,
-  type CompanyRow,
+  type AddressCompanyRow,
   type ContactRow,
   type ContactSort,
 } from './addressRules';
@@ -38,7 +38,7 @@ import { ContactForm } from './ContactForm';
 type Part = 'alle' | 'personen' | 'firmen';
 const isPart = (v: unknown): v is Part => v === 'alle' || v === 'personen' || v === 'firmen';
 
-type CompanyPage = { kind: 'list' } | { kind: 'detail'; id: string } | { kind: 'form'; company: CompanyRow | null };
+type CompanyPage = { kind: 'list' } | { kind: 'detail'; id: string } | { kind: 'form'; company: AddressCompanyRow | null };
 type ContactDialog = { kind: 'none' } | { kind: 'detail'; id: string } | { kind: 'form'; contact: ContactRow | null };
 
 export default function AddressBookView() {

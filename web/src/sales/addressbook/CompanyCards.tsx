@@ -1,8 +1,8 @@
 // The firms as cards: name, the number of persons, and the website without its scheme.
 import { Building2 } from 'lucide-react';
-import { contactCountLabel, websiteLabel, type CompanyRow } from './addressRules';
+import { contactCountLabel, websiteLabel, type AddressCompanyRow } from './addressRules';
 
-export function CompanyCards({ companies, onOpen }: { companies: CompanyRow[]; onOpen: (c: CompanyRow) => void }) {
+export function CompanyCards({ companies, onOpen }: { companies: AddressCompanyRow[]; onOpen: (c: AddressCompanyRow) => void }) {
   return (
     <ul className="grid gap-3 [grid-template-columns:repeat(auto-fill,minmax(260px,1fr))]" aria-label="Firmen">
       {companies.map((c) => (

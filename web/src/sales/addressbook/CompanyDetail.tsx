@@ -2,13 +2,13 @@
 // number, address, notes, and what hangs on it. Deleting names what it detaches.
 import { ArrowLeft } from 'lucide-react';
 import { useEffect } from 'react';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { openExternal } from '../../shared/externalLinks';
-import { useErrorToast, useFeedback } from '../../shared/feedback/feedbackContext';
-import { Button } from '../../shared/ui/Button';
+import type { AreaRow } from '@/core/company/rows';
+import { openExternal } from '@/shared/externalLinks';
+import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
+import { Button } from '@/shared/ui/Button';
 import { companyImpact, removeCompany, useCompany, useCompanyRelations, useRefreshBook } from './addressBookApi';
 import { DetailField } from './BookDialog';
-import { addressLine, companyDeleteMessage, mapHref, websiteHref, websiteLabel, type CompanyRow } from './addressRules';
+import { addressLine, companyDeleteMessage, mapHref, websiteHref, websiteLabel, type AddressCompanyRow } from './addressRules';
 import { kMapService } from './mapService';
 import { CompanyRelationSections } from './RelationSections';
 
@@ -16,7 +16,7 @@ export function CompanyDetail({ area, companyId, onBack, onEdit, openThing }: {
   area: AreaRow;
   companyId: string;
   onBack: () => void;
-  onEdit: (c: CompanyRow) => void;
+  onEdit: (c: AddressCompanyRow) => void;
   openThing: (type: string, id: string) => void;
 }) {
   const company = useCompany(area, companyId);

@@ -2,13 +2,13 @@
 // is not saved and its text shows as an error toast.
 import { ArrowLeft } from 'lucide-react';
 import { useId, useState, type FormEvent, type ReactNode } from 'react';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { useErrorToast, useFeedback } from '../../shared/feedback/feedbackContext';
-import { vatIdBlockingError } from '../../shared/vatId';
-import { Button } from '../../shared/ui/Button';
-import { Input, Label, Textarea } from '../../shared/ui/Input';
+import type { AreaRow } from '@/core/company/rows';
+import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
+import { vatIdBlockingError } from '@/shared/vatId';
+import { Button } from '@/shared/ui/Button';
+import { Input, Label, Textarea } from '@/shared/ui/Input';
 import { saveCompany, type CompanyDraft } from './addressBookApi';
-import type { CompanyRow } from './addressRules';
+import type { AddressCompanyRow } from './addressRules';
 import { VatIdField } from './VatIdField';
 
 function Field({ id, label, children }: { id: string; label: string; children: ReactNode }) {
@@ -20,7 +20,7 @@ function Field({ id, label, children }: { id: string; label: string; children: R
   );
 }
 
-export function CompanyForm({ area, company, onSaved, onBack }: { area: AreaRow; company: CompanyRow | null; onSaved: (id: string) => void; onBack: () => void }) {
+export function CompanyForm({ area, company, onSaved, onBack }: { area: AreaRow; company: AddressCompanyRow | null; onSaved: (id: string) => void; onBack: () => void }) {
   const uid = useId();
   const id = (k: string) => `${uid}-${k}`;
   const { toast } = useFeedback();

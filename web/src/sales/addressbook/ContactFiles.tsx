@@ -3,12 +3,12 @@
 // everything else is downloaded, never shown by the browser.
 import { Download, FileText, Trash2, Upload } from 'lucide-react';
 import { useRef, useState } from 'react';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { formatFileSize } from '../../shared/documentStore';
-import { openExternal } from '../../shared/externalLinks';
-import { useErrorToast, useFeedback } from '../../shared/feedback/feedbackContext';
-import { QueryState } from '../../shared/QueryState';
-import { Button } from '../../shared/ui/Button';
+import type { AreaRow } from '@/core/company/rows';
+import { formatFileSize } from '@/shared/documentStore';
+import { openExternal } from '@/shared/externalLinks';
+import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
+import { QueryState } from '@/shared/QueryState';
+import { Button } from '@/shared/ui/Button';
 import { addContactFile, fileLink, removeContactFile, useContactFiles, type StoredFile } from './addressBookApi';
 import { isPreviewable } from './addressRules';
 

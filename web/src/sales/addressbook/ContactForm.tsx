@@ -2,10 +2,10 @@
 // reachability, address, birthday, notes; for a saved contact its relations and files.
 // A duplicate e-mail warns but never blocks.
 import { useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { errorMessage } from '../../shared/backendError';
-import { Button } from '../../shared/ui/Button';
-import { Input, Label, Textarea } from '../../shared/ui/Input';
+import type { AreaRow } from '@/core/company/rows';
+import { errorMessage } from '@/shared/backendError';
+import { Button } from '@/shared/ui/Button';
+import { Input, Label, Textarea } from '@/shared/ui/Input';
 import { saveContact, useCompanyPicker, useContactRelations, type ContactDraft } from './addressBookApi';
 import { Avatar, BookDialog } from './BookDialog';
 import { cardName, duplicateOf, initials, type ContactRow } from './addressRules';

@@ -3,15 +3,15 @@
 // writes send the area and the server fills the company. Lists stay live.
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { clientForArea, clientForStorageKey } from '../../core/backend/clientRegistry';
-import { BackendError, dataOrThrow } from '../../shared/backendError';
-import { kBucket, kLinkSeconds } from '../../shared/documentStore';
-import { useLiveRefresh } from '../../shared/liveRefresh';
-import { degradeMissing } from '../../shared/missingMigration';
-import { readAllPages } from '../../shared/pagedRead';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea, clientForStorageKey } from '@/core/backend/clientRegistry';
+import { BackendError, dataOrThrow } from '@/shared/backendError';
+import { kBucket, kLinkSeconds } from '@/shared/documentStore';
+import { useLiveRefresh } from '@/shared/liveRefresh';
+import { degradeMissing } from '@/shared/missingMigration';
+import { readAllPages } from '@/shared/pagedRead';
 import { storeOwnedFile } from '../storeOwnedFile';
-import type { Address, CompanyRow, ContactRow } from './addressRules';
+import type { Address, AddressCompanyRow, ContactRow } from './addressRules';
 import { cleanAddress, emptyToNull } from './addressRules';
 
 /** The migration that brings the address book's tables. */
@@ -65,8 +65,8 @@ export function useContactList(area: AreaRow) {
   });
 }
 
-type CompanyAnswer = Omit<CompanyRow, 'contact_count'> & { contacts?: { count: number }[] | null };
-const withCount = (r: CompanyAnswer): CompanyRow => ({ ...r, contact_count: r.contacts?.[0]?.count ?? 0 });
+type CompanyAnswer = Omit<AddressCompanyRow, 'contact_count'> & { contacts?: { count: number }[] | null };
+const withCount = (r: CompanyAnswer): AddressCompanyRow => ({ ...r, contact_count: r.contacts?.[0]?.count ?? 0 });
 
 export function useCompanyList(area: AreaRow) {
   const s = bookScope(area);

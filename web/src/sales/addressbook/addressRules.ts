@@ -1,7 +1,7 @@
 // The address book's rules over plain rows: names, initials, address lines, duplicate
 // e-mails, German sort orders, search, the birthday line and the links of a detail.
 // Pure functions; the components only show what these answer.
-import { daysBetween, formatDateLong, parseCivilDate, type CivilDate } from '../../shared/dates';
+import { daysBetween, formatDateLong, parseCivilDate, type CivilDate } from '@/shared/dates';
 
 export interface Address {
   street?: string;
@@ -30,7 +30,8 @@ export interface ContactRow {
   companies?: { name: string } | null;
 }
 
-export interface CompanyRow {
+/** A firm in the address book (`companies`); the own company is `CompanyRow` in core. */
+export interface AddressCompanyRow {
   id: string;
   workspace_id: string;
   name: string;
@@ -184,7 +185,7 @@ export function contactCountMatches(c: ContactRow, query: string): boolean {
   return [c.first_name, c.last_name, c.email, c.phone, c.companies?.name].some((f) => contains(f, q));
 }
 
-export function companyMatches(c: Pick<CompanyRow, 'name' | 'legal_name' | 'vat_id' | 'website'>, query: string): boolean {
+export function companyMatches(c: Pick<AddressCompanyRow, 'name' | 'legal_name' | 'vat_id' | 'website'>, query: string): boolean {
   const q = query.trim().toLowerCase();
   if (!q) return true;
   return [c.name, c.legal_name, c.vat_id, c.website].some((f) => contains(f, q));

@@ -2,8 +2,8 @@
 // typing (new firm, duplicate e-mail, VAT verdict) and what is sent or refused.
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { FeedbackProvider } from '../../shared/feedback/FeedbackProvider';
+import type { AreaRow } from '@/core/company/rows';
+import { FeedbackProvider } from '@/shared/feedback/FeedbackProvider';
 import { CompanyForm } from './CompanyForm';
 import { ContactForm } from './ContactForm';
 import type { ContactRow } from './addressRules';

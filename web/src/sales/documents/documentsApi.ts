@@ -3,11 +3,11 @@
 // total, number and status comes from the server; after a change the list, the
 // document, its lines and its readiness are read again.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { clientForArea } from '../../core/backend/clientRegistry';
-import { BackendError, dataOrThrow } from '../../shared/backendError';
-import { useLiveRefresh } from '../../shared/liveRefresh';
-import { readAllPages } from '../../shared/pagedRead';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea } from '@/core/backend/clientRegistry';
+import { BackendError, dataOrThrow } from '@/shared/backendError';
+import { useLiveRefresh } from '@/shared/liveRefresh';
+import { readAllPages } from '@/shared/pagedRead';
 import type { DocumentRow, FieldRow, ItemRow, KindRow, TemplateLine } from './documentRules';
 
 const client = (area: AreaRow) => clientForArea(area.id);

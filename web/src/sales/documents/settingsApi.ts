@@ -1,9 +1,9 @@
 // Reads and writes of the settings cards: own kinds and fields of the area, the
 // company's tax rates and number ranges.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { clientForArea } from '../../core/backend/clientRegistry';
-import { dataOrThrow } from '../../shared/backendError';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea } from '@/core/backend/clientRegistry';
+import { dataOrThrow } from '@/shared/backendError';
 import { docKeys } from './documentsApi';
 
 export interface TaxRateRow {

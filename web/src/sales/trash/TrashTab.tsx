@@ -3,16 +3,16 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Trash2 } from 'lucide-react';
 import { useState } from 'react';
-import type { AreaRow } from '../../core/auth/AfterSignIn';
-import { clientForArea } from '../../core/backend/clientRegistry';
-import { useFrame } from '../../core/frame/frameContext';
-import { dataOrThrow, isMissingSchema } from '../../shared/backendError';
-import { formatDate, today } from '../../shared/dates';
-import { useErrorToast, useFeedback } from '../../shared/feedback/feedbackContext';
-import { useLiveRefresh } from '../../shared/liveRefresh';
-import { degradeMissing, MissingMigrationNote } from '../../shared/missingMigration';
-import { QueryState } from '../../shared/QueryState';
-import { Button } from '../../shared/ui/Button';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea } from '@/core/backend/clientRegistry';
+import { useFrame } from '@/core/frame/frameContext';
+import { dataOrThrow, isMissingSchema } from '@/shared/backendError';
+import { formatDate, today } from '@/shared/dates';
+import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
+import { useLiveRefresh } from '@/shared/liveRefresh';
+import { degradeMissing, MissingMigrationNote } from '@/shared/missingMigration';
+import { QueryState } from '@/shared/QueryState';
+import { Button } from '@/shared/ui/Button';
 import { kTrashKinds, type TrashRow } from './trashKinds';
 
 const kMigration = '0007';

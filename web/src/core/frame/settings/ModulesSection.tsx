@@ -1,9 +1,9 @@
 // "Sichtbare Module": one switch per switchable view. Hiding never deletes data.
 import { useQueryClient } from '@tanstack/react-query';
-import { dataOrThrow } from '../../../shared/backendError';
-import { useErrorToast } from '../../../shared/feedback/feedbackContext';
-import { Card } from '../../../shared/ui/Card';
-import type { AreaRow } from '../../auth/AfterSignIn';
+import { dataOrThrow } from '@/shared/backendError';
+import { useErrorToast } from '@/shared/feedback/feedbackContext';
+import { Card } from '@/shared/ui/Card';
+import type { AreaRow } from '../../company/rows';
 import { homeClient } from '../../backend/clientRegistry';
 import { useFrame } from '../frameContext';
 import { moduleSwitches } from '../viewTable';

@@ -1,30 +1,18 @@
 // "Einstellungen": three levels of tabs. The tab opens from the view (e.g. "Darstellung"),
 // from a palette entry, else from the last one used (`settings.tab`, default "firma").
-import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
-import { usePref } from '../../../shared/prefs/usePref';
+import { Suspense } from 'react';
+import { usePref } from '@/shared/prefs/usePref';
 import { SettingsDraftProvider } from '../../company/settingsDraft';
 import { useFrame } from '../frameContext';
 import { useCompanies } from '../frameData';
 import { Placeholder } from '../Placeholder';
+import { useViewComponents } from '../viewComponents';
 import { isViewVisible, kSettingsTabOfView, kViewTable } from '../viewTable';
 import { levelHeading, tabsFor, type TabLevel } from './settingsTabs';
 
-/** Tabs with content; the others show the placeholder until their part exists. */
-export const kTabComponents: Record<string, LazyExoticComponent<ComponentType>> = {
-  darstellung: lazy(() => import('./AppearanceTab')),
-  sicherheit: lazy(() => import('./SecurityTab')),
-  benachrichtigungen: lazy(() => import('./ProgramSection')),
-  bereich: lazy(() => import('../../company/AreaTab')),
-  unternehmen: lazy(() => import('../../company/CompanyTab')),
-  firma: lazy(() => import('../../company/LegalTab')),
-  mitglieder: lazy(() => import('../../company/MembersTab')),
-  papierkorb: lazy(() => import('../../../sales/trash/TrashTab')),
-  dokumente: lazy(() => import('../../../sales/documents/DocumentsSettingsTab')),
-  belegkopf: lazy(() => import('../../../sales/documents/AreaRangeTab')),
-};
-
 export default function SettingsView() {
   const frame = useFrame();
+  const { settingsTabs } = useViewComponents();
   const companies = useCompanies();
   const [lastTab, setLastTab] = usePref<string>('settings.tab', 'firma', (v): v is string => typeof v === 'string');
   const companyId = typeof frame.area.unternehmen_id === 'string' ? frame.area.unternehmen_id : null;
@@ -37,7 +25,7 @@ export default function SettingsView() {
   });
   const wanted = kSettingsTabOfView[frame.view] ?? (frame.intent && tabs.some((t) => t.key === frame.intent) ? frame.intent : lastTab);
   const tab = tabs.find((t) => t.key === wanted) ?? tabs.find((t) => t.key === 'bereich')!;
-  const Content = kTabComponents[tab.key];
+  const Content = settingsTabs[tab.key];
   const choose = (key: string) => {
     setLastTab(key);
     frame.go('settings', { intent: key });

@@ -1,6 +1,6 @@
 // Which layout row a kind uses: company-level rows, and this area's area-level rows
 // when the area has its own letterhead; area-level rows of other areas never count.
-import type { AreaRow } from '../../../core/auth/AfterSignIn';
+import type { AreaRow } from '@/core/company/rows';
 import { cleanDesign, type Design } from './designRules';
 
 export type LayoutLevel = 'unternehmen' | 'bereich';

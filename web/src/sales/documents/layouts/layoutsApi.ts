@@ -2,10 +2,10 @@
 // this area's area-level rows. Which level a save lands on is the server's choice: the
 // area's when its letterhead is its own, else the company's.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import type { AreaRow } from '../../../core/auth/AfterSignIn';
-import { clientForArea } from '../../../core/backend/clientRegistry';
-import { dataOrThrow } from '../../../shared/backendError';
-import { useLiveRefresh } from '../../../shared/liveRefresh';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea } from '@/core/backend/clientRegistry';
+import { dataOrThrow } from '@/shared/backendError';
+import { useLiveRefresh } from '@/shared/liveRefresh';
 import type { Design } from './designRules';
 import { companyIdOf, type LayoutRow } from './layoutRules';
 

@@ -1,9 +1,9 @@
 // The server's renderings of a document (PDF, e-invoice XML) and the archive of a
 // produced file as a file of the document in the document store.
-import type { AreaRow } from '../../../core/auth/AfterSignIn';
-import { clientForArea } from '../../../core/backend/clientRegistry';
-import { dataOrThrow } from '../../../shared/backendError';
-import { callServerFunction } from '../../../shared/serverFunction';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea } from '@/core/backend/clientRegistry';
+import { dataOrThrow } from '@/shared/backendError';
+import { callServerFunction } from '@/shared/serverFunction';
 import { storeOwnedFile } from '../../storeOwnedFile';
 import type { Design } from '../layouts/designRules';
 import type { OutputFormat } from './outputRules';

@@ -2,9 +2,9 @@
 // same layout as the PDF. For the layout settings it draws a sample document of a kind.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
-import type { AreaRow } from '../../../core/auth/AfterSignIn';
-import { clientForArea } from '../../../core/backend/clientRegistry';
-import { callServerFunction } from '../../../shared/serverFunction';
+import type { AreaRow } from '@/core/company/rows';
+import { clientForArea } from '@/core/backend/clientRegistry';
+import { callServerFunction } from '@/shared/serverFunction';
 import { cleanDesign, type Design } from '../layouts/designRules';
 
 export interface PreviewResult {

@@ -1,0 +1,12 @@
+// The one place where views plug in: view key → lazily loaded component. A view that
+// is not here yet shows the placeholder inside the frame.
+import { lazy } from 'react';
+import type { ViewComponent } from '@/core/frame/viewComponents';
+
+export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
+  dashboard: lazy(() => import('@/core/frame/views/DashboardView')),
+  settings: lazy(() => import('@/core/frame/settings/SettingsView')),
+  vedizedaze: lazy(() => import('@/folder/VedizedazeView')),
+  invoices: lazy(() => import('@/sales/documents/InvoicesView')),
+  ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('@/sales/addressbook/AddressBookView'))),
+};
