@@ -123,6 +123,10 @@ class Database {
   // `observer`, whichever code wrote it; rolled-back work is never reported. Call once
   // before serving; not thread-safe against running writes.
   virtual void observe_changes(std::set<std::string> tables, ChangeObserver observer) = 0;
+  // How an acknowledged commit reaches the disk, as read from the engine when it was
+  // opened: one German line for the start output, e.g. "SQLite (WAL,
+  // synchronous=FULL: jede bestätigte Änderung ist auf der Platte)".
+  virtual std::string durability() const = 0;
 };
 
 }  // namespace velkor::db

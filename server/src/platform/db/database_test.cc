@@ -298,6 +298,24 @@ TEST_P(DatabaseTest, CommittedChangesReachTheObserverOfEveryProcess) {
   EXPECT_EQ(seen[2].old_values, (std::vector<Value>{std::string("a"), int64_t{1}, big}));
 }
 
+// Every commit the engine acknowledges is on the disk: the SQLite writer syncs its log
+// at each commit, PostgreSQL keeps synchronous_commit on even where the server turns it
+// off (the test cluster does); the start output says which.
+TEST_P(DatabaseTest, AcknowledgedCommitsAreDurable) {
+  auto db = open();
+  std::string mode;
+  ASSERT_TRUE(db->write([&](Session& s) -> Status {
+                  auto r = s.query(postgres() ? "SHOW synchronous_commit" : "PRAGMA synchronous");
+                  if (!r) return r.error();
+                  mode = postgres() ? std::get<std::string>(r->rows.at(0).at(0))
+                                    : std::to_string(std::get<int64_t>(r->rows.at(0).at(0)));
+                  return ok_status();
+                }).ok());
+  EXPECT_EQ(mode, postgres() ? "on" : "2");  // SQLite: 2 is FULL
+  EXPECT_NE(db->durability().find(postgres() ? "synchronous_commit=on" : "WAL, synchronous=FULL"), std::string::npos)
+      << db->durability();
+}
+
 // An installation's SQLite file copied into the engine under test: all migrations
 // (plus a table with a hash chain whose rows point to each other), all rows, checked.
 TEST_P(DatabaseTest, AnInstallationIsCopiedWholeAndChecked) {
