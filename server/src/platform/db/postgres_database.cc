@@ -110,6 +110,8 @@ class PgConnection final : public Session {
   const Dialect& dialect() const override { return postgres_dialect(); }
 
   Result<Rows> query(std::string_view sql, const std::vector<Value>& params) override {
+    // libpq takes texts as C strings: a NUL would silently cut the value short.
+    if (auto refused = refuse_nul_text(params); !refused) return refused.error();
     std::vector<Oid> types(params.size(), 0);
     std::vector<std::string> texts(params.size());
     std::vector<const char*> values(params.size(), nullptr);

@@ -241,6 +241,7 @@ class Connection final : public Session {
   const Dialect& dialect() const override { return dialect_instance(); }
 
   Result<Rows> query(std::string_view sql, const std::vector<Value>& params) override {
+    if (auto refused = refuse_nul_text(params); !refused) return refused.error();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail);
@@ -495,6 +496,14 @@ class SqliteDatabase final : public Database {
 };
 
 }  // namespace
+
+Status refuse_nul_text(const std::vector<Value>& params) {
+  for (size_t i = 0; i < params.size(); ++i)
+    if (auto* text = std::get_if<std::string>(&params[i]); text && text->find('\0') != std::string::npos)
+      return make_error("22021", "Text darf kein Nullzeichen (\\u0000) enthalten.",
+                        "bound value " + std::to_string(i + 1) + " holds NUL");
+  return ok_status();
+}
 
 std::string quote_ident(std::string_view name) {
   std::string out = "\"";
