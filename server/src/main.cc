@@ -128,6 +128,7 @@ int serve(const std::string& data_dir) {
     std::printf("Öffentliche Adresse: %s\n", inst.public_url.c_str());
     std::printf("Datenverzeichnis: %s (Datenstand %s)\n", settings->data_dir.c_str(),
                 velkor::db::format_level(inst.schema_level).c_str());
+    std::printf("Datenbank: %s\n", inst.database->durability().c_str());
     std::printf("Öffentlicher Schlüssel (apikey): %s\n", inst.keys.anon_key.c_str());
     if (*invitation) std::printf("Noch kein Konto: Einladung für den Inhaber (einmalig): %s\n", (*invitation)->c_str());
     std::fflush(stdout);

@@ -211,6 +211,32 @@ TEST_F(RestApi, HostileInputStaysData) {
   EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=key&name=eq.Buchhaltung+B", kBert).body, R"([{"key":"buch"}])");
 }
 
+// PostgreSQL would store "Nul" for "Nul\u0000l", SQLite the whole text: both refuse it
+// alike, on every way in, and nothing is written.
+TEST_F(RestApi, TextWithANulCharacterIsRefusedOnEveryPath) {
+  struct Case {
+    std::string method, target, body;
+  } cases[] = {
+      {"POST", "/rest/v1/roles", R"({"key":"nul","name":"Nul\u0000l","workspace_id":")" + area_a_ + "\"}"},
+      {"POST", "/rest/v1/roles",
+       R"([{"key":"ok","name":"ok","workspace_id":")" + area_a_ +
+           R"("},{"key":"nul","name":"\u0000","workspace_id":")" + area_a_ + "\"}]"},
+      {"PATCH", "/rest/v1/roles?id=eq." + role_a_, R"({"name":"Buch\u0000haltung"})"},
+      {"GET", "/rest/v1/roles?name=eq.Nul%00l", ""},
+      {"POST", "/rest/v1/rpc/create_unternehmen", R"({"p_name":"Nul\u0000l GmbH"})"},
+  };
+  const std::string before = server_->call("GET", "/rest/v1/roles?select=key,name&order=key", kAnna).body;
+  const size_t companies = server_->call("GET", "/rest/v1/unternehmen?select=id", kAnna).json().size();
+  for (const auto& c : cases) {
+    Reply r = server_->call(c.method, c.target, kAnna, c.body);
+    EXPECT_EQ(r.status, 400) << c.method << " " << c.target << " " << r.body;
+    EXPECT_EQ(r.json()["code"], "22021") << c.target;
+    EXPECT_EQ(r.json()["message"], "Text darf kein Nullzeichen (\\u0000) enthalten.") << c.target;
+  }
+  EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=key,name&order=key", kAnna).body, before);
+  EXPECT_EQ(server_->call("GET", "/rest/v1/unternehmen?select=id", kAnna).json().size(), companies);
+}
+
 TEST_F(RestApi, PreferencesMergeChangedKeysForTheCallerOnly) {
   Reply first = server_->call("POST", "/rest/v1/rpc/set_ui_pref", kAnna, R"({"p_patch": {"gewinn.zeitraum": "monat", "x": 1}})");
   EXPECT_EQ(first.status, 200) << first.body;

@@ -150,38 +150,111 @@ Status copy_table(Session& target, Database& source, const std::string& table, c
 }
 
 // Count and a digest over all rows (sorted, so the order of reading does not matter).
-Result<std::pair<int64_t, std::string>> fingerprint(Database& db, const std::string& table,
+Result<std::pair<int64_t, std::string>> fingerprint(Session& s, const std::string& table,
                                                     const std::vector<std::string>& columns) {
+  auto r = s.query(select_all(table, columns));
+  if (!r) return r.error();
   std::vector<std::string> lines;
-  Status st = db.read([&](Session& s) -> Status {
-    auto r = s.query(select_all(table, columns));
-    if (!r) return r.error();
-    for (const auto& row : r->rows) {
-      std::string line;
-      for (const Value& v : row) {
-        if (std::holds_alternative<std::nullptr_t>(v)) line += "n";
-        else if (auto* n = std::get_if<int64_t>(&v)) line += "i" + std::to_string(*n);
-        else if (auto* x = std::get_if<double>(&v)) {
-          char buf[40];
-          std::snprintf(buf, sizeof buf, "%.17g", *x);
-          line += std::string("d") + buf;
-        } else line += "s" + std::get<std::string>(v);
-        line += '\x1f';
-      }
-      lines.push_back(std::move(line));
+  lines.reserve(r->rows.size());
+  for (const auto& row : r->rows) {
+    std::string line;
+    for (const Value& v : row) {
+      if (std::holds_alternative<std::nullptr_t>(v)) line += "n";
+      else if (auto* n = std::get_if<int64_t>(&v)) line += "i" + std::to_string(*n);
+      else if (auto* x = std::get_if<double>(&v)) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", *x);
+        line += std::string("d") + buf;
+      } else line += "s" + std::get<std::string>(v);
+      line += '\x1f';
     }
-    return ok_status();
-  });
-  if (!st) return st.error();
+    lines.push_back(std::move(line));
+  }
   std::sort(lines.begin(), lines.end());
   std::string all;
   for (const auto& l : lines) all += l + '\x1e';
   return std::make_pair(static_cast<int64_t>(lines.size()), sha256(all));
 }
 
+// The tables of the SQLite file whose rows are copied: without the full-text index (a
+// virtual table whose shadow tables hold binary pages); a target that has one fills it
+// from its own triggers.
+Result<std::vector<std::string>> copied_tables_of(Database& source) {
+  if (source.dialect().name() != "sqlite") return tables_of(source);
+  std::vector<std::string> out;
+  Status st = source.read([&](Session& s) -> Status {
+    auto r = s.query(
+        "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name NOT LIKE 'sqlite_%'"
+        " AND name <> 'schema_migrations' ORDER BY name");
+    if (!r) return r.error();
+    for (const auto& row : r->rows) out.push_back(text_of(row[0]));
+    return ok_status();
+  });
+  if (!st) return st.error();
+  return out;
+}
+
+// PostgreSQL cannot hold NUL in a text; a file written before the server refused such
+// texts may still have one. Found before the target is touched, so that it stays empty
+// and the copy can run again once the text is corrected.
+Status refuse_nul_rows(Database& source, const std::vector<std::string>& tables) {
+  return source.read([&](Session& s) -> Status {
+    for (const auto& t : tables) {
+      auto columns = columns_of(s, t);
+      if (!columns) return columns.error();
+      auto r = s.query(select_all(t, *columns));
+      if (!r) return r.error();
+      size_t id = static_cast<size_t>(std::find(columns->begin(), columns->end(), "id") - columns->begin());
+      for (const auto& row : r->rows)
+        for (size_t c = 0; c < row.size(); ++c) {
+          auto* text = std::get_if<std::string>(&row[c]);
+          if (!text || text->find('\0') == std::string::npos) continue;
+          std::string where = id < row.size() ? " (Zeile " + text_of(row[id]) + ")" : "";
+          return make_error("22021",
+                            "In „" + t + "“, Spalte „" + (*columns)[c] + "“" + where +
+                                ", steht ein Nullzeichen (\\u0000), das PostgreSQL nicht speichern kann. Bitte den "
+                                "Text korrigieren und erneut kopieren; PostgreSQL bleibt unverändert.",
+                            t + "." + (*columns)[c]);
+        }
+    }
+    return ok_status();
+  });
+}
+
 Error mismatch(const std::string& table, const std::string& what) {
   return make_error("db_copy_mismatch", "Die Prüfung nach dem Kopieren schlägt fehl: " + what + " in „" + table + "“.",
                     table);
+}
+
+// Inside the target's transaction: every table has the source's rows and content, and
+// every hash chain link points to a row of its table.
+Status check_copy(Session& s, const std::vector<std::string>& order,
+                  std::map<std::string, std::vector<std::string>>& columns,
+                  const std::map<std::string, std::pair<int64_t, std::string>>& source_prints, int64_t& chained_rows) {
+  for (const auto& t : order) {
+    const auto& a = source_prints.at(t);
+    auto b = fingerprint(s, t, columns[t]);
+    if (!b) return b.error();
+    if (a.first != b->first)
+      return mismatch(t, std::to_string(a.first) + " Zeilen in SQLite, " + std::to_string(b->first) + " in PostgreSQL");
+    if (a.second != b->second) return mismatch(t, "ein abweichender Inhalt");
+    const auto& cols = columns[t];
+    if (std::find(cols.begin(), cols.end(), "hash") == cols.end() ||
+        std::find(cols.begin(), cols.end(), "prev_hash") == cols.end())
+      continue;
+    std::string q = quote_ident(t);
+    // clang-format off
+    auto r = s.query("SELECT count(*), coalesce(sum(CASE WHEN x.prev_hash IS NOT NULL AND x.prev_hash <> '' AND"
+                     " NOT EXISTS (SELECT 1 FROM " + q + " y WHERE y.hash = x.prev_hash) THEN 1 ELSE 0 END), 0)"
+                     " FROM " + q + " x WHERE x.hash IS NOT NULL");
+    // clang-format on
+    if (!r) return r.error();
+    int64_t chained = std::get<int64_t>(r->rows[0][0]);
+    int64_t broken = std::get<int64_t>(r->rows[0][1]);
+    if (broken > 0) return mismatch(t, "die Hash-Kette ist an " + std::to_string(broken) + " Stellen unterbrochen");
+    chained_rows += chained;
+  }
+  return ok_status();
 }
 
 }  // namespace
@@ -196,18 +269,19 @@ Result<CopyReport> copy_database(Database& source, Database& target, const std::
                       target_tables->front());
   auto level = migrate(source, migrations);
   if (!level) return level.error();
+  auto copied = copied_tables_of(source);
+  if (!copied) return copied.error();
+  if (auto refused = refuse_nul_rows(source, *copied); !refused) return refused.error();
   auto target_level = migrate(target, migrations);
   if (!target_level) return target_level.error();
   report.level = *level;
   progress("Datenstand " + format_level(*level) + " auf beiden Seiten.");
 
-  auto source_tables = tables_of(source);
-  if (!source_tables) return source_tables.error();
   target_tables = tables_of(target);
   if (!target_tables) return target_tables.error();
   // Tables of the embedded engine alone (its full-text index) are rebuilt there, not copied.
   std::vector<std::string> tables;
-  for (const auto& t : *source_tables)
+  for (const auto& t : *copied)
     if (t != "schema_migrations" && std::find(target_tables->begin(), target_tables->end(), t) != target_tables->end())
       tables.push_back(t);
   std::map<std::string, std::vector<std::string>> self_keys;
@@ -215,17 +289,25 @@ Result<CopyReport> copy_database(Database& source, Database& target, const std::
   if (!order) return order.error();
 
   std::map<std::string, std::vector<std::string>> columns;
+  std::map<std::string, std::pair<int64_t, std::string>> source_prints;
   Status st = source.read([&](Session& s) -> Status {
     for (const auto& t : *order) {
       auto c = columns_of(s, t);
       if (!c) return c.error();
       columns[t] = *c;
+      auto print = fingerprint(s, t, *c);
+      if (!print) return print.error();
+      source_prints[t] = *print;
     }
     return ok_status();
   });
   if (!st) return st.error();
 
+  // Copy and check in one transaction of the target: a copy that does not match leaves
+  // no rows behind.
   st = target.write([&](Session& s) -> Status {
+    report.tables.clear();  // PostgreSQL runs the work again after a deadlock
+    report.chained_rows = 0;
     const bool pg = s.dialect().name() == "postgres";
     for (const auto& t : *order) {
       auto target_columns = columns_of(s, t);
@@ -263,37 +345,10 @@ Result<CopyReport> copy_database(Database& source, Database& target, const std::
         if (!set) return set.error();
       }
     }
-    return ok_status();
+    return check_copy(s, *order, columns, source_prints, report.chained_rows);
   });
   if (!st) return st.error();
 
-  for (const auto& t : *order) {
-    auto a = fingerprint(source, t, columns[t]);
-    if (!a) return a.error();
-    auto b = fingerprint(target, t, columns[t]);
-    if (!b) return b.error();
-    if (a->first != b->first)
-      return mismatch(t, std::to_string(a->first) + " Zeilen in SQLite, " + std::to_string(b->first) + " in PostgreSQL");
-    if (a->second != b->second) return mismatch(t, "ein abweichender Inhalt");
-    const auto& cols = columns[t];
-    if (std::find(cols.begin(), cols.end(), "hash") == cols.end() ||
-        std::find(cols.begin(), cols.end(), "prev_hash") == cols.end())
-      continue;
-    int64_t broken = 0, chained = 0;
-    st = target.read([&](Session& s) -> Status {
-      std::string q = quote_ident(t);
-      auto r = s.query("SELECT count(*), coalesce(sum(CASE WHEN x.prev_hash IS NOT NULL AND x.prev_hash <> '' AND"
-                       " NOT EXISTS (SELECT 1 FROM " + q + " y WHERE y.hash = x.prev_hash) THEN 1 ELSE 0 END), 0)"
-                       " FROM " + q + " x WHERE x.hash IS NOT NULL");
-      if (!r) return r.error();
-      chained = std::get<int64_t>(r->rows[0][0]);
-      broken = std::get<int64_t>(r->rows[0][1]);
-      return ok_status();
-    });
-    if (!st) return st.error();
-    if (broken > 0) return mismatch(t, "die Hash-Kette ist an " + std::to_string(broken) + " Stellen unterbrochen");
-    report.chained_rows += chained;
-  }
   progress("Geprüft: Zeilenzahlen und Inhalt aller " + std::to_string(order->size()) + " Tabellen, " +
            std::to_string(report.chained_rows) + " verkettete Zeilen.");
   return report;

@@ -81,11 +81,19 @@ class Dialect {
 // doubled all the same, so even a wrong caller cannot break out.
 std::string quote_ident(std::string_view name);
 
+// The error for the first bound text that holds a NUL character, or ok. PostgreSQL
+// cannot store NUL in text (libpq would even cut the value short there) while SQLite
+// keeps it, so both engines refuse such a value in Session::query before it runs:
+// code "22021", "Text darf kein Nullzeichen (\u0000) enthalten.", the value's number
+// in the detail. NUL in a JSON value travels as the escape \u0000 and is not an error.
+Status refuse_nul_text(const std::vector<Value>& params);
+
 class Session {
  public:
   virtual ~Session() = default;
   // Runs one statement with bound values. Errors carry the PostgreSQL SQLSTATE as code
-  // ("23505", "23503", "23514", "23502", "57014", "42P01", "XX000").
+  // ("23505", "23503", "23514", "23502", "57014", "42P01", "XX000"; "22021" for a
+  // bound text holding NUL, see refuse_nul_text).
   virtual Result<Rows> query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
   // Runs several statements without bound values (migrations only).
   virtual Status execute_script(std::string_view sql) = 0;
@@ -123,6 +131,10 @@ class Database {
   // `observer`, whichever code wrote it; rolled-back work is never reported. Call once
   // before serving; not thread-safe against running writes.
   virtual void observe_changes(std::set<std::string> tables, ChangeObserver observer) = 0;
+  // How an acknowledged commit reaches the disk, as read from the engine when it was
+  // opened: one German line for the start output, e.g. "SQLite (WAL,
+  // synchronous=FULL: jede bestätigte Änderung ist auf der Platte)".
+  virtual std::string durability() const = 0;
 };
 
 }  // namespace velkor::db

@@ -298,6 +298,64 @@ TEST_P(DatabaseTest, CommittedChangesReachTheObserverOfEveryProcess) {
   EXPECT_EQ(seen[2].old_values, (std::vector<Value>{std::string("a"), int64_t{1}, big}));
 }
 
+// PostgreSQL would cut a text at NUL and SQLite would keep it: both refuse it, on every
+// kind of statement, before anything is stored.
+TEST_P(DatabaseTest, TextWithNulIsRefusedBeforeItIsStored) {
+  auto db = open();
+  ASSERT_TRUE(db->write([](Session& s) { return s.execute_script("CREATE TABLE t (id integer, v text)"); }).ok());
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string sql;
+    std::vector<Value> params;
+  } cases[] = {
+      {"INSERT INTO t (id, v) VALUES (1, ?1)", {"Nul" + nul + "l"}},
+      {"INSERT INTO t (id, v) VALUES (2, ?1)", {nul}},
+      {"INSERT INTO t (id, v) VALUES (?1, ?2)", {int64_t{3}, "ende" + nul}},
+      {"SELECT v FROM t WHERE v = ?1", {"a" + nul}},
+  };
+  for (const auto& c : cases) {
+    const std::string& sql = c.sql;
+    Status st = db->write([&](Session& s) -> Status {
+      auto r = s.query(sql, c.params);
+      if (!r) return r.error();
+      return ok_status();
+    });
+    ASSERT_FALSE(st.ok()) << sql;
+    EXPECT_EQ(st.error().code, "22021") << sql;
+    EXPECT_EQ(st.error().message, "Text darf kein Nullzeichen (\\u0000) enthalten.");
+  }
+  // The JSON escape is six plain characters, not NUL.
+  ASSERT_TRUE(db->write([&](Session& s) -> Status {
+                  auto r = s.query("INSERT INTO t (id, v) VALUES (9, ?1)", {std::string(R"({"a":"x\u0000y"})")});
+                  return r ? ok_status() : Status(r.error());
+                }).ok());
+  Status read = db->read([](Session& s) -> Status {
+    auto r = s.query("SELECT id FROM t");
+    if (!r) return r.error();
+    EXPECT_EQ(r->rows, (std::vector<std::vector<Value>>{{int64_t{9}}}));
+    return ok_status();
+  });
+  EXPECT_TRUE(read.ok());
+}
+
+// Every commit the engine acknowledges is on the disk: the SQLite writer syncs its log
+// at each commit, PostgreSQL keeps synchronous_commit on even where the server turns it
+// off (the test cluster does); the start output says which.
+TEST_P(DatabaseTest, AcknowledgedCommitsAreDurable) {
+  auto db = open();
+  std::string mode;
+  ASSERT_TRUE(db->write([&](Session& s) -> Status {
+                  auto r = s.query(postgres() ? "SHOW synchronous_commit" : "PRAGMA synchronous");
+                  if (!r) return r.error();
+                  mode = postgres() ? std::get<std::string>(r->rows.at(0).at(0))
+                                    : std::to_string(std::get<int64_t>(r->rows.at(0).at(0)));
+                  return ok_status();
+                }).ok());
+  EXPECT_EQ(mode, postgres() ? "on" : "2");  // SQLite: 2 is FULL
+  EXPECT_NE(db->durability().find(postgres() ? "synchronous_commit=on" : "WAL, synchronous=FULL"), std::string::npos)
+      << db->durability();
+}
+
 // An installation's SQLite file copied into the engine under test: all migrations
 // (plus a table with a hash chain whose rows point to each other), all rows, checked.
 TEST_P(DatabaseTest, AnInstallationIsCopiedWholeAndChecked) {
@@ -352,6 +410,37 @@ TEST_P(DatabaseTest, AnInstallationIsCopiedWholeAndChecked) {
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error().code, "db_copy_mismatch");
   EXPECT_NE(broken.error().message.find("Hash-Kette"), std::string::npos) << broken.error().message;
+}
+
+// A file from before NUL was refused: the copy names the row and leaves the target
+// untouched, so that it runs again once the text is corrected.
+TEST_P(DatabaseTest, ACopyRefusesNulBeforeTouchingTheTarget) {
+  auto source = open_sqlite(SqliteOptions{dir_ + "/quelle.db"});
+  ASSERT_TRUE(source.ok());
+  ASSERT_TRUE(migrate(**source, embedded_migrations()).ok());
+  // Unbound SQL, as the old server could store it.
+  ASSERT_TRUE((*source)
+                  ->write([](Session& s) {
+                    return s.execute_script(
+                        "INSERT INTO profiles (id, email, full_name, created_at, updated_at) VALUES ('p1', 'a@b.de',"
+                        " 'Nul' || char(0) || 'l', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')");
+                  })
+                  .ok());
+  auto target = open();
+  ASSERT_TRUE(target);
+  auto refused = copy_database(**source, *target, embedded_migrations(), [](const std::string&) {});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, "22021");
+  EXPECT_EQ(refused.error().message,
+            "In „profiles“, Spalte „full_name“ (Zeile p1), steht ein Nullzeichen (\\u0000), das PostgreSQL nicht "
+            "speichern kann. Bitte den Text korrigieren und erneut kopieren; PostgreSQL bleibt unverändert.");
+  EXPECT_FALSE(exists(*target, "profiles"));
+  EXPECT_FALSE(exists(*target, "schema_migrations"));
+
+  ASSERT_TRUE(
+      (*source)->write([](Session& s) { return s.execute_script("UPDATE profiles SET full_name = 'Null'"); }).ok());
+  auto copied = copy_database(**source, *target, embedded_migrations(), [](const std::string&) {});
+  ASSERT_TRUE(copied.ok()) << copied.error().message << " " << copied.error().detail;
 }
 
 }  // namespace

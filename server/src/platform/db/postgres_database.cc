@@ -112,6 +112,8 @@ class PgConnection final : public Session {
   const Dialect& dialect() const override { return postgres_dialect(); }
 
   Result<Rows> query(std::string_view sql, const std::vector<Value>& params) override {
+    // libpq takes texts as C strings: a NUL would silently cut the value short.
+    if (auto refused = refuse_nul_text(params); !refused) return refused.error();
     std::vector<Oid> types(params.size(), 0);
     std::vector<std::string> texts(params.size());
     std::vector<const char*> values(params.size(), nullptr);
@@ -238,7 +240,9 @@ class PgConnection final : public Session {
   uint64_t next_statement_ = 0;
 };
 
-Result<PGconn*> connect(const PostgresOptions& o) {
+// sync_commit_on: the database server runs with synchronous_commit=off, so this
+// connection turns it on for itself (see open_postgres).
+Result<PGconn*> connect(const PostgresOptions& o, bool sync_commit_on = false) {
   PGconn* c = PQconnectdb(o.url.c_str());
   if (!c || PQstatus(c) != CONNECTION_OK) {
     std::string detail = c ? trimmed(PQerrorMessage(c)) : "out of memory";
@@ -248,6 +252,7 @@ Result<PGconn*> connect(const PostgresOptions& o) {
   std::string setup = "SET statement_timeout = " + std::to_string(o.statement_timeout.count()) +
                       "; SET lock_timeout = " + std::to_string(o.queue_timeout.count()) +
                       "; SET client_encoding = 'UTF8'; SET TIME ZONE 'UTC'; SET client_min_messages = warning";
+  if (sync_commit_on) setup += "; SET synchronous_commit = on";
   auto r = wrap(PQexec(c, setup.c_str()));
   if (!succeeded(r.get())) {
     Error e = result_error(c, r.get());
@@ -275,8 +280,12 @@ std::vector<Value> values_of(const nlohmann::ordered_json& row) {
 
 class PostgresDatabase final : public Database {
  public:
-  PostgresDatabase(PostgresOptions options, std::shared_ptr<const DomainBases> domains, PGconn* first)
-      : options_(std::move(options)), domains_(std::move(domains)) {
+  PostgresDatabase(PostgresOptions options, std::shared_ptr<const DomainBases> domains, PGconn* first,
+                   bool sync_commit_on, std::string durability)
+      : options_(std::move(options)),
+        domains_(std::move(domains)),
+        sync_commit_on_(sync_commit_on),
+        durability_(std::move(durability)) {
     idle_.push_back(std::make_unique<PgConnection>(first, domains_));
     open_ = 1;
   }
@@ -287,6 +296,7 @@ class PostgresDatabase final : public Database {
   }
 
   const Dialect& dialect() const override { return postgres_dialect(); }
+  std::string durability() const override { return durability_; }
 
   Status read(const SessionWork& work) override { return with_connection(work, "BEGIN READ ONLY"); }
 
@@ -373,7 +383,7 @@ class PostgresDatabase final : public Database {
     }
     ++open_;
     lock.unlock();
-    auto c = connect(options_);
+    auto c = connect(options_, sync_commit_on_);
     if (!c) {
       lock.lock();
       --open_;
@@ -479,6 +489,8 @@ class PostgresDatabase final : public Database {
 
   PostgresOptions options_;
   std::shared_ptr<const DomainBases> domains_;
+  const bool sync_commit_on_;
+  const std::string durability_;
   std::mutex pool_mu_;
   std::condition_variable pool_cv_;
   std::vector<std::unique_ptr<PgConnection>> idle_;  // guarded by pool_mu_
@@ -539,7 +551,27 @@ Result<std::unique_ptr<Database>> open_postgres(const PostgresOptions& options) 
   for (int i = 0; i < PQntuples(r.get()); ++i)
     domains->emplace(static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10)),
                      static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 1), nullptr, 10)));
-  return std::unique_ptr<Database>(new PostgresDatabase(options, std::move(domains), conn));
+  // A commit is acknowledged only once it is in the server's log on disk: PostgreSQL's
+  // default. A server set to synchronous_commit=off would acknowledge before that, so
+  // Velkor's connections turn it on again for themselves. fsync=off cannot be undone
+  // from here; the start output says so.
+  auto settings = wrap(PQexec(conn, "SELECT current_setting('synchronous_commit'), current_setting('fsync')"));
+  if (!succeeded(settings.get()) || PQntuples(settings.get()) != 1) return fail("Einstellungen", settings.get());
+  const bool sync_commit_on = std::string_view(PQgetvalue(settings.get(), 0, 0)) == "off";
+  if (sync_commit_on)
+    if (auto on = wrap(PQexec(conn, "SET synchronous_commit = on")); !succeeded(on.get()))
+      return fail("synchronous_commit", on.get());
+  std::string durability =
+      "PostgreSQL (synchronous_commit=" + std::string(sync_commit_on ? "on" : PQgetvalue(settings.get(), 0, 0));
+  if (sync_commit_on) durability += ", im Datenbankserver off und für Velkor eingeschaltet";
+  if (std::string_view(PQgetvalue(settings.get(), 0, 1)) == "on")
+    durability += ": jede bestätigte Änderung ist auf der Platte)";
+  else
+    durability +=
+        ", aber fsync=off im Datenbankserver: nach einem Absturz des Rechners können bestätigte Änderungen "
+        "fehlen)";
+  return std::unique_ptr<Database>(
+      new PostgresDatabase(options, std::move(domains), conn, sync_commit_on, std::move(durability)));
 }
 
 }  // namespace velkor::db

@@ -10,6 +10,7 @@
 #include <unicode/coll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -241,6 +242,7 @@ class Connection final : public Session {
   const Dialect& dialect() const override { return dialect_instance(); }
 
   Result<Rows> query(std::string_view sql, const std::vector<Value>& params) override {
+    if (auto refused = refuse_nul_text(params); !refused) return refused.error();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail);
@@ -374,22 +376,49 @@ Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool
     return make_error("db_open", "Die deutsche Sortierung ist nicht verfügbar.", u_errorName(coll_status));
   }
   sqlite3_busy_timeout(raw, static_cast<int>(o.writer_queue_timeout.count()));
-  const char* setup = writer ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-                               " PRAGMA case_sensitive_like=ON;"
-                             : "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA query_only=ON;";
-  if (auto s = conn->exec(setup); !s) return s.error();
+  std::string setup = "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;";
+  if (writer)
+    setup += o.sync == SqliteOptions::Sync::Full ? " PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                                 : " PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+  else
+    setup += " PRAGMA query_only=ON;";
+  if (auto s = conn->exec(setup.c_str()); !s) return s.error();
   return conn;
+}
+
+// The journal and sync mode the writer really runs with (a pragma the library does not
+// know is ignored silently, so the start output reports what SQLite answers).
+Result<std::string> describe_durability(Connection& writer) {
+  auto journal = writer.query("PRAGMA journal_mode", {});
+  if (!journal) return journal.error();
+  auto sync = writer.query("PRAGMA synchronous", {});
+  if (!sync) return sync.error();
+  std::string mode = journal->rows.empty() ? "?" : std::get<std::string>(journal->rows[0][0]);
+  for (char& c : mode) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  int64_t level = sync->rows.empty() ? -1 : std::get<int64_t>(sync->rows[0][0]);
+  // In WAL mode FULL syncs the log at each commit; EXTRA also syncs the folder.
+  if (mode == "WAL" && level >= 2)
+    return "SQLite (WAL, synchronous=" + std::string(level == 2 ? "FULL" : "EXTRA") +
+           ": jede bestätigte Änderung ist auf der Platte)";
+  const char* names[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+  std::string name = level >= 0 && level <= 3 ? names[level] : std::to_string(level);
+  return "SQLite (" + mode + ", synchronous=" + name +
+         ": nach einem Stromausfall können die zuletzt bestätigten Änderungen fehlen)";
 }
 
 class SqliteDatabase final : public Database {
  public:
   SqliteDatabase(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers,
-                 std::chrono::milliseconds queue_timeout)
-      : writer_(std::move(writer)), readers_(std::move(readers)), queue_timeout_(queue_timeout) {
+                 std::chrono::milliseconds queue_timeout, std::string durability)
+      : writer_(std::move(writer)),
+        readers_(std::move(readers)),
+        queue_timeout_(queue_timeout),
+        durability_(std::move(durability)) {
     for (auto& r : readers_) idle_.push_back(r.get());
   }
 
   const Dialect& dialect() const override { return dialect_instance(); }
+  std::string durability() const override { return durability_; }
 
   Status read(const SessionWork& work) override {
     Connection* conn = nullptr;
@@ -464,9 +493,18 @@ class SqliteDatabase final : public Database {
   std::condition_variable reader_cv_;
   std::vector<Connection*> idle_;  // guarded by reader_mu_
   std::chrono::milliseconds queue_timeout_;
+  const std::string durability_;
 };
 
 }  // namespace
+
+Status refuse_nul_text(const std::vector<Value>& params) {
+  for (size_t i = 0; i < params.size(); ++i)
+    if (auto* text = std::get_if<std::string>(&params[i]); text && text->find('\0') != std::string::npos)
+      return make_error("22021", "Text darf kein Nullzeichen (\\u0000) enthalten.",
+                        "bound value " + std::to_string(i + 1) + " holds NUL");
+  return ok_status();
+}
 
 std::string quote_ident(std::string_view name) {
   std::string out = "\"";
@@ -480,6 +518,8 @@ std::string quote_ident(std::string_view name) {
 Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options) {
   auto writer = open_connection(options, true);
   if (!writer) return writer.error();
+  auto durability = describe_durability(**writer);
+  if (!durability) return durability.error();
   std::vector<std::unique_ptr<Connection>> readers;
   for (size_t i = 0; i < std::max<size_t>(options.readers, 1); ++i) {
     auto r = open_connection(options, false);
@@ -487,7 +527,7 @@ Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options) {
     readers.push_back(std::move(r).value());
   }
   return std::unique_ptr<Database>(
-      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout));
+      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout, *durability));
 }
 
 }  // namespace velkor::db

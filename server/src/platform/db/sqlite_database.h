@@ -15,6 +15,12 @@ struct SqliteOptions {
   size_t readers = 4;
   std::chrono::milliseconds statement_timeout{8000};
   std::chrono::milliseconds writer_queue_timeout{5000};
+  // Full: the write-ahead log is synced at every commit, so an acknowledged commit
+  // survives a power cut or an OS crash (invoice numbers are printed and sent at once).
+  // Normal: synced at checkpoints only, so the last commits before such a crash may be
+  // lost; for the benchmark that sets the cost of Full against it, never for serving.
+  enum class Sync { Full, Normal };
+  Sync sync = Sync::Full;
 };
 
 // Opens (creating if needed) the file. Errors: "db_open" with a German message.
