@@ -17,7 +17,7 @@
 #include "platform/db/postgres_database.h"
 #include "platform/app/instance.h"
 #include "platform/db/migrations.h"
-#include "documents/procedures.h"
+#include "sales/documents/procedures.h"
 #include "sales/pdf/document_pdf.h"
 #include "subsystems.h"
 
@@ -93,7 +93,7 @@ int migrate_to_postgres(const std::string& data_dir, const std::vector<std::stri
     if (!areas) return areas.error();
     for (const auto& row : areas->rows) {
       const auto& id = std::get<std::string>(row[0]);
-      auto chain = velkor::documents_api::check_area_chain(s, id);
+      auto chain = velkor::sales::documents::check_area_chain(s, id);
       if (!chain) return chain.error();
       const std::string name = std::holds_alternative<std::string>(row[1]) ? std::get<std::string>(row[1]) : id;
       if ((*chain)["intakt"] == true) {
@@ -139,7 +139,7 @@ int serve(const std::string& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  velkor::pdf::keep_freed_memory();
+  velkor::sales::pdf::keep_freed_memory();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string data_dir = "./data";
   for (size_t i = 0; i < args.size(); ++i) {
