@@ -6,6 +6,7 @@
 #include "sales/documents/engine/numbering.h"
 #include "common/crypto.h"
 #include "common/timestamps.h"
+#include "platform/chain/chain_head.h"
 #include "sales/documents/einvoice_checks.h"
 #include "sales/documents/print_source.h"
 
@@ -16,6 +17,9 @@ Error frozen_error() {
   return make_error("42501",
                     "Dieser Beleg ist finalisiert und lässt sich nicht mehr ändern — Korrektur nur per Storno.");
 }
+
+// Each area's documents form one chain.
+constexpr chain::HeadTable kDocumentChains{"document_chains", "workspace_id"};
 
 CivilDate today(const Clock& clock) { return civil_date_at(clock.now()); }
 
@@ -191,16 +195,10 @@ Result<DocumentRow> finalize(db::Session& s, const Clock& clock, const std::stri
   const std::string now = iso_timestamp(clock.now());
 
   // The head of the area's chain, locked until commit.
-  auto head_ins = s.query("INSERT INTO document_chains (workspace_id, last_seq) VALUES (?1, 0) ON CONFLICT DO NOTHING",
-                          {d.workspace_id});
-  if (!head_ins) return head_ins.error();
-  auto head =
-      s.query("SELECT last_seq, last_hash FROM document_chains WHERE workspace_id = ?1" + s.dialect().for_update(),
-              {d.workspace_id});
+  auto head = chain::lock_head(s, kDocumentChains, d.workspace_id);
   if (!head) return head.error();
-  if (head->rows.empty()) return make_error("P0001", "Die Belegkette dieses Bereichs ließ sich nicht lesen.");
-  const int64_t seq = int_of(head->rows[0][0]) + 1;
-  const std::optional<std::string> prev = optional_text(head->rows[0][1]);
+  const int64_t seq = head->next_seq();
+  const std::optional<std::string> prev = head->last_hash;
 
   if (!d.issue_date) d.issue_date = today(clock);
   if (!d.due_date) {
@@ -250,9 +248,7 @@ Result<DocumentRow> finalize(db::Session& s, const Clock& clock, const std::stri
       {d.id, *d.number, d.recipient.dump(), d.issuer.dump(), format_iso(*d.issue_date), format_iso(*d.due_date),
        opt(d.finalized_at), *d.hash, opt(prev), seq, now, d.design.dump()});
   if (!up) return up.error();
-  auto chain = s.query("UPDATE document_chains SET last_seq = ?2, last_hash = ?3 WHERE workspace_id = ?1",
-                       {d.workspace_id, seq, *d.hash});
-  if (!chain) return chain.error();
+  if (auto st = chain::advance_head(s, kDocumentChains, d.workspace_id, seq, *d.hash); !st) return st.error();
   return d;
 }
 

@@ -11,6 +11,7 @@
 #include "sales/documents/engine/records.h"
 #include "common/result.h"
 #include "platform/db/database.h"
+#include "platform/db/values.h"
 
 namespace velkor::sales::documents {
 
@@ -19,11 +20,10 @@ using engine::DocumentRow;
 using engine::ItemRow;
 using engine::TaxRateRow;
 
-std::string text_of(const db::Value& v);
-std::optional<std::string> optional_text(const db::Value& v);
-int64_t int_of(const db::Value& v);
-// A JSON column's value; `fallback` for null or text that is no JSON.
-Json json_of(const db::Value& v, Json fallback = Json::object());
+using db::int_of;
+using db::json_of;
+using db::optional_text;
+using db::text_of;
 
 // The columns of documents_fin in the order document_columns() lists them.
 const std::string& document_columns();

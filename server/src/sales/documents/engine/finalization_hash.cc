@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-#include "sales/documents/engine/canonical_json.h"
-#include "sales/documents/engine/number_text.h"
-#include "common/crypto.h"
-#include "common/encoding.h"
 #include "common/timestamps.h"
+#include "platform/chain/canonical_json.h"
+#include "platform/chain/chain.h"
+#include "sales/documents/engine/number_text.h"
 
 namespace velkor::sales::documents::engine {
 namespace {
+
+using chain::canonical_json;
+using chain::canonical_json_string;
 
 std::string text_or_null(const std::optional<std::string>& v) { return v ? canonical_json_string(*v) : "null"; }
 
@@ -40,10 +42,8 @@ std::string label_of(const DocumentRow& d) { return d.number ? *d.number : "(ohn
 }  // namespace
 
 Result<std::string> serialize_for_hash(const DocumentRow& d, std::span<const ItemRow> items) {
-  std::string out = "velkor-beleg 1\n";
-  auto field = [&out](std::string_view name, const std::string& value) {
-    out.append(name).append("=").append(value).append("\n");
-  };
+  chain::CanonicalText out("velkor-beleg 1");
+  auto field = [&out](std::string_view name, const std::string& value) { out.field(name, value); };
   std::string finalized_at = "null";
   if (d.finalized_at) {
     auto normalized = normalize_timestamp(*d.finalized_at);
@@ -110,49 +110,29 @@ Result<std::string> serialize_for_hash(const DocumentRow& d, std::span<const Ite
     field(p + "tax_category", canonical_json_string(it.tax_category));
     field(p + "line_net_cents", std::to_string(it.line_net_cents.value()));
   }
-  return out;
+  return out.text();
 }
 
 Result<std::string> document_hash(const DocumentRow& document, std::span<const ItemRow> items,
                                   const std::optional<std::string>& prev_hash) {
   auto text = serialize_for_hash(document, items);
   if (!text) return text.error();
-  return hex_encode(sha256(*text + prev_hash.value_or("")));
+  return chain::link_hash(*text, prev_hash);
 }
 
 ChainReport check_chain(std::span<const ChainLink> links, const std::optional<std::string>& anchor) {
+  std::vector<chain::Link> stored;
+  stored.reserve(links.size());
+  for (const ChainLink& l : links) {
+    stored.push_back(chain::Link{l.document.id, label_of(l.document), l.document.hash, l.document.prev_hash,
+                                 [&l] { return serialize_for_hash(l.document, l.items); }});
+  }
+  const chain::Report checked = chain::check(stored, anchor);
   ChainReport report;
-  std::string expected_prev = anchor.value_or("");
-  std::string previous_label;
-  for (size_t i = 0; i < links.size(); ++i) {
-    const DocumentRow& d = links[i].document;
-    auto broken = [&](std::string code, std::string message) {
-      report.first_break = ChainBreak{i, d.id, std::move(code), std::move(message)};
-      return report;
-    };
-    const std::string label = label_of(d);
-    if (!d.hash || d.hash->empty())
-      return broken("hash_missing", "Beleg " + label + " ist festgeschrieben, hat aber keine Prüfsumme.");
-    const std::string stored_prev = d.prev_hash.value_or("");
-    if (stored_prev != expected_prev) {
-      return broken("link_broken", previous_label.empty() ? "Die Kette ist bei Beleg " + label +
-                                                                " unterbrochen: Er verweist auf einen Vorgänger, "
-                                                                "der nicht vor ihm in der Kette steht."
-                                                          : "Die Kette ist bei Beleg " + label +
-                                                                " unterbrochen: Er verweist nicht auf die "
-                                                                "Prüfsumme des vorherigen Belegs " +
-                                                                previous_label + ".");
-    }
-    auto recomputed = document_hash(d, links[i].items, d.prev_hash);
-    if (!recomputed)
-      return broken("unreadable", "Beleg " + label + " lässt sich nicht prüfen: " + recomputed.error().message);
-    if (*recomputed != *d.hash)
-      return broken("content_changed", "Beleg " + label +
-                                           " wurde nach dem Festschreiben verändert: Die "
-                                           "Prüfsumme passt nicht mehr zu seinem Inhalt.");
-    expected_prev = *d.hash;
-    previous_label = label;
-    ++report.checked;
+  report.checked = checked.checked;
+  if (checked.first_break) {
+    const chain::Break& b = *checked.first_break;
+    report.first_break = ChainBreak{b.index, b.id, b.code, b.message};
   }
   return report;
 }

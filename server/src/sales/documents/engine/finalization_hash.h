@@ -13,7 +13,7 @@
 //              item.⟨i⟩.⟨name⟩=value, i counting from 0, for: id position description
 //              quantity unit unit_price_net_cents discount_percent tax_category
 //              line_net_cents
-// Every value is canonical JSON (canonical_json.h):
+// Every value is canonical JSON (platform/chain/canonical_json.h):
 //   texts      JSON strings: only ", \ and control characters escaped (\n, \u001f …)
 //   null       an empty optional is null (the string "null" stays "\"null\"")
 //   cents      integers in decimal, "-" for negatives ("-1999")
@@ -29,8 +29,9 @@
 // after finalisation without touching the document.
 //
 // hash = lower-case hex SHA-256 over serialisation + prev_hash, where prev_hash is
-// the hash of the previous finalised document of the chain and the empty text for
-// the first one (stored as null). Pure functions; thread-safe.
+// the hash of the previous finalised document of the area's chain and the empty text
+// for the first one (stored as null): the rule of every chain (platform/chain/chain.h),
+// whose head for documents is the table document_chains. Pure functions; thread-safe.
 #pragma once
 
 #include <optional>

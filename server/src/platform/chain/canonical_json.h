@@ -10,10 +10,10 @@
 
 #include "common/json_fields.h"
 
-namespace velkor::sales::documents::engine {
+namespace velkor::chain {
 
 std::string canonical_json(const Json& value);
 // A text as a canonical JSON string literal.
 std::string canonical_json_string(std::string_view text);
 
-}  // namespace velkor::sales::documents::engine
+}  // namespace velkor::chain

@@ -1,9 +1,9 @@
-#include "sales/documents/engine/canonical_json.h"
+#include "platform/chain/canonical_json.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace velkor::sales::documents::engine {
+namespace velkor::chain {
 namespace {
 
 void write(const Json& v, std::string& out);
@@ -120,4 +120,4 @@ std::string canonical_json(const Json& value) {
   return out;
 }
 
-}  // namespace velkor::sales::documents::engine
+}  // namespace velkor::chain
