@@ -108,7 +108,7 @@ void BM_RecalcDocument200Lines(benchmark::State& state) {
       if (!d) return d.error();
       auto area = documents::load_area(s, d->workspace_id);
       if (!area) return area.error();
-      auto t = documents::recalculate(s, *d, *area);
+      auto t = documents::recalculate(s, f.inst->clock(), *d, *area);
       if (!t) return t.error();
       benchmark::DoNotOptimize(t->total_gross_cents);
       return ok_status();

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "commerce/formula_function.h"
+#include "common/timestamps.h"
 #include "core/sign_in.h"
 #include "platform/auth/installation_keys.h"
 #include "platform/db/copy_database.h"
 #include "platform/db/open_database.h"
 #include "platform/db/postgres_database.h"
 #include "platform/app/instance.h"
+#include "platform/app/world.h"
 #include "platform/db/migrations.h"
 #include "sales/documents/procedures.h"
 #include "sales/pdf/document_pdf.h"
@@ -47,13 +49,14 @@ int invite_owner(const std::string& data_dir, const std::vector<std::string>& ar
   }
   auto keys = velkor::auth::load_or_create_keys(settings->data_dir);
   if (!keys) return fail(keys.error());
-  auto database =
-      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout});
+  std::optional<velkor::FixedClock> test_clock;
+  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
+  auto database = velkor::db::open_database(
+      {settings->database, settings->database_url, settings->statement_timeout, world.clock});
   if (!database) return fail(database.error());
   auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
   if (!level) return fail(level.error());
-  velkor::SystemClock clock;
-  velkor::auth::Accounts accounts(*keys, clock);
+  velkor::auth::Accounts accounts(*keys, *world.clock);
   std::string public_url = settings->public_url.empty() ? "http://" + settings->listen_address + ":8080"
                                                         : settings->public_url;
   auto link = velkor::core::owner_invitation(**database, accounts, public_url, email);
@@ -129,6 +132,10 @@ int serve(const std::string& data_dir) {
     std::printf("Datenverzeichnis: %s (Datenstand %s)\n", settings->data_dir.c_str(),
                 velkor::db::format_level(inst.schema_level).c_str());
     std::printf("Öffentlicher Schlüssel (apikey): %s\n", inst.keys.anon_key.c_str());
+    if (settings->test_faults) std::printf("Testbetrieb: Anfragen dürfen Fehler einspielen (test_faults).\n");
+    if (settings->test_clock)
+      std::printf("Testuhr: Die Serveruhr steht auf %s (test_clock) — nur für Tests.\n",
+                  velkor::iso_timestamp(*settings->test_clock).c_str());
     if (*invitation) std::printf("Noch kein Konto: Einladung für den Inhaber (einmalig): %s\n", (*invitation)->c_str());
     std::fflush(stdout);
   });

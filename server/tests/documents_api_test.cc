@@ -375,7 +375,7 @@ TEST_F(Documents, ASubscriptionThatSendsMailsItsFinalisedInvoiceAndSaysWhenItCan
 
   // In the written mail the PDF travels beside the text parts.
   const std::string probe_dir = server_->data_dir() + "/mail-probe";
-  auto probe = auth::make_mailer(auth::SmtpSettings{}, probe_dir, [](const std::string&) {});
+  auto probe = auth::make_mailer(auth::SmtpSettings{}, probe_dir, [](const std::string&) {}, clock);
   ASSERT_TRUE(probe->send(mailer.sent[0]));
   std::string eml;
   for (const auto& f : std::filesystem::directory_iterator(probe_dir + "/outbox")) {

@@ -49,7 +49,7 @@ Result<Json> create_unternehmen(rpc::CallContext& ctx, const Json& args) {
   static const std::set<std::string> kKinds = {"blank", "ecommerce", "agency", "sales"};
   if (!kKinds.count(kind) || !kKinds.count(branche)) return make_error("22023", "Unbekannte Art: " + kind);
   std::string slug = text_arg(args, "p_slug");
-  std::string now = now_iso();
+  std::string now = iso_timestamp(ctx.clock.now());
   std::string company_id = random_uuid(), area_id = random_uuid();
   Json slug_value = slug.empty() ? Json() : Json(slug);
 

@@ -51,7 +51,7 @@ Result<Json> set_workspace_modules(rpc::CallContext& ctx, const Json& args) {
   if (!modules.is_object()) modules = Json::object();
   for (const auto& [key, value] : patch->items()) modules[key] = value;
   auto w = ctx.session.query("UPDATE workspaces SET modules = ?1, updated_at = ?2 WHERE id = ?3",
-                             {modules.dump(), now_iso(), *area});
+                             {modules.dump(), iso_timestamp(ctx.clock.now()), *area});
   if (!w) return w.error();
   return modules;
 }
@@ -64,7 +64,7 @@ Result<Json> set_theme(rpc::CallContext& ctx, const Json& args) {
   std::string text = theme->dump();
   if (text.size() > kMaxThemeBytes) return make_error("22023", "Die Darstellung ist zu groß zum Speichern.");
   auto w = ctx.session.query("UPDATE profiles SET theme = ?1, updated_at = ?2 WHERE id = ?3",
-                             {text, now_iso(), caller.user_id});
+                             {text, iso_timestamp(ctx.clock.now()), caller.user_id});
   if (!w) return w.error();
   return *theme;
 }

@@ -223,7 +223,7 @@ Result<Json> create_bereich(rpc::CallContext& ctx, const Json& args) {
   if (!exists) return exists.error();
   if (exists->rows.empty()) return make_error("P0001", "Dieses Unternehmen gibt es nicht.");
   std::string slug = arg(args, "p_slug");
-  std::string id = random_uuid(), now = now_iso();
+  std::string id = random_uuid(), now = iso_timestamp(ctx.clock.now());
   auto w = ctx.session.query(
       "INSERT INTO workspaces (id, name, slug, kind, unternehmen_id, created_at, updated_at)"
       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
@@ -262,7 +262,7 @@ Result<Json> unternehmen_mitglied_setzen(rpc::CallContext& ctx, const Json& args
   auto w = ctx.session.query(
       "INSERT INTO unternehmen_mitglieder (id, unternehmen_id, user_id, role_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5)"
       " ON CONFLICT (unternehmen_id, user_id) DO UPDATE SET role_id = excluded.role_id",
-      {random_uuid(), company, user, role_id, now_iso()});
+      {random_uuid(), company, user, role_id, iso_timestamp(ctx.clock.now())});
   if (!w) return w.error();
   return Json(true);
 }
@@ -295,7 +295,7 @@ Result<Json> einladung_erneuern(rpc::CallContext& ctx, const Json& args) {
   auto open = ctx.session.query(
       "SELECT id FROM invitations WHERE workspace_id = ?1 AND email = ?2 AND accepted_at IS NULL", {area, email});
   if (!open) return open.error();
-  auto now = std::chrono::system_clock::now();
+  auto now = ctx.clock.now();
   std::string expires = iso_timestamp(now + kInvitationValidity);
   if (!open->rows.empty()) {
     std::string id = text_of(open->rows[0][0]);
@@ -383,7 +383,7 @@ Result<Json> set_workspace_setting(rpc::CallContext& ctx, const Json& args) {
   else settings[key] = *value;
   if (settings.dump().size() > 64 * 1024) return make_error("22023", "Die Einstellungen sind zu groß.");
   auto w = ctx.session.query("UPDATE workspaces SET settings = ?2, updated_at = ?3 WHERE id = ?1",
-                             {area, settings.dump(), now_iso()});
+                             {area, settings.dump(), iso_timestamp(ctx.clock.now())});
   if (!w) return w.error();
   return settings;
 }

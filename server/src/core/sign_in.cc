@@ -233,7 +233,7 @@ void register_sign_in(rpc::Registry& registry, const SignInServices& svc) {
         // Only the caller's own sessions: nobody ends another person's sign-in.
         auto r = ctx.session.query(
             "UPDATE auth_sessions SET ended_at = ?3 WHERE id = ?1 AND user_id = ?2 AND ended_at IS NULL",
-            {str(args, "p_session_id"), caller.user_id, now_iso()});
+            {str(args, "p_session_id"), caller.user_id, iso_timestamp(ctx.clock.now())});
         if (!r) return r.error();
         return Json(r->changes == 1);
       }});

@@ -155,7 +155,7 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
     // The key may travel as a query parameter; it is no filter.
     auto params = req.query_params;
     std::erase_if(params, [](const auto& p) { return p.first == "apikey"; });
-    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database}, *caller, req, params, table);
+    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database, parts_.clock}, *caller, req, params, table);
   }
   if (starts_with(path, "/functions/v1/")) return server_function(*caller, req, std::string_view(path).substr(14));
   if (starts_with(path, "/storage/v1/") && storage_) return storage_->handle(*caller, req);

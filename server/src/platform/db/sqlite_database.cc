@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/today.h"
+
 namespace velkor::db {
 namespace {
 
@@ -188,6 +190,12 @@ int german_compare(void* collator, int a_len, const void* a, int b_len, const vo
 }
 
 void delete_collator(void* collator) { delete static_cast<icu::Collator*>(collator); }
+
+// vk_today(): the server's day (today.h).
+void today_function(sqlite3_context* ctx, int, sqlite3_value**) {
+  const std::string day = server_day(*static_cast<const velkor::Clock*>(sqlite3_user_data(ctx)));
+  sqlite3_result_text(ctx, day.c_str(), static_cast<int>(day.size()), SQLITE_TRANSIENT);
+}
 
 // Maps SQLite's result codes to the SQLSTATE codes that clients know.
 Error sqlite_error(sqlite3* db, int rc, bool timed_out) {
@@ -364,6 +372,8 @@ Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(raw, "velkor_json_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              json_contains_function, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(raw, "vk_today", 0, SQLITE_UTF8, const_cast<velkor::Clock*>(o.clock), today_function, nullptr,
+                             nullptr, nullptr);
   UErrorCode coll_status = U_ZERO_ERROR;
   icu::Collator* collator = icu::Collator::createInstance(icu::Locale::getGermany(), coll_status);
   if (U_SUCCESS(coll_status) && collator) {
@@ -383,12 +393,13 @@ Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool
 class SqliteDatabase final : public Database {
  public:
   SqliteDatabase(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers,
-                 std::chrono::milliseconds queue_timeout)
-      : writer_(std::move(writer)), readers_(std::move(readers)), queue_timeout_(queue_timeout) {
+                 std::chrono::milliseconds queue_timeout, const velkor::Clock& clock)
+      : writer_(std::move(writer)), readers_(std::move(readers)), queue_timeout_(queue_timeout), clock_(clock) {
     for (auto& r : readers_) idle_.push_back(r.get());
   }
 
   const Dialect& dialect() const override { return dialect_instance(); }
+  const velkor::Clock& clock() const override { return clock_; }
 
   Status read(const SessionWork& work) override {
     Connection* conn = nullptr;
@@ -463,6 +474,7 @@ class SqliteDatabase final : public Database {
   std::condition_variable reader_cv_;
   std::vector<Connection*> idle_;  // guarded by reader_mu_
   std::chrono::milliseconds queue_timeout_;
+  const velkor::Clock& clock_;
 };
 
 }  // namespace
@@ -476,7 +488,9 @@ std::string quote_ident(std::string_view name) {
   return out + "\"";
 }
 
-Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options) {
+Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& given) {
+  SqliteOptions options = given;
+  if (!options.clock) options.clock = &system_clock();
   auto writer = open_connection(options, true);
   if (!writer) return writer.error();
   std::vector<std::unique_ptr<Connection>> readers;
@@ -486,7 +500,7 @@ Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options) {
     readers.push_back(std::move(r).value());
   }
   return std::unique_ptr<Database>(
-      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout));
+      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout, *options.clock));
 }
 
 }  // namespace velkor::db

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/clock.h"
 #include "platform/db/database.h"
 
 namespace velkor::db {
@@ -15,6 +16,7 @@ struct SqliteOptions {
   size_t readers = 4;
   std::chrono::milliseconds statement_timeout{8000};
   std::chrono::milliseconds writer_queue_timeout{5000};
+  const Clock* clock = nullptr;  // the server's day of vk_today(); the system clock when none is given
 };
 
 // Opens (creating if needed) the file. Errors: "db_open" with a German message.

@@ -68,7 +68,7 @@ class Writer {
       if (!t_.column(c)) return unknown_write_column(t_, c);
     auto allowed = access_.allowed_scope_ids(t_, Action::Create);
     auto allowed_edit = access_.allowed_scope_ids(t_, Action::Edit);
-    std::string now = now_iso();
+    std::string now = iso_timestamp(ctx_.clock.now());
 
     for (const json& given : rows) {
       if (!given.is_object()) return invalid_json("every row must be a JSON object");
@@ -124,7 +124,7 @@ class Writer {
     if (t_.rule.scope != Scope::Public && row.contains(t_.rule.scope_column) &&
         !in_scope(allowed, row[t_.rule.scope_column]))
       return row_out_of_scope(t_);
-    if (t_.column("updated_at") && t_.is_server_set("updated_at")) row["updated_at"] = now_iso();
+    if (t_.column("updated_at") && t_.is_server_set("updated_at")) row["updated_at"] = iso_timestamp(ctx_.clock.now());
     SqlParams p(s_.dialect());
     std::string sets;
     for (const auto& [key, value] : row.items())

@@ -149,13 +149,13 @@ Result<engine::DocumentTotals> compute(db::Session& s, const DocumentRow& d, con
 
 }  // namespace
 
-Result<engine::DocumentTotals> recalculate(db::Session& s, const DocumentRow& d, const AreaContext& area) {
+Result<engine::DocumentTotals> recalculate(db::Session& s, const Clock& clock, const DocumentRow& d, const AreaContext& area) {
   if (d.status != "draft") return frozen_error();
   auto items = load_items(s, d.id);
   if (!items) return items.error();
   auto totals = compute(s, d, *items, area);
   if (!totals) return totals.error();
-  if (auto st = write_totals(s, d, *totals, now_iso()); !st) return st.error();
+  if (auto st = write_totals(s, d, *totals, iso_timestamp(clock.now())); !st) return st.error();
   return totals;
 }
 
@@ -340,7 +340,7 @@ Result<std::string> quote_to_invoice(db::Session& s, const Clock& clock, const s
       "VALUES (?1, ?2, ?3, ?4, 'converted_from', ?5)",
       {random_uuid(), inv.workspace_id, inv.id, quote_id, now});
   if (!rel) return rel.error();
-  auto totals = recalculate(s, inv, *area);
+  auto totals = recalculate(s, clock, inv, *area);
   if (!totals) return totals.error();
   return inv.id;
 }

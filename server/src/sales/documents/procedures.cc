@@ -37,7 +37,7 @@ Result<Json> recalc_document(rpc::CallContext& ctx, const Json& args) {
   if (!d) return d.error();
   auto area = load_area(ctx.session, *area_id);
   if (!area) return area.error();
-  auto totals = recalculate(ctx.session, *d, *area);
+  auto totals = recalculate(ctx.session, ctx.clock, *d, *area);
   if (!totals) return totals.error();
   return view_row(ctx.session, *id);
 }

@@ -101,7 +101,7 @@ Result<std::optional<Made>> one_turn(db::Session& s, const Clock& clock, const S
     d.payment_terms = area->company.default_payment_terms;
     if (auto st = insert_document(s, d, now, std::nullopt, sub.id, run); !st) return st.error();
     if (auto st = insert_items(s, sub.area, d.id, items_of(sub.lines), now); !st) return st.error();
-    auto totals = recalculate(s, d, *area);
+    auto totals = recalculate(s, clock, d, *area);
     if (!totals) return totals.error();
     made = Made{d.id, false, ""};
     if (sub.auto_finalize) {
