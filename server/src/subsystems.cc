@@ -6,6 +6,7 @@
 #include "core/frame.h"
 #include "core/members.h"
 #include "core/sign_in.h"
+#include "platform/kit/caller.h"
 #include "sales/documents/output_functions.h"
 #include "sales/documents/procedures.h"
 #include "sales/documents/recurring.h"
@@ -15,14 +16,9 @@
 namespace velkor {
 namespace {
 
-// Server functions answer only signed-in people (or the server's own tools).
-bool signed_in(const rest::Access& access) {
-  return access.caller().role != rest::Caller::Role::Anon;
-}
-
 void register_commerce(rpc::Registry& registry) {
   registry.add_function("formel-auswerten", [](rpc::FunctionContext& ctx, const Json& body) {
-    if (!signed_in(ctx.access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
+    if (!kit::signed_in(ctx.access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
     return rpc::FunctionAnswer{200, commerce::formel_auswerten(body)};
   });
 }

@@ -4,16 +4,14 @@
 
 #include "common/crypto.h"
 #include "common/timestamps.h"
+#include "platform/kit/args.h"
 
 namespace velkor::core {
 namespace {
 
 constexpr const char* kOwnerRole = "00000000-0000-4000-8000-000000000001";
 
-std::string text_arg(const Json& args, const char* name) {
-  auto it = args.find(name);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using kit::text_arg;
 
 std::string trim(std::string s) {
   size_t a = s.find_first_not_of(" \t\r\n");

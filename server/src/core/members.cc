@@ -7,6 +7,9 @@
 #include "common/encoding.h"
 #include "common/text_case.h"
 #include "common/timestamps.h"
+#include "platform/db/values.h"
+#include "platform/kit/args.h"
+#include "platform/kit/caller.h"
 #include "platform/rest/access.h"
 
 namespace velkor::core {
@@ -17,15 +20,8 @@ using rest::Action;
 constexpr const char* kOwnerRole = "00000000-0000-4000-8000-000000000001";
 constexpr std::chrono::hours kInvitationValidity{24 * 14};
 
-std::string text_of(const db::Value& v) {
-  auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
-
-std::string arg(const Json& args, const char* name) {
-  auto it = args.find(name);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using db::text_of;
+constexpr auto& arg = kit::text_arg;
 
 std::string trim(std::string_view s) {
   size_t a = s.find_first_not_of(" \t\r\n");
@@ -35,9 +31,8 @@ std::string trim(std::string_view s) {
 
 Error refused(std::string message) { return make_error("42501", std::move(message)); }
 
-bool signed_in(const rest::Access& a) {
-  return a.caller().role == rest::Caller::Role::Authenticated && !a.caller().user_id.empty();
-}
+// Members are managed by people, never by the server's own tools.
+constexpr auto& signed_in = kit::person_signed_in;
 
 // A role as the rules see it: where it holds, its key and its rights.
 struct RoleRow {

@@ -6,6 +6,7 @@
 #include "core/companies.h"
 #include "platform/auth/passwords.h"
 #include "platform/auth/sign_in.h"
+#include "platform/kit/args.h"
 
 namespace velkor::core {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 constexpr const char* kOwnerRole = "00000000-0000-4000-8000-000000000001";
 constexpr std::chrono::hours kOwnerInvitationValidity{24 * 7};
 
-std::string str(const Json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+constexpr auto& str = kit::text_arg;
 
 std::optional<std::string> opt_text(const db::Value& v) {
   if (auto* s = std::get_if<std::string>(&v)) return *s;

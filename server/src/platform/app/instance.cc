@@ -7,6 +7,7 @@
 #include "platform/app/test_functions.h"
 #include "platform/db/migrations.h"
 #include "platform/db/open_database.h"
+#include "platform/kit/modules.h"
 
 #ifndef VELKOR_VERSION
 #define VELKOR_VERSION "0.0.0"
@@ -44,6 +45,7 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   auto level = db::migrate(*inst->database, db::embedded_migrations());
   if (!level) return level.error();
   inst->schema_level = *level;
+  if (auto st = kit::check_table_modules(subsystems.tables); !st) return st.error();
   auto catalog = rest::Catalog::load(*inst->database, subsystems.tables);
   if (!catalog) return catalog.error();
   inst->catalog = std::make_unique<rest::Catalog>(std::move(catalog).value());

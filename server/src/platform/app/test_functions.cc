@@ -1,10 +1,12 @@
 #include "platform/app/test_functions.h"
 
+#include "platform/kit/caller.h"
+
 namespace velkor::app {
 
 void register_test_functions(rpc::Registry& registry, jobs::Scheduler& jobs) {
   registry.add_function("test-auftrag-starten", [&jobs](rpc::FunctionContext& ctx, const Json& body) {
-    if (ctx.access.caller().role == rest::Caller::Role::Anon)
+    if (!kit::signed_in(ctx.access))
       return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
     auto name = body.find("auftrag");
     if (name == body.end() || !name->is_string())

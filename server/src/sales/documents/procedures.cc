@@ -1,5 +1,6 @@
 #include "sales/documents/procedures.h"
 
+#include "platform/kit/args.h"
 #include "sales/documents/engine/finalization_hash.h"
 #include "sales/documents/lifecycle.h"
 
@@ -9,10 +10,7 @@ namespace {
 using rest::Action;
 
 Result<std::string> id_param(const Json& args, const char* name) {
-  auto it = args.find(name);
-  if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-    return make_error("22023", std::string(name) + " muss die ID eines Belegs sein.");
-  return it->get<std::string>();
+  return kit::text_param(args, name, std::string(name) + " muss die ID eines Belegs sein.");
 }
 
 // The document's area, when the caller may act there; a document of an area the

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "platform/kit/tables.h"
 #include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/numbering.h"
 #include "sales/documents/engine/tax_rates.h"
@@ -295,21 +296,15 @@ Status check_recurring(const WriteCheck& w) {
   return same_book(w, area, "company_id", "companies");
 }
 
-rest::TableRule rule(std::string table, std::string module) {
-  rest::TableRule r;
-  r.table = std::move(table);
-  r.scope = rest::Scope::Workspace;
-  r.scope_column = "workspace_id";
-  r.module = std::move(module);
-  return r;
-}
+using kit::area_table;
+using kit::company_table;
 
 }  // namespace
 
 std::vector<rest::TableRule> table_rules() {
   std::vector<rest::TableRule> rules;
 
-  rest::TableRule docs = rule("documents_fin", "invoices");
+  rest::TableRule docs = area_table("documents_fin", "invoices");
   docs.server_set = {"id",
                      "status",
                      "number",
@@ -336,28 +331,26 @@ std::vector<rest::TableRule> table_rules() {
   docs.check = check_document;
   rules.push_back(docs);
 
-  rest::TableRule view = rule("documents_view", "invoices");
+  rest::TableRule view = area_table("documents_view", "invoices");
   view.insertable = view.updatable = view.deletable = false;
   rules.push_back(view);
 
-  rest::TableRule items = rule("document_items", "invoices");
+  rest::TableRule items = area_table("document_items", "invoices");
   items.server_set = {"id", "line_net_cents", "created_at", "updated_at"};
   items.immutable = {"workspace_id", "document_id"};
   items.check = check_item;
   rules.push_back(items);
 
-  rest::TableRule payments = rule("payments", "invoices");
+  rest::TableRule payments = area_table("payments", "invoices");
   payments.server_set = {"id", "created_at"};
   payments.check = check_payment;
   rules.push_back(payments);
 
-  rest::TableRule relations = rule("document_relations", "invoices");
+  rest::TableRule relations = area_table("document_relations", "invoices");
   relations.insertable = relations.updatable = relations.deletable = false;
   rules.push_back(relations);
 
-  rest::TableRule ranges = rule("number_ranges", "");
-  ranges.scope = rest::Scope::Company;
-  ranges.scope_column = "unternehmen_id";
+  rest::TableRule ranges = company_table("number_ranges", "");
   ranges.company_from_workspace = true;
   ranges.server_set = {"id", "unternehmen_id", "bereich_id", "created_at", "updated_at"};
   ranges.immutable = {"workspace_id", "doc_type", "year"};
@@ -365,28 +358,26 @@ std::vector<rest::TableRule> table_rules() {
   ranges.check = check_range;
   rules.push_back(ranges);
 
-  rest::TableRule rates = rule("tax_rates", "");
-  rates.scope = rest::Scope::Company;
-  rates.scope_column = "unternehmen_id";
+  rest::TableRule rates = company_table("tax_rates", "");
   rates.company_from_workspace = true;
   rates.server_set = {"id", "unternehmen_id", "created_at", "updated_at"};
   rates.immutable = {"workspace_id"};
   rates.check = check_tax_rate;
   rules.push_back(rates);
 
-  rest::TableRule types = rule("document_types", "");
+  rest::TableRule types = area_table("document_types", "");
   types.server_set = {"id", "created_at"};
   types.immutable = {"workspace_id"};
   types.check = check_document_type;
   rules.push_back(types);
 
-  rest::TableRule fields = rule("document_fields", "");
+  rest::TableRule fields = area_table("document_fields", "");
   fields.server_set = {"id", "created_at"};
   fields.immutable = {"workspace_id"};
   fields.check = check_document_field;
   rules.push_back(fields);
 
-  rest::TableRule recurring = rule("recurring_invoices", "invoices");
+  rest::TableRule recurring = area_table("recurring_invoices", "invoices");
   recurring.server_set = {"id", "last_run_at", "last_error", "created_at", "updated_at"};
   recurring.immutable = {"workspace_id"};
   recurring.check = check_recurring;
@@ -394,9 +385,7 @@ std::vector<rest::TableRule> table_rules() {
 
   // Layouts are read by every member of the company; they are written only through
   // dokument_layout_speichern, which picks the level and checks the right there.
-  rest::TableRule layouts = rule("document_layouts", "");
-  layouts.scope = rest::Scope::Company;
-  layouts.scope_column = "unternehmen_id";
+  rest::TableRule layouts = company_table("document_layouts", "");
   layouts.insertable = layouts.updatable = layouts.deletable = false;
   rules.push_back(layouts);
   return rules;
