@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/api_error.h"
+#include "platform/rest/api_error.h"
 #include "platform/app/faults.h"
 #include "platform/auth/jwt.h"
 #include "platform/rest/rest_handler.h"
@@ -13,6 +13,7 @@ namespace velkor::app {
 namespace {
 
 using nlohmann::json;
+using rest::error_response;
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "common/crypto.h"
-#include "platform/app/api_error.h"
+#include "platform/rest/api_error.h"
 #include "platform/rest/read_compiler.h"
 #include "common/timestamps.h"
 
@@ -283,9 +283,9 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
   if (query.method == RestMethod::Post || query.method == RestMethod::Patch) {
     body = json::parse(req.body, nullptr, false);
     bool ok = !body.is_discarded() && (body.is_object() || (query.method == RestMethod::Post && body.is_array()));
-    if (!ok) return app::error_response(invalid_json("the body is not a JSON object or array"), signed_in);
+    if (!ok) return error_response(invalid_json("the body is not a JSON object or array"), signed_in);
   } else if (query.method != RestMethod::Delete) {
-    return app::error_response(make_error("PGRST117", "Unsupported HTTP method: " + req.method), signed_in);
+    return error_response(make_error("PGRST117", "Unsupported HTTP method: " + req.method), signed_in);
   }
   const bool single = wants_single_object(req);
   const bool represent = query.prefer.return_ == Prefer::Return::Representation || single;
@@ -314,7 +314,7 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
                         "The result contains " + std::to_string(out.rowids.size()) + " rows");
     return ok_status();
   });
-  if (!st) return app::error_response(st.error(), signed_in);
+  if (!st) return error_response(st.error(), signed_in);
 
   http::HttpResponse r;
   const size_t n = out.rowids.size();

@@ -1,8 +1,8 @@
-#include "platform/app/api_error.h"
+#include "platform/rest/api_error.h"
 
 #include <map>
 
-namespace velkor::app {
+namespace velkor::rest {
 
 int status_for_code(std::string_view code, bool signed_in) {
   static const std::map<std::string_view, int> kStatus = {
@@ -25,4 +25,4 @@ http::HttpResponse error_response(const Error& e, bool signed_in) {
   return http::json_error(status_for_code(e.code, signed_in), e.code, e.message, details);
 }
 
-}  // namespace velkor::app
+}  // namespace velkor::rest

@@ -5,9 +5,9 @@
 #include "common/result.h"
 #include "platform/http/http_message.h"
 
-namespace velkor::app {
+namespace velkor::rest {
 
 int status_for_code(std::string_view code, bool signed_in);
 http::HttpResponse error_response(const Error& error, bool signed_in = true);
 
-}  // namespace velkor::app
+}  // namespace velkor::rest
