@@ -1,5 +1,7 @@
--- PostgreSQL twin of 0010_sales_server_day.sql: the view with the column types of
--- 0008's twin, and the defaults filled before the insert as there.
+-- PostgreSQL twin of 0010_sales_server_day.sql: the view with its sums cast to bigint
+-- (PostgreSQL's sum of bigint is numeric), and the defaults filled before the insert,
+-- so that a new document makes no second change event; a trigger is replaced in place
+-- here, where SQLite must drop it first.
 DROP VIEW documents_view;
 CREATE VIEW documents_view AS
 SELECT y.*,

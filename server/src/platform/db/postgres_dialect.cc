@@ -489,6 +489,9 @@ CREATE OR REPLACE FUNCTION vk_today() RETURNS text LANGUAGE sql STABLE
 -- SQLite's functions that migrations use in views, defaults and triggers.
 CREATE OR REPLACE FUNCTION date(day text, modifier text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
   AS $$ SELECT to_char(day::date + modifier::interval, 'YYYY-MM-DD') $$;
+-- json_extract(doc, '$.a.b') for object paths: the value as text, null when absent.
+CREATE OR REPLACE FUNCTION json_extract(doc text, path text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+  AS $$ SELECT doc::jsonb #>> string_to_array(substr(path, 3), '.') $$;
 CREATE OR REPLACE FUNCTION randomblob(n integer) RETURNS bytea LANGUAGE sql VOLATILE PARALLEL SAFE
   AS $$ SELECT decode(string_agg(lpad(to_hex(floor(random() * 256)::int), 2, '0'), ''), 'hex')
         FROM generate_series(1, n) $$;
