@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "commerce/documents/totals.h"
+#include "sales/documents/engine/totals.h"
 #include "sales/pdf/cii_invoice.h"
 #include "sales/pdf/document_pdf.h"
 #include "sales/pdf/layout.h"
@@ -30,6 +30,8 @@
 namespace {
 
 using namespace velkor;
+namespace pdf = velkor::sales::pdf;
+namespace engine = velkor::sales::documents::engine;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmup = 5;
@@ -46,7 +48,7 @@ pdf::PrintDocument shortened(pdf::PrintDocument doc, size_t lines, const std::st
   doc.items.resize(lines);
   doc.document.number = number;
   doc.document.id = "doc-" + number;
-  std::vector<documents::TaxRateRow> rates(2);
+  std::vector<engine::TaxRateRow> rates(2);
   rates[0].id = "rate-standard";
   rates[0].category = "standard";
   rates[0].rate = "19";
@@ -55,7 +57,7 @@ pdf::PrintDocument shortened(pdf::PrintDocument doc, size_t lines, const std::st
   rates[1].category = "reduced";
   rates[1].rate = "7";
   rates[1].label = "Ermäßigt";
-  auto totals = documents::calculate_totals(doc.document, doc.items, rates, pdf::testing::sample_company(doc));
+  auto totals = engine::calculate_totals(doc.document, doc.items, rates, pdf::testing::sample_company(doc));
   if (!totals) throw std::logic_error(totals.error().message);
   for (size_t i = 0; i < doc.items.size(); ++i) doc.items[i].line_net_cents = totals->lines[i].line_net_cents;
   doc.document.total_net_cents = totals->total_net_cents;
@@ -147,7 +149,7 @@ size_t page_count(const pdf::PrintDocument& doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  velkor::pdf::keep_freed_memory();  // as the server does
+  velkor::sales::pdf::keep_freed_memory();  // as the server does
   bool json = false;
   bool stages = false;
   int runs = 40;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/crypto.h"
-#include "documents/lifecycle.h"
+#include "sales/documents/lifecycle.h"
 #include "platform/app/instance.h"
 #include "platform/db/postgres_database.h"
 #include "subsystems.h"
@@ -21,6 +21,8 @@
 namespace {
 
 using namespace velkor;
+namespace documents = velkor::sales::documents;
+namespace engine = velkor::sales::documents::engine;
 
 struct Fixture {
   std::string dir;
@@ -71,16 +73,16 @@ struct Fixture {
   std::string draft(int lines) {
     std::string id = random_uuid();
     auto st = inst->database->write([&](db::Session& s) -> Status {
-      documents::DocumentRow d;
+      engine::DocumentRow d;
       d.id = id;
       d.workspace_id = area;
       d.doc_type = "invoice";
       d.company_id = "f0000000-0000-4000-8000-0000000000f1";
       d.issue_date = CivilDate(2026, 6, 1);
-      if (auto r = documents_api::insert_document(s, d, "2026-06-01T00:00:00.000Z"); !r) return r;
-      std::vector<documents::ItemRow> items;
+      if (auto r = documents::insert_document(s, d, "2026-06-01T00:00:00.000Z"); !r) return r;
+      std::vector<engine::ItemRow> items;
       for (int i = 0; i < lines; ++i) {
-        documents::ItemRow item;
+        engine::ItemRow item;
         item.id = random_uuid();
         item.position = i;
         item.description = "Position " + std::to_string(i);
@@ -90,7 +92,7 @@ struct Fixture {
         item.tax_category = i % 4 == 0 ? "reduced" : "standard";
         items.push_back(std::move(item));
       }
-      return documents_api::insert_items(s, area, id, items, "2026-06-01T00:00:00.000Z");
+      return documents::insert_items(s, area, id, items, "2026-06-01T00:00:00.000Z");
     });
     if (!st) std::abort();
     return id;
@@ -102,11 +104,11 @@ void BM_RecalcDocument200Lines(benchmark::State& state) {
   const std::string id = f.draft(200);
   for (auto _ : state) {
     auto st = f.inst->database->write([&](db::Session& s) -> Status {
-      auto d = documents_api::load_document(s, id);
+      auto d = documents::load_document(s, id);
       if (!d) return d.error();
-      auto area = documents_api::load_area(s, d->workspace_id);
+      auto area = documents::load_area(s, d->workspace_id);
       if (!area) return area.error();
-      auto t = documents_api::recalculate(s, *d, *area);
+      auto t = documents::recalculate(s, f.inst->clock(), *d, *area);
       if (!t) return t.error();
       benchmark::DoNotOptimize(t->total_gross_cents);
       return ok_status();
@@ -126,7 +128,7 @@ void BM_FinalizeOneRange(benchmark::State& state) {
   size_t next = 0;
   for (auto _ : state) {
     auto st = f.inst->database->write([&](db::Session& s) -> Status {
-      auto d = documents_api::finalize(s, clock, ids[next++]);
+      auto d = documents::finalize(s, clock, ids[next++]);
       if (!d) return d.error();
       return ok_status();
     });
@@ -153,7 +155,7 @@ void BM_FinalizeOneRangeFourThreads(benchmark::State& state) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < kEach; ++i) {
           auto st = f.inst->database->write([&](db::Session& s) -> Status {
-            auto d = documents_api::finalize(s, clock, ids[static_cast<size_t>(t * kEach + i)]);
+            auto d = documents::finalize(s, clock, ids[static_cast<size_t>(t * kEach + i)]);
             if (!d) return d.error();
             return ok_status();
           });

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace velkor::commerce;
+using namespace velkor::decimal;
 
 constexpr int kRows = 500;
 constexpr int kEvaluationsPerSheet = 1000;

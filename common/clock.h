@@ -18,6 +18,12 @@ class SystemClock final : public Clock {
   std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
 };
 
+// The one system clock of a program, for its composition root to bind.
+inline const Clock& system_clock() {
+  static const SystemClock clock;
+  return clock;
+}
+
 class FixedClock final : public Clock {
  public:
   explicit FixedClock(std::chrono::system_clock::time_point at) : at_(at) {}

@@ -17,8 +17,6 @@ std::string iso_timestamp(std::chrono::system_clock::time_point at) {
   return buf;
 }
 
-std::string now_iso() { return iso_timestamp(std::chrono::system_clock::now()); }
-
 std::optional<std::string> normalize_timestamp(std::string_view text) {
   auto at = parse_timestamp(text);
   if (!at) return std::nullopt;

@@ -10,7 +10,6 @@
 namespace velkor {
 
 std::string iso_timestamp(std::chrono::system_clock::time_point at);
-std::string now_iso();
 
 // Reads "2026-12-14T10:30:00+01:00", "2026-12-14 09:30:00.5", "2026-12-14T09:30Z" and
 // the like (no zone means UTC) and writes the instant in the form above, so that

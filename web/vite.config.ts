@@ -26,6 +26,8 @@ export default defineConfig({
     __VELKOR_BUILD__: JSON.stringify(buildMark()),
     __VELKOR_BUILT_AT__: JSON.stringify(new Date().toISOString()),
   },
+  // The interface takes the module table from common/cases, outside its own folder.
+  server: { fs: { allow: ['.', '../common/cases'] } },
   build: {
     target: 'es2022',
     // The first load stays small: views are lazy chunks, libraries their own files.

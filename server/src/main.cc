@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "commerce/formula_function.h"
+#include "common/timestamps.h"
 #include "core/sign_in.h"
 #include "platform/auth/installation_keys.h"
 #include "platform/db/copy_database.h"
 #include "platform/db/open_database.h"
 #include "platform/db/postgres_database.h"
 #include "platform/app/instance.h"
+#include "platform/app/world.h"
 #include "platform/db/migrations.h"
-#include "documents/procedures.h"
+#include "sales/documents/procedures.h"
 #include "sales/pdf/document_pdf.h"
 #include "subsystems.h"
 
@@ -47,13 +49,14 @@ int invite_owner(const std::string& data_dir, const std::vector<std::string>& ar
   }
   auto keys = velkor::auth::load_or_create_keys(settings->data_dir);
   if (!keys) return fail(keys.error());
-  auto database =
-      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout});
+  std::optional<velkor::FixedClock> test_clock;
+  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
+  auto database = velkor::db::open_database(
+      {settings->database, settings->database_url, settings->statement_timeout, world.clock});
   if (!database) return fail(database.error());
   auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
   if (!level) return fail(level.error());
-  velkor::SystemClock clock;
-  velkor::auth::Accounts accounts(*keys, clock);
+  velkor::auth::Accounts accounts(*keys, *world.clock);
   std::string public_url = settings->public_url.empty() ? "http://" + settings->listen_address + ":8080"
                                                         : settings->public_url;
   auto link = velkor::core::owner_invitation(**database, accounts, public_url, email);
@@ -93,7 +96,7 @@ int migrate_to_postgres(const std::string& data_dir, const std::vector<std::stri
     if (!areas) return areas.error();
     for (const auto& row : areas->rows) {
       const auto& id = std::get<std::string>(row[0]);
-      auto chain = velkor::documents_api::check_area_chain(s, id);
+      auto chain = velkor::sales::documents::check_area_chain(s, id);
       if (!chain) return chain.error();
       const std::string name = std::holds_alternative<std::string>(row[1]) ? std::get<std::string>(row[1]) : id;
       if ((*chain)["intakt"] == true) {
@@ -130,6 +133,10 @@ int serve(const std::string& data_dir) {
                 velkor::db::format_level(inst.schema_level).c_str());
     std::printf("Datenbank: %s\n", inst.database->durability().c_str());
     std::printf("Öffentlicher Schlüssel (apikey): %s\n", inst.keys.anon_key.c_str());
+    if (settings->test_faults) std::printf("Testbetrieb: Anfragen dürfen Fehler einspielen (test_faults).\n");
+    if (settings->test_clock)
+      std::printf("Testuhr: Die Serveruhr steht auf %s (test_clock) — nur für Tests.\n",
+                  velkor::iso_timestamp(*settings->test_clock).c_str());
     if (*invitation) std::printf("Noch kein Konto: Einladung für den Inhaber (einmalig): %s\n", (*invitation)->c_str());
     std::fflush(stdout);
   });
@@ -140,7 +147,7 @@ int serve(const std::string& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  velkor::pdf::keep_freed_memory();
+  velkor::sales::pdf::keep_freed_memory();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string data_dir = "./data";
   for (size_t i = 0; i < args.size(); ++i) {

@@ -6,23 +6,19 @@
 #include "core/frame.h"
 #include "core/members.h"
 #include "core/sign_in.h"
-#include "documents/output_functions.h"
-#include "documents/procedures.h"
-#include "documents/recurring.h"
-#include "documents/write_rules.h"
+#include "platform/kit/caller.h"
+#include "sales/documents/output_functions.h"
+#include "sales/documents/procedures.h"
+#include "sales/documents/recurring.h"
+#include "sales/documents/write_rules.h"
 #include "sales/sales_tables.h"
 
 namespace velkor {
 namespace {
 
-// Server functions answer only signed-in people (or the server's own tools).
-bool signed_in(const rest::Access& access) {
-  return access.caller().role != rest::Caller::Role::Anon;
-}
-
 void register_commerce(rpc::Registry& registry) {
   registry.add_function("formel-auswerten", [](rpc::FunctionContext& ctx, const Json& body) {
-    if (!signed_in(ctx.access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
+    if (!kit::signed_in(ctx.access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
     return rpc::FunctionAnswer{200, commerce::formel_auswerten(body)};
   });
 }
@@ -33,7 +29,7 @@ app::Subsystems all_subsystems() {
   app::Subsystems s;
   s.tables = core::table_rules();
   for (auto& rule : sales::table_rules()) s.tables.push_back(std::move(rule));
-  for (auto& rule : documents_api::table_rules()) s.tables.push_back(std::move(rule));
+  for (auto& rule : sales::documents::table_rules()) s.tables.push_back(std::move(rule));
   // The jobs are registered after the procedures; they reach the system mail through this slot.
   auto mailer = std::make_shared<auth::Mailer*>(nullptr);
   s.register_all = [mailer](rpc::Registry& registry, const app::Services& services) {
@@ -49,11 +45,11 @@ app::Subsystems all_subsystems() {
                                                           }});
     sales::register_procedures(registry);
     register_commerce(registry);
-    documents_api::register_procedures(registry);
-    documents_api::register_output(registry);
+    sales::documents::register_procedures(registry);
+    sales::documents::register_output(registry);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {
-    documents_api::register_jobs(scheduler, [mailer] { return *mailer; });
+    sales::documents::register_jobs(scheduler, [mailer] { return *mailer; });
   };
   return s;
 }

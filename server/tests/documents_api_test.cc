@@ -13,7 +13,7 @@
 
 #include "common/clock.h"
 #include "common/dates.h"
-#include "documents/recurring.h"
+#include "sales/documents/recurring.h"
 #include "platform/auth/mailer.h"
 #include "server/tests/documents_fixture.h"
 
@@ -310,10 +310,10 @@ TEST_F(Documents, RecurringInvoicesAreMadeOncePerRunDateAndStopAfterTheirEnd) {
   };
   FixedClock clock(at(2030, 1, 30));
   auto& db = *server_->instance().database;
-  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 0);  // not due yet
+  EXPECT_EQ(sales::documents::run_recurring_invoices(db, clock, nullptr)->made, 0);  // not due yet
   clock.set(at(2030, 1, 31));
-  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 1);
-  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 0);  // a restart makes nothing twice
+  EXPECT_EQ(sales::documents::run_recurring_invoices(db, clock, nullptr)->made, 1);
+  EXPECT_EQ(sales::documents::run_recurring_invoices(db, clock, nullptr)->made, 0);  // a restart makes nothing twice
   Json made = get(kOwner, "documents_view?select=status,total_net_cents,delivery_date&recurring_id=eq." + sub_id);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made.at(0)["status"], "finalized");
@@ -322,11 +322,11 @@ TEST_F(Documents, RecurringInvoicesAreMadeOncePerRunDateAndStopAfterTheirEnd) {
 
   // A turn interrupted after its invoice was made does not make it again.
   sql("UPDATE recurring_invoices SET next_run = '2030-01-31' WHERE id = '" + sub_id + "'");
-  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 0);
+  EXPECT_EQ(sales::documents::run_recurring_invoices(db, clock, nullptr)->made, 0);
 
   clock.set(at(2030, 6, 1));  // after the end: February and March's turn only
   sql("UPDATE recurring_invoices SET next_run = '2030-02-28' WHERE id = '" + sub_id + "'");
-  EXPECT_EQ(documents_api::run_recurring_invoices(db, clock, nullptr)->made, 1);
+  EXPECT_EQ(sales::documents::run_recurring_invoices(db, clock, nullptr)->made, 1);
   Json after = get(kOwner, "recurring_invoices?select=active,next_run&id=eq." + sub_id).at(0);
   EXPECT_EQ(after["active"], false);
   EXPECT_EQ(get(kOwner, "documents_fin?select=id&recurring_id=eq." + sub_id).size(), 2u);
@@ -359,7 +359,7 @@ TEST_F(Documents, ASubscriptionThatSendsMailsItsFinalisedInvoiceAndSaysWhenItCan
   const std::string sub_id = sub.json().at(0)["id"].get<std::string>();
   FixedClock clock(std::chrono::sys_days(std::chrono::year(2026) / 5 / 1) + std::chrono::hours(8));
   CapturingMailer mailer;
-  auto run = documents_api::run_recurring_invoices(*server_->instance().database, clock, &mailer);
+  auto run = sales::documents::run_recurring_invoices(*server_->instance().database, clock, &mailer);
   ASSERT_TRUE(run);
   EXPECT_EQ(run->sent, 1);
   ASSERT_EQ(mailer.sent.size(), 1u);
@@ -375,7 +375,7 @@ TEST_F(Documents, ASubscriptionThatSendsMailsItsFinalisedInvoiceAndSaysWhenItCan
 
   // In the written mail the PDF travels beside the text parts.
   const std::string probe_dir = server_->data_dir() + "/mail-probe";
-  auto probe = auth::make_mailer(auth::SmtpSettings{}, probe_dir, [](const std::string&) {});
+  auto probe = auth::make_mailer(auth::SmtpSettings{}, probe_dir, [](const std::string&) {}, clock);
   ASSERT_TRUE(probe->send(mailer.sent[0]));
   std::string eml;
   for (const auto& f : std::filesystem::directory_iterator(probe_dir + "/outbox")) {
@@ -388,7 +388,7 @@ TEST_F(Documents, ASubscriptionThatSendsMailsItsFinalisedInvoiceAndSaysWhenItCan
 
   // Without a mail service the invoice is still made, and the subscription says why it was not sent.
   clock.set(std::chrono::sys_days(std::chrono::year(2026) / 8 / 1) + std::chrono::hours(8));
-  run = documents_api::run_recurring_invoices(*server_->instance().database, clock, nullptr);
+  run = sales::documents::run_recurring_invoices(*server_->instance().database, clock, nullptr);
   ASSERT_TRUE(run);
   EXPECT_EQ(run->made, 1);
   EXPECT_EQ(run->sent, 0);

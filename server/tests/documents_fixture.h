@@ -19,8 +19,10 @@ inline const std::string kCrmRole = "e0000000-0000-4000-8000-0000000000c1";
 
 class Documents : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new TestServer();
+  static void SetUpTestSuite() { start({}); }
+  // The server with its company, area, people and firm; `adjust` changes its settings.
+  static void start(const std::function<void(Settings&)>& adjust) {
+    server_ = new TestServer(adjust);
     ASSERT_EQ(rpc(kOwner, "create_unternehmen", {{"p_name", "Nordlicht"}}).status, 200);
     Json areas = server_->call("GET", "/rest/v1/workspaces?select=id,unternehmen_id", kOwner).json();
     area_ = areas.at(0)["id"].get<std::string>();

@@ -177,7 +177,7 @@ TEST_F(Sales, RemovingAFirmDetachesItsPersonsAndRestoringLinksThemAgain) {
   EXPECT_EQ(count.at(0)["contacts"].at(0)["count"], 2);
 }
 
-TEST_F(Sales, TheTrashListsAndRestoresEveryKindWhoseTableExists) {
+TEST_F(Sales, TheTrashListsAndRestoresEveryRegisteredKind) {
   std::string person = new_contact(kOwner, area_a_, {{"first_name", "Paula"}, {"last_name", "Papier"}});
   Reply file = insert(kOwner, "files", {{"workspace_id", area_a_}, {"entity_type", "contact"}, {"entity_id", person},
                                         {"name", "alt.pdf"}, {"storage_key", area_a_ + "/12345678-alt.pdf"},
@@ -188,7 +188,15 @@ TEST_F(Sales, TheTrashListsAndRestoresEveryKindWhoseTableExists) {
   EXPECT_EQ(insert(kOwner, "files", {{"workspace_id", area_a_}, {"name", "x"}, {"storage_key", other_area_ + "/x"}}).status,
             403);
 
-  // A table that later migrations add joins the trash as soon as it exists.
+  // A kind another subsystem registers with its table joins the trash (no request runs
+  // while the test adds it to the started server's registry).
+  server_->instance().registry.add_trash_kind(rpc::TrashKind{.entity_type = "task",
+                                                             .table = "tasks",
+                                                             .module = "projects",
+                                                             .title_columns = {"title", "name"},
+                                                             .subtitle_columns = {},
+                                                             .title_sql = {},
+                                                             .restore = {}});
   sql("CREATE TABLE tasks (id text PRIMARY KEY, workspace_id text, title text, deleted_at text)");
   sql("INSERT INTO tasks VALUES ('e0000000-0000-4000-8000-000000000001', '" + area_a_ +
       "', 'Segel flicken', '2026-12-02T00:00:00.000Z')");
@@ -214,11 +222,11 @@ TEST_F(Sales, TheTrashListsAndRestoresEveryKindWhoseTableExists) {
   EXPECT_FALSE(in_trash(b, file_id));
   EXPECT_EQ(rpc(kStranger, "papierkorb", {{"p_workspace_id", area_a_}}).status, 403);
 
-  // Restoring: a reader may not; a type off the list names itself; each kind comes back.
+  // Restoring: a reader may not; a type nobody registered names itself; each kind comes back.
   EXPECT_EQ(restore(kGuest, area_a_, "contact", person).status, 403);
   Reply unknown = restore(kOwner, area_a_, "rechnung", person);
   EXPECT_EQ(unknown.json()["message"], "Unbekannter Papierkorb-Typ: rechnung");
-  EXPECT_EQ(restore(kOwner, area_a_, "deal", person).status, 400);  // no such table yet
+  EXPECT_EQ(restore(kOwner, area_a_, "deal", person).status, 400);  // nobody registered deals
   for (const auto& [type, id] : std::vector<std::pair<std::string, std::string>>{
            {"contact", person}, {"file", file_id}, {"task", "e0000000-0000-4000-8000-000000000001"}}) {
     Reply r = restore(kOwner, area_a_, type, id);

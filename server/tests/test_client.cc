@@ -76,7 +76,7 @@ Reply http_request(uint16_t port, const std::string& method, const std::string& 
   return r;
 }
 
-TestServer::TestServer() {
+TestServer::TestServer(const std::function<void(Settings&)>& adjust) {
   char tmpl[] = "/tmp/velkor-test-XXXXXX";
   dir_ = ::mkdtemp(tmpl);
   Settings s;
@@ -94,6 +94,7 @@ TestServer::TestServer() {
   s.public_url = "http://127.0.0.1";
   s.allowed_origins = {"http://app.test"};
   s.unternehmen_anlegen = "alle";
+  if (adjust) adjust(s);
   auto inst = app::start_instance(s, all_subsystems(), [](std::string_view) {});
   if (!inst) throw std::runtime_error(inst.error().message + " " + inst.error().detail);
   instance_ = std::move(inst).value();
@@ -138,8 +139,9 @@ Reply TestServer::patch(const std::string& user, const std::string& table, const
 }
 
 std::string TestServer::token_for(const std::string& user_id) const {
-  auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                 .count() + 3600;
+  // Valid for an hour by the server's own clock, which a test may have fixed.
+  auto exp = std::chrono::duration_cast<std::chrono::seconds>(instance_->clock().now().time_since_epoch()).count() +
+             3600;
   return auth::sign_hs256(Json{{"sub", user_id}, {"role", "authenticated"}, {"exp", exp}, {"aal", "aal1"}},
                           instance_->keys.jwt_secret);
 }

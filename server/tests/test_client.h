@@ -2,6 +2,7 @@
 // and a server instance on a temporary data directory with two companies.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,9 +24,10 @@ Reply http_request(uint16_t port, const std::string& method, const std::string& 
                    const std::vector<std::pair<std::string, std::string>>& headers = {}, const std::string& body = "");
 
 // A started server on a fresh temporary directory, removed again on destruction.
+// `adjust` changes its settings before it starts (a test clock, test faults).
 class TestServer {
  public:
-  TestServer();
+  explicit TestServer(const std::function<void(Settings&)>& adjust = {});
   ~TestServer();
 
   uint16_t port() const { return instance_->port; }

@@ -3,8 +3,8 @@
 #include <exception>
 #include <optional>
 
-#include "commerce/decimal/decimal_text.h"
-#include "commerce/decimal/factor.h"
+#include "common/decimal/decimal_text.h"
+#include "common/decimal/factor.h"
 #include "commerce/formula/formula.h"
 #include "commerce/formula/named_rows.h"
 #include "common/json_fields.h"
@@ -19,19 +19,19 @@ std::string in_quotes(std::string_view s) { return "„" + std::string(s) + "“
 nlohmann::json failure(const std::string& message) { return {{"fehler", message}}; }
 
 // A caller value: a German number text, a JSON number or null.
-std::optional<std::optional<Decimal>> read_value(const nlohmann::json& v) {
-  if (v.is_null()) return std::optional<Decimal>();
-  if (v.is_string()) return parse_decimal(v.get_ref<const std::string&>());
+std::optional<std::optional<decimal::Decimal>> read_value(const nlohmann::json& v) {
+  if (v.is_null()) return std::optional<decimal::Decimal>();
+  if (v.is_string()) return decimal::parse_decimal(v.get_ref<const std::string&>());
   if (v.is_number()) {
-    auto factor = factor_from_double(v.get<double>());
-    if (factor) return std::optional<Decimal>(to_decimal(*factor));
+    auto factor = decimal::factor_from_double(v.get<double>());
+    if (factor) return std::optional<decimal::Decimal>(decimal::to_decimal(*factor));
   }
   return std::nullopt;
 }
 
-nlohmann::json answer(const Result<Decimal>& value) {
+nlohmann::json answer(const Result<decimal::Decimal>& value) {
   if (!value) return failure(value.error().message);
-  return {{"wert", format_decimal(*value, kAnswerDecimals)}};
+  return {{"wert", decimal::format_decimal(*value, kAnswerDecimals)}};
 }
 
 nlohmann::json evaluate_request(const nlohmann::json& request) {
@@ -84,7 +84,7 @@ int formel_command(const std::vector<std::string>& args, std::ostream& out) {
       out << kUsage;
       return 2;
     }
-    values.emplace_back(args[i].substr(0, eq), parse_decimal(args[i].substr(eq + 1)));
+    values.emplace_back(args[i].substr(0, eq), decimal::parse_decimal(args[i].substr(eq + 1)));
   }
   try {
     auto formula = parse_formula(args[0]);
@@ -95,7 +95,7 @@ int formel_command(const std::vector<std::string>& args, std::ostream& out) {
     RowSheet no_rows;
     RowEvaluation evaluation(no_rows, values);
     auto value = evaluation.evaluate_formula(*formula);
-    out << (value ? format_decimal(*value, kAnswerDecimals) : value.error().message) << "\n";
+    out << (value ? decimal::format_decimal(*value, kAnswerDecimals) : value.error().message) << "\n";
     return value ? 0 : 1;
   } catch (const std::exception&) {
     out << "Die Formel ließ sich nicht auswerten.\n";

@@ -4,16 +4,14 @@
 
 #include "common/crypto.h"
 #include "common/timestamps.h"
+#include "platform/kit/args.h"
 
 namespace velkor::core {
 namespace {
 
 constexpr const char* kOwnerRole = "00000000-0000-4000-8000-000000000001";
 
-std::string text_arg(const Json& args, const char* name) {
-  auto it = args.find(name);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using kit::text_arg;
 
 std::string trim(std::string s) {
   size_t a = s.find_first_not_of(" \t\r\n");
@@ -49,7 +47,7 @@ Result<Json> create_unternehmen(rpc::CallContext& ctx, const Json& args) {
   static const std::set<std::string> kKinds = {"blank", "ecommerce", "agency", "sales"};
   if (!kKinds.count(kind) || !kKinds.count(branche)) return make_error("22023", "Unbekannte Art: " + kind);
   std::string slug = text_arg(args, "p_slug");
-  std::string now = now_iso();
+  std::string now = iso_timestamp(ctx.clock.now());
   std::string company_id = random_uuid(), area_id = random_uuid();
   Json slug_value = slug.empty() ? Json() : Json(slug);
 

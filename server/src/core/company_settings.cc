@@ -96,7 +96,7 @@ Result<Json> einstellungen_speichern(rpc::CallContext& ctx, const Json& args) {
     if (auto bad = invalid_company_value(key, v); !bad.empty())
       return make_error("22023", "Nichts gespeichert: " + bad + " ist ungültig.");
 
-  const std::string now = now_iso();
+  const std::string now = iso_timestamp(ctx.clock.now());
   auto update = [&](const std::string& table, const Json& patch, const std::string& id, const char* what) -> Status {
     if (patch.empty()) return ok_status();
     std::string sets;

@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "common/timestamps.h"
+#include "platform/db/values.h"
+#include "platform/kit/args.h"
+#include "platform/kit/caller.h"
 
 namespace velkor::core {
 namespace {
@@ -11,30 +14,11 @@ namespace {
 constexpr size_t kMaxHits = 30;
 constexpr size_t kMaxThemeBytes = 8 * 1024;
 
-std::string text_of(const db::Value& v) {
-  auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
-
-Json json_of(const db::Value& v) {
-  Json j = read_json_or_discarded(text_of(v));
-  return j.is_discarded() ? Json() : j;
-}
-
-Result<std::string> area_arg(const Json& args) {
-  auto it = args.find("p_workspace_id");
-  if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-    return make_error("22023", "p_workspace_id muss eine Bereichs-ID sein.");
-  return it->get<std::string>();
-}
-
-bool signed_in(const rest::Access& access) {
-  return access.is_service() ||
-         (access.caller().role == rest::Caller::Role::Authenticated && !access.caller().user_id.empty());
-}
+using db::text_of;
+using kit::area_param;
 
 Result<Json> set_workspace_modules(rpc::CallContext& ctx, const Json& args) {
-  auto area = area_arg(args);
+  auto area = area_param(args);
   if (!area) return area.error();
   auto patch = args.find("p_patch");
   if (patch == args.end() || !patch->is_object() || patch->empty())
@@ -48,11 +32,11 @@ Result<Json> set_workspace_modules(rpc::CallContext& ctx, const Json& args) {
   auto row = ctx.session.query("SELECT modules FROM workspaces WHERE id = ?1 AND deleted_at IS NULL", {*area});
   if (!row) return row.error();
   if (row->rows.empty()) return make_error("P0001", "Diesen Bereich gibt es nicht.");
-  Json modules = json_of(row->rows[0][0]);
+  Json modules = db::json_of(row->rows[0][0], Json());
   if (!modules.is_object()) modules = Json::object();
   for (const auto& [key, value] : patch->items()) modules[key] = value;
   auto w = ctx.session.query("UPDATE workspaces SET modules = ?1, updated_at = ?2 WHERE id = ?3",
-                             {modules.dump(), now_iso(), *area});
+                             {modules.dump(), iso_timestamp(ctx.clock.now()), *area});
   if (!w) return w.error();
   return modules;
 }
@@ -65,14 +49,14 @@ Result<Json> set_theme(rpc::CallContext& ctx, const Json& args) {
   std::string text = theme->dump();
   if (text.size() > kMaxThemeBytes) return make_error("22023", "Die Darstellung ist zu groß zum Speichern.");
   auto w = ctx.session.query("UPDATE profiles SET theme = ?1, updated_at = ?2 WHERE id = ?3",
-                             {text, now_iso(), caller.user_id});
+                             {text, iso_timestamp(ctx.clock.now()), caller.user_id});
   if (!w) return w.error();
   return *theme;
 }
 
 Result<Json> search(rpc::CallContext& ctx, const Json& args) {
-  if (!signed_in(ctx.access)) return make_error("42501", "Bitte zuerst anmelden.");
-  auto area = area_arg(args);
+  if (auto st = kit::require_signed_in(ctx.access); !st) return st.error();
+  auto area = area_param(args);
   if (!area) return area.error();
   auto q = args.find("p_query");
   if (q == args.end() || !q->is_string()) return make_error("22023", "p_query muss ein Text sein.");

@@ -8,6 +8,9 @@
 #include "common/encoding.h"
 #include "common/text_case.h"
 #include "common/timestamps.h"
+#include "platform/db/values.h"
+#include "platform/kit/args.h"
+#include "platform/kit/caller.h"
 #include "platform/rest/access.h"
 
 namespace velkor::core {
@@ -18,15 +21,8 @@ using rest::Action;
 constexpr const char* kOwnerRole = "00000000-0000-4000-8000-000000000001";
 constexpr std::chrono::hours kInvitationValidity{24 * 14};
 
-std::string text_of(const db::Value& v) {
-  auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
-
-std::string arg(const Json& args, const char* name) {
-  auto it = args.find(name);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using db::text_of;
+constexpr auto& arg = kit::text_arg;
 
 std::string trim(std::string_view s) {
   size_t a = s.find_first_not_of(" \t\r\n");
@@ -36,9 +32,8 @@ std::string trim(std::string_view s) {
 
 Error refused(std::string message) { return make_error("42501", std::move(message)); }
 
-bool signed_in(const rest::Access& a) {
-  return a.caller().role == rest::Caller::Role::Authenticated && !a.caller().user_id.empty();
-}
+// Members are managed by people, never by the server's own tools.
+constexpr auto& signed_in = kit::person_signed_in;
 
 // A role as the rules see it: where it holds, its key and its rights.
 struct RoleRow {
@@ -224,7 +219,7 @@ Result<Json> create_bereich(rpc::CallContext& ctx, const Json& args) {
   if (!exists) return exists.error();
   if (exists->rows.empty()) return make_error("P0001", "Dieses Unternehmen gibt es nicht.");
   std::string slug = arg(args, "p_slug");
-  std::string id = random_uuid(), now = now_iso();
+  std::string id = random_uuid(), now = iso_timestamp(ctx.clock.now());
   auto w = ctx.session.query(
       "INSERT INTO workspaces (id, name, slug, kind, unternehmen_id, created_at, updated_at)"
       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
@@ -263,7 +258,7 @@ Result<Json> unternehmen_mitglied_setzen(rpc::CallContext& ctx, const Json& args
   auto w = ctx.session.query(
       "INSERT INTO unternehmen_mitglieder (id, unternehmen_id, user_id, role_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5)"
       " ON CONFLICT (unternehmen_id, user_id) DO UPDATE SET role_id = excluded.role_id",
-      {random_uuid(), company, user, role_id, now_iso()});
+      {random_uuid(), company, user, role_id, iso_timestamp(ctx.clock.now())});
   if (!w) return w.error();
   return Json(true);
 }
@@ -296,7 +291,7 @@ Result<Json> einladung_erneuern(rpc::CallContext& ctx, const Json& args) {
   auto open = ctx.session.query(
       "SELECT id FROM invitations WHERE workspace_id = ?1 AND email = ?2 AND accepted_at IS NULL", {area, email});
   if (!open) return open.error();
-  auto now = std::chrono::system_clock::now();
+  auto now = ctx.clock.now();
   std::string expires = iso_timestamp(now + kInvitationValidity);
   if (!open->rows.empty()) {
     std::string id = text_of(open->rows[0][0]);
@@ -387,7 +382,7 @@ Result<Json> set_workspace_setting(rpc::CallContext& ctx, const Json& args) {
   else settings[key] = *value;
   if (settings.dump().size() > 64 * 1024) return make_error("22023", "Die Einstellungen sind zu groß.");
   auto w = ctx.session.query("UPDATE workspaces SET settings = ?2, updated_at = ?3 WHERE id = ?1",
-                             {area, settings.dump(), now_iso()});
+                             {area, settings.dump(), iso_timestamp(ctx.clock.now())});
   if (!w) return w.error();
   return settings;
 }

@@ -17,7 +17,7 @@ Result<Json> set_ui_pref(rpc::CallContext& ctx, const Json& args) {
     if (auto* text = std::get_if<std::string>(&row->rows[0][0])) prefs = read_json_or_discarded(*text);
   if (!prefs.is_object()) prefs = Json::object();
   prefs.merge_patch(*patch);
-  std::string now = now_iso();
+  std::string now = iso_timestamp(ctx.clock.now());
   auto w = ctx.session.query(
       "INSERT INTO profiles (id, ui_prefs, created_at, updated_at) VALUES (?1, ?2, ?3, ?3)"
       " ON CONFLICT (id) DO UPDATE SET ui_prefs = excluded.ui_prefs, updated_at = excluded.updated_at",

@@ -7,6 +7,7 @@
 #include "core/companies.h"
 #include "platform/auth/passwords.h"
 #include "platform/auth/sign_in.h"
+#include "platform/kit/args.h"
 
 namespace velkor::core {
 namespace {
@@ -14,10 +15,7 @@ namespace {
 constexpr const char* kOwnerRole = "00000000-0000-4000-8000-000000000001";
 constexpr std::chrono::hours kOwnerInvitationValidity{24 * 7};
 
-std::string str(const Json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+constexpr auto& str = kit::text_arg;
 
 std::optional<std::string> opt_text(const db::Value& v) {
   if (auto* s = std::get_if<std::string>(&v)) return *s;
@@ -234,7 +232,7 @@ void register_sign_in(rpc::Registry& registry, const SignInServices& svc) {
         // Only the caller's own sessions: nobody ends another person's sign-in.
         auto r = ctx.session.query(
             "UPDATE auth_sessions SET ended_at = ?3 WHERE id = ?1 AND user_id = ?2 AND ended_at IS NULL",
-            {str(args, "p_session_id"), caller.user_id, now_iso()});
+            {str(args, "p_session_id"), caller.user_id, iso_timestamp(ctx.clock.now())});
         if (!r) return r.error();
         return Json(r->changes == 1);
       }});

@@ -2,6 +2,7 @@
 
 #include "common/crypto.h"
 #include "common/timestamps.h"
+#include "platform/kit/args.h"
 #include "sales/book_scope.h"
 
 namespace velkor::sales {
@@ -13,12 +14,8 @@ std::string trim(std::string_view s) {
   return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
 }
 
-Result<std::string> text_param(const Json& args, const char* name, const char* message) {
-  auto it = args.find(name);
-  if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-    return make_error("22023", message);
-  return it->get<std::string>();
-}
+using kit::area_param;
+using kit::text_param;
 
 // The row locators of a write as one bound JSON array.
 std::string locator_list(const std::vector<db::Value>& ids) {
@@ -33,7 +30,7 @@ std::string locator_list(const std::vector<db::Value>& ids) {
 }  // namespace
 
 Result<Json> firma_zu_name(rpc::CallContext& ctx, const Json& args) {
-  auto area = text_param(args, "p_workspace_id", "p_workspace_id muss eine Bereichs-ID sein.");
+  auto area = area_param(args);
   if (!area) return area.error();
   auto raw = args.find("p_name");
   std::string name = raw != args.end() && raw->is_string() ? trim(raw->get_ref<const std::string&>()) : "";
@@ -66,7 +63,7 @@ Result<Json> firma_zu_name(rpc::CallContext& ctx, const Json& args) {
 }
 
 Result<Json> firma_entfernen(rpc::CallContext& ctx, const Json& args) {
-  auto area = text_param(args, "p_workspace_id", "p_workspace_id muss eine Bereichs-ID sein.");
+  auto area = area_param(args);
   if (!area) return area.error();
   auto id = text_param(args, "p_id", "p_id muss die ID einer Firma sein.");
   if (!id) return id.error();

@@ -2,11 +2,6 @@
 
 namespace velkor::sales {
 
-std::string text_of(const db::Value& v) {
-  auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
-
 Result<BookScope> book_scope(db::Session& session, const std::string& area_id) {
   auto r = session.query("SELECT unternehmen_id FROM workspaces WHERE id = ?1 AND deleted_at IS NULL", {area_id});
   if (!r) return r.error();

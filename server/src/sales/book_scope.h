@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "platform/db/database.h"
+#include "platform/db/values.h"
 
 namespace velkor::sales {
 
@@ -23,6 +24,6 @@ Result<BookScope> book_scope(db::Session& session, const std::string& area_id);
 // (an older installation): callers skip what is not there yet.
 Result<std::vector<std::string>> table_columns(db::Session& session, const std::string& table);
 
-std::string text_of(const db::Value& v);
+using db::text_of;
 
 }  // namespace velkor::sales

@@ -1,5 +1,6 @@
 #include "sales/sales_tables.h"
 
+#include "platform/kit/tables.h"
 #include "sales/address_book.h"
 #include "sales/file_owner.h"
 #include "sales/trash.h"
@@ -11,11 +12,7 @@ namespace {
 // every area of the company shares one address book. Records leave by soft deletion
 // only: other tables keep pointing at them.
 rest::TableRule address_book_rule(std::string table) {
-  rest::TableRule r;
-  r.table = std::move(table);
-  r.scope = rest::Scope::Company;
-  r.scope_column = "unternehmen_id";
-  r.module = "crm";
+  rest::TableRule r = kit::company_table(std::move(table), "crm");
   r.company_from_workspace = true;
   r.server_set = {"id", "unternehmen_id", "created_at", "updated_at"};
   r.immutable = {"workspace_id"};
@@ -45,11 +42,7 @@ std::vector<rest::TableRule> table_rules() {
                      {"custom", 1 << 20, "Zusatzangaben"}};
   rules.push_back(contacts);
 
-  rest::TableRule files;
-  files.table = "files";
-  files.scope = rest::Scope::Workspace;
-  files.scope_column = "workspace_id";
-  files.module = "documents";
+  rest::TableRule files = kit::area_table("files", "documents");
   files.server_set = {"id", "created_at"};
   files.immutable = {"workspace_id", "storage_key"};
   files.deletable = false;
@@ -70,13 +63,22 @@ void register_procedures(rpc::Registry& registry) {
                                         .optional_params = {},
                                         .writes = true,
                                         .fn = firma_entfernen});
+  // The trash knows the kinds every subsystem registers in the same registry, which
+  // outlives its procedures.
+  const rpc::Registry& kinds = registry;
   registry.add_procedure(rpc::Procedure{
-      .name = "papierkorb", .params = {"p_workspace_id"}, .optional_params = {}, .writes = false, .fn = papierkorb});
-  registry.add_procedure(rpc::Procedure{.name = "papierkorb_wiederherstellen",
-                                        .params = {"p_workspace_id", "p_entity_type", "p_entity_id"},
-                                        .optional_params = {},
-                                        .writes = true,
-                                        .fn = papierkorb_wiederherstellen});
+      .name = "papierkorb",
+      .params = {"p_workspace_id"},
+      .optional_params = {},
+      .writes = false,
+      .fn = [&kinds](rpc::CallContext& ctx, const Json& args) { return papierkorb(ctx, args, kinds); }});
+  registry.add_procedure(rpc::Procedure{
+      .name = "papierkorb_wiederherstellen",
+      .params = {"p_workspace_id", "p_entity_type", "p_entity_id"},
+      .optional_params = {},
+      .writes = true,
+      .fn = [&kinds](rpc::CallContext& ctx, const Json& args) { return papierkorb_wiederherstellen(ctx, args, kinds); }});
+  register_trash_kinds(registry);
 }
 
 }  // namespace velkor::sales

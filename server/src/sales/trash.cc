@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/timestamps.h"
+#include "platform/kit/args.h"
 #include "sales/address_book.h"
 #include "sales/book_scope.h"
 
@@ -10,6 +11,7 @@ namespace velkor::sales {
 namespace {
 
 using db::quote_ident;
+using rpc::TrashKind;
 
 constexpr size_t kMaxPerKind = 500;
 
@@ -46,20 +48,13 @@ Result<KindSql> kind_sql(db::Session& s, const TrashKind& kind, const std::strin
   k.present = true;
   k.where = quote_ident(own.column) + " = ?1";
   k.scope_id = own.id;
-  if (kind.entity_type == "contact") {
-    k.title = "coalesce(nullif(trim(coalesce(first_name, '') || ' ' || coalesce(last_name, '')), ''), email)";
+  if (!kind.title_sql.empty()) {
+    k.title = kind.title_sql;
   } else if (auto t = first_of(*columns, kind.title_columns); !t.empty()) {
     k.title = quote_ident(t);
   }
   if (auto st = first_of(*columns, kind.subtitle_columns); !st.empty()) k.subtitle = quote_ident(st);
   return k;
-}
-
-Result<std::string> text_param(const Json& args, const char* name, const char* message) {
-  auto it = args.find(name);
-  if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-    return make_error("22023", message);
-  return it->get<std::string>();
 }
 
 Json nullable(const db::Value& v) {
@@ -68,31 +63,34 @@ Json nullable(const db::Value& v) {
 
 }  // namespace
 
-const std::vector<TrashKind>& trash_kinds() {
-  static const std::vector<TrashKind> kKinds = {
-      {"company", "companies", "crm", {"name"}, {"legal_name", "website"}},
-      {"contact", "contacts", "crm", {}, {"email", "position"}},
-      {"deal", "deals", "crm", {"title", "name"}, {}},
-      {"expense", "expenses", "expenses", {"description", "title"}, {"supplier"}},
-      {"file", "files", "documents", {"name"}, {"mime_type"}},
-      {"folder", "folders", "documents", {"name", "title"}, {}},
-      {"order", "orders", "projects", {"title", "name"}, {"order_number", "number"}},
-      {"pipeline", "pipelines", "crm", {"name", "title"}, {}},
-      {"product", "products", "lager", {"name", "title"}, {"sku"}},
-      {"project", "projects", "projects", {"name", "title"}, {}},
-      {"task", "tasks", "projects", {"title", "name"}, {}},
-  };
-  return kKinds;
+void register_trash_kinds(rpc::Registry& registry) {
+  // A firm comes back with the persons and links that left with it.
+  registry.add_trash_kind(TrashKind{.entity_type = "company",
+                                    .table = "companies",
+                                    .module = "crm",
+                                    .title_columns = {"name"},
+                                    .subtitle_columns = {"legal_name", "website"},
+                                    .title_sql = {},
+                                    .restore = restore_company});
+  registry.add_trash_kind(TrashKind{
+      .entity_type = "contact",
+      .table = "contacts",
+      .module = "crm",
+      .title_columns = {},
+      .subtitle_columns = {"email", "position"},
+      .title_sql = "coalesce(nullif(trim(coalesce(first_name, '') || ' ' || coalesce(last_name, '')), ''), email)",
+      .restore = {}});
+  registry.add_trash_kind(TrashKind{.entity_type = "file",
+                                    .table = "files",
+                                    .module = "documents",
+                                    .title_columns = {"name"},
+                                    .subtitle_columns = {"mime_type"},
+                                    .title_sql = {},
+                                    .restore = {}});
 }
 
-const TrashKind* trash_kind(std::string_view entity_type) {
-  for (const auto& k : trash_kinds())
-    if (k.entity_type == entity_type) return &k;
-  return nullptr;
-}
-
-Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args) {
-  auto area = text_param(args, "p_workspace_id", "p_workspace_id muss eine Bereichs-ID sein.");
+Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args, const rpc::Registry& kinds) {
+  auto area = kit::area_param(args);
   if (!area) return area.error();
   if (!ctx.access.area_permits(*area, "", rest::Action::View))
     return make_error("42501", "Den Papierkorb dieses Bereichs darfst du nicht sehen.");
@@ -104,7 +102,7 @@ Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args) {
     Json row;
   };
   std::vector<Item> items;
-  for (const auto& kind : trash_kinds()) {
+  for (const auto& kind : kinds.trash_kinds()) {
     if (!ctx.access.area_permits(*area, kind.module, rest::Action::View)) continue;
     auto k = kind_sql(ctx.session, kind, *area);
     if (!k) return k.error();
@@ -127,14 +125,14 @@ Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args) {
   return out;
 }
 
-Result<Json> papierkorb_wiederherstellen(rpc::CallContext& ctx, const Json& args) {
-  auto area = text_param(args, "p_workspace_id", "p_workspace_id muss eine Bereichs-ID sein.");
+Result<Json> papierkorb_wiederherstellen(rpc::CallContext& ctx, const Json& args, const rpc::Registry& kinds) {
+  auto area = kit::area_param(args);
   if (!area) return area.error();
   auto type = args.find("p_entity_type");
   std::string entity_type = type != args.end() && type->is_string() ? type->get<std::string>() : "";
-  const TrashKind* kind = trash_kind(entity_type);
+  const TrashKind* kind = kinds.trash_kind(entity_type);
   if (!kind) return make_error("P0001", "Unbekannter Papierkorb-Typ: " + entity_type);
-  auto id = text_param(args, "p_entity_id", "p_entity_id muss eine ID sein.");
+  auto id = kit::text_param(args, "p_entity_id", "p_entity_id muss eine ID sein.");
   if (!id) return id.error();
   if (!ctx.access.area_permits(*area, kind->module, rest::Action::Edit))
     return make_error("42501", "Das darfst du in diesem Bereich nicht wiederherstellen.");
@@ -148,8 +146,8 @@ Result<Json> papierkorb_wiederherstellen(rpc::CallContext& ctx, const Json& args
   if (row->rows.empty()) return make_error("P0001", "Dieser Eintrag liegt nicht im Papierkorb.");
 
   const std::string now = iso_timestamp(ctx.clock.now());
-  if (kind->entity_type == "company") {
-    if (auto st = restore_company(ctx.session, *id, now); !st) return st.error();
+  if (kind->restore) {
+    if (auto st = kind->restore(ctx.session, *id, now); !st) return st.error();
   } else {
     auto back = ctx.session.query("UPDATE " + quote_ident(kind->table) + " SET deleted_at = NULL WHERE id = ?1", {*id});
     if (!back) return back.error();

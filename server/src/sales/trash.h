@@ -1,6 +1,7 @@
-// The area's trash: soft-deleted records of every kind on the list below, as far as
-// their tables exist in this database, listed newest first and restored one by one.
-// Stateless functions; each call runs in the caller's transaction.
+// The area's trash: soft-deleted records of every kind the subsystems registered
+// (rpc::TrashKind), as far as their tables exist in this database, listed newest first
+// and restored one by one. Stateless functions; each call runs in the caller's
+// transaction.
 #pragma once
 
 #include <string>
@@ -10,26 +11,17 @@
 
 namespace velkor::sales {
 
-struct TrashKind {
-  std::string entity_type;  // "company"
-  std::string table;        // "companies"
-  std::string module;       // rights module that grants viewing and restoring
-  std::vector<std::string> title_columns;     // the first one the table has names the row
-  std::vector<std::string> subtitle_columns;  // likewise, optional
-};
-
-// The kinds the trash knows, in a fixed order; nullptr for any other type.
-const std::vector<TrashKind>& trash_kinds();
-const TrashKind* trash_kind(std::string_view entity_type);
+// The kinds of the address book and the shared files: companies, contacts, files.
+void register_trash_kinds(rpc::Registry& registry);
 
 // papierkorb(p_workspace_id) → [{entity_type, entity_id, title, subtitle, deleted_at}]
 // newest first, only kinds whose module the caller may view and whose table exists.
 // Records of company-wide tables count when they belong to the area's company.
-Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args);
+Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args, const rpc::Registry& kinds);
 
 // papierkorb_wiederherstellen(p_workspace_id, p_entity_type, p_entity_id) → {title}.
-// Errors: P0001 "Unbekannter Papierkorb-Typ: ⟨Typ⟩" for a type off the list, P0001
+// Errors: P0001 "Unbekannter Papierkorb-Typ: ⟨Typ⟩" for a type nobody registered, P0001
 // when the record is not in this area's trash, 42501 without the edit right.
-Result<Json> papierkorb_wiederherstellen(rpc::CallContext& ctx, const Json& args);
+Result<Json> papierkorb_wiederherstellen(rpc::CallContext& ctx, const Json& args, const rpc::Registry& kinds);
 
 }  // namespace velkor::sales

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commerce/decimal/decimal.h"
+#include "common/decimal/decimal.h"
 #include "common/result.h"
 
 namespace velkor::commerce {
@@ -39,7 +39,7 @@ class NameResolver {
   // The value of a name, or its error: formula_errors::unknown_name,
   // formula_errors::name_without_value, or the error of the name's own computation.
   // A resolver that evaluates further formulas passes `budget` on.
-  virtual Result<Decimal> resolve(const NameRef& name, EvalBudget& budget) = 0;
+  virtual Result<decimal::Decimal> resolve(const NameRef& name, EvalBudget& budget) = 0;
 };
 
 class Formula {
@@ -68,7 +68,7 @@ class Formula {
 
   const std::vector<Node>& nodes() const { return nodes_; }
   const std::vector<Link>& links() const { return links_; }
-  const std::vector<Decimal>& numbers() const { return numbers_; }
+  const std::vector<decimal::Decimal>& numbers() const { return numbers_; }
   const std::vector<Name>& names() const { return names_; }
   uint32_t root() const { return root_; }
 
@@ -76,7 +76,7 @@ class Formula {
   friend class FormulaParser;
   std::vector<Node> nodes_;
   std::vector<Link> links_;
-  std::vector<Decimal> numbers_;
+  std::vector<decimal::Decimal> numbers_;
   std::vector<Name> names_;
   uint32_t root_ = 0;
 };
@@ -96,7 +96,7 @@ Result<Formula> parse_formula(std::string_view text, size_t max_length = kMaxFor
 // error is returned; wenn computes only the branch it takes. Errors: "Geteilt
 // durch null.", "Die Zahl ist zu groß." (a value beyond ±10^100), "Die Formel ist
 // zu verschachtelt." (budget exhausted) and whatever the resolver returns.
-Result<Decimal> evaluate(const Formula& formula, NameResolver& resolver, EvalBudget& budget);
-Result<Decimal> evaluate(const Formula& formula, NameResolver& resolver);
+Result<decimal::Decimal> evaluate(const Formula& formula, NameResolver& resolver, EvalBudget& budget);
+Result<decimal::Decimal> evaluate(const Formula& formula, NameResolver& resolver);
 
 }  // namespace velkor::commerce

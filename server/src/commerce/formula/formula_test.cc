@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "commerce/decimal/decimal_text.h"
+#include "common/decimal/decimal_text.h"
 #include "commerce/formula/named_rows.h"
 #include "common/case_file.h"
 
@@ -18,7 +18,7 @@ std::string run(std::string_view text, const NamedValues& values = {}) {
   RowSheet no_rows;
   RowEvaluation evaluation(no_rows, values);
   auto value = evaluation.evaluate_formula(*formula);
-  return value ? format_decimal(*value, 11) : value.error().message;
+  return value ? decimal::format_decimal(*value, 11) : value.error().message;
 }
 
 TEST(Formula, CaseTable) {
@@ -28,7 +28,7 @@ TEST(Formula, CaseTable) {
     NamedValues values;
     if (c.contains("werte"))
       for (const auto& [name, v] : c["werte"].items())
-        values.emplace_back(name, v.is_null() ? std::nullopt : parse_decimal(v.get<std::string>()));
+        values.emplace_back(name, v.is_null() ? std::nullopt : decimal::parse_decimal(v.get<std::string>()));
     const std::string expected = c.contains("wert") ? c["wert"].get<std::string>() : c["fehler"].get<std::string>();
     EXPECT_EQ(run(c["formel"].get<std::string>(), values), expected);
   }
@@ -89,7 +89,7 @@ TEST(Formula, RandomInputNeverCrashes) {
     std::string text;
     const size_t length = rng() % 40;
     for (size_t k = 0; k < length; ++k) text += alphabet[rng() % alphabet.size()];
-    (void)run(text, {{"a", Decimal::from_integer(2)}, {"b", std::nullopt}});
+    (void)run(text, {{"a", decimal::Decimal::from_integer(2)}, {"b", std::nullopt}});
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "commerce/decimal/decimal_text.h"
-#include "commerce/decimal/white_space.h"
+#include "common/decimal/decimal_text.h"
+#include "common/decimal/white_space.h"
 #include "commerce/formula/formula.h"
 #include "commerce/formula/formula_errors.h"
 #include "commerce/formula/named_rows.h"
@@ -49,11 +49,11 @@ std::string ascii_upper(std::string_view s) {
 }
 
 // The number in a plain cell: everything but digits, ",", "." and "-" is dropped.
-std::optional<Decimal> plain_value(std::string_view text) {
+std::optional<decimal::Decimal> plain_value(std::string_view text) {
   std::string kept;
   for (char c : text)
     if ((c >= '0' && c <= '9') || c == ',' || c == '.' || c == '-') kept += c;
-  return parse_decimal(kept);
+  return decimal::parse_decimal(kept);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ GridResult evaluate_grid(const std::vector<std::pair<std::string, std::string>>&
   for (const auto& [raw_key, text] : cells) {
     auto key = cell_key(raw_key);
     if (!key || sheet.find(fold_name(*key))) continue;
-    const std::string_view body = trim_white_space(text);
+    const std::string_view body = decimal::trim_white_space(text);
     if (body.starts_with('=')) {
       const std::string_view rest = body.substr(1);
       formula_rows.push_back(sheet.size());
@@ -126,7 +126,7 @@ GridResult evaluate_grid(const std::vector<std::pair<std::string, std::string>>&
 
   RowEvaluation evaluation(sheet, {});
   GridResult result;
-  auto key = cell_key(trim_white_space(result_cell));
+  auto key = cell_key(decimal::trim_white_space(result_cell));
   std::optional<size_t> index;
   if (key) index = sheet.find(fold_name(*key));
   if (index) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "commerce/decimal/decimal.h"
+#include "common/decimal/decimal.h"
 #include "common/result.h"
 
 namespace velkor::commerce {
@@ -27,7 +27,7 @@ std::optional<std::string> cell_key(std::string_view key);
 std::string expand_ranges(std::string_view formula);
 
 struct GridResult {
-  std::optional<Decimal> value;  // the result cell's value, if it has one
+  std::optional<decimal::Decimal> value;  // the result cell's value, if it has one
   std::optional<Error> error;    // the result cell's error, else the first error of any cell
 };
 

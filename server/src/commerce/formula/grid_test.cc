@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "commerce/decimal/decimal_text.h"
+#include "common/decimal/decimal_text.h"
 
 namespace velkor::commerce {
 namespace {
 
 std::string shown(const GridResult& r) {
-  std::string out = r.value ? format_decimal(*r.value) : "kein Wert";
+  std::string out = r.value ? decimal::format_decimal(*r.value) : "kein Wert";
   if (r.error) out += " / " + r.error->message;
   return out;
 }

@@ -1,7 +1,7 @@
 #include "commerce/formula/lexer.h"
 
-#include "commerce/decimal/decimal_text.h"
-#include "commerce/decimal/white_space.h"
+#include "common/decimal/decimal_text.h"
+#include "common/decimal/white_space.h"
 #include "commerce/formula/formula_errors.h"
 
 namespace velkor::commerce {
@@ -36,10 +36,10 @@ Result<std::vector<Token>> tokenize(std::string_view body) {
   std::vector<Token> tokens;
   size_t i = 0;
   auto add = [&](TokenKind kind, std::string text, size_t at) {
-    tokens.push_back(Token{kind, std::move(text), Decimal(), at});
+    tokens.push_back(Token{kind, std::move(text), decimal::Decimal(), at});
   };
   while (i < body.size()) {
-    if (size_t n = white_space_length(body.substr(i))) {
+    if (size_t n = decimal::white_space_length(body.substr(i))) {
       i += n;
       continue;
     }
@@ -58,12 +58,12 @@ Result<std::vector<Token>> tokenize(std::string_view body) {
     } else if (c == '[') {
       const size_t close = body.find(']', i + 1);
       if (close == std::string_view::npos) return formula_errors::unclosed_bracket();
-      add(TokenKind::kName, std::string(trim_white_space(body.substr(i + 1, close - i - 1))), start);
+      add(TokenKind::kName, std::string(decimal::trim_white_space(body.substr(i + 1, close - i - 1))), start);
       i = close + 1;
     } else if (is_digit(c)) {
       while (i < body.size() && (is_digit(body[i]) || body[i] == '.' || body[i] == ',')) ++i;
       const std::string_view text = body.substr(start, i - start);
-      auto number = parse_decimal(text);
+      auto number = decimal::parse_decimal(text);
       if (!number) return formula_errors::not_a_number(text);
       tokens.push_back(Token{TokenKind::kNumber, std::string(text), std::move(*number), start});
     } else if (size_t n = letter_length(body.substr(i))) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commerce/decimal/decimal.h"
+#include "common/decimal/decimal.h"
 #include "common/result.h"
 
 namespace velkor::commerce {
@@ -16,7 +16,7 @@ enum class TokenKind { kNumber, kName, kOpen, kClose, kSemicolon, kOperator };
 struct Token {
   TokenKind kind;
   std::string text;  // the operator ("<="), the trimmed name, or the number as written
-  Decimal number;    // kNumber only
+  decimal::Decimal number;    // kNumber only
   size_t offset;     // byte offset in the formula, for the log
 };
 

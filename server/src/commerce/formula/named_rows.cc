@@ -1,6 +1,6 @@
 #include "commerce/formula/named_rows.h"
 
-#include "commerce/decimal/white_space.h"
+#include "common/decimal/white_space.h"
 #include "commerce/formula/formula_errors.h"
 #include "commerce/formula/names.h"
 
@@ -14,12 +14,12 @@ void RowSheet::add_parsed(std::string name, Result<Formula> formula) {
   add(Row{std::move(name), std::move(formula), std::nullopt});
 }
 
-void RowSheet::add_value(std::string name, std::optional<Decimal> value) {
+void RowSheet::add_value(std::string name, std::optional<decimal::Decimal> value) {
   add(Row{std::move(name), std::nullopt, std::move(value)});
 }
 
 void RowSheet::add(Row row) {
-  row.name = std::string(trim_white_space(row.name));
+  row.name = std::string(decimal::trim_white_space(row.name));
   index_.emplace(fold_name(row.name), rows_.size());  // keeps the first row of a name
   rows_.push_back(std::move(row));
 }
@@ -35,21 +35,21 @@ RowEvaluation::RowEvaluation(const RowSheet& sheet, const NamedValues& values)
   for (const auto& [name, value] : values) values_.emplace(fold_name(name), value);
 }
 
-Result<Decimal> RowEvaluation::value_of(std::string_view name) {
-  const std::string written(trim_white_space(name));
+Result<decimal::Decimal> RowEvaluation::value_of(std::string_view name) {
+  const std::string written(decimal::trim_white_space(name));
   const std::string key = fold_name(written);
   return resolve(NameRef{written, key}, budget_);
 }
 
-Result<Decimal> RowEvaluation::row_value(size_t index) {
+Result<decimal::Decimal> RowEvaluation::row_value(size_t index) {
   return row(index, sheet_.rows_[index].name, budget_);
 }
 
-Result<Decimal> RowEvaluation::evaluate_formula(const Formula& formula) {
+Result<decimal::Decimal> RowEvaluation::evaluate_formula(const Formula& formula) {
   return evaluate(formula, *this, budget_);
 }
 
-Result<Decimal> RowEvaluation::resolve(const NameRef& name, EvalBudget& budget) {
+Result<decimal::Decimal> RowEvaluation::resolve(const NameRef& name, EvalBudget& budget) {
   if (!values_.empty()) {
     auto it = values_.find(std::string(name.key));
     if (it != values_.end()) {
@@ -62,7 +62,7 @@ Result<Decimal> RowEvaluation::resolve(const NameRef& name, EvalBudget& budget) 
   return row(*index, name.written, budget);
 }
 
-Result<Decimal> RowEvaluation::row(size_t index, std::string_view written, EvalBudget& budget) {
+Result<decimal::Decimal> RowEvaluation::row(size_t index, std::string_view written, EvalBudget& budget) {
   const RowSheet::Row& r = sheet_.rows_[index];
   if (!r.formula) {
     if (!r.value) return formula_errors::name_without_value(written);
@@ -77,8 +77,8 @@ Result<Decimal> RowEvaluation::row(size_t index, std::string_view written, EvalB
       break;
   }
   state_[index] = State::kRunning;
-  Result<Decimal> result = *r.formula ? evaluate(r.formula->value(), *this, budget)
-                                      : Result<Decimal>(r.formula->error());
+  Result<decimal::Decimal> result = *r.formula ? evaluate(r.formula->value(), *this, budget)
+                                      : Result<decimal::Decimal>(r.formula->error());
   cache_[index] = result;
   state_[index] = State::kDone;
   return result;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "commerce/decimal/decimal.h"
+#include "common/decimal/decimal.h"
 #include "commerce/formula/formula.h"
 #include "common/result.h"
 
@@ -25,7 +25,7 @@ class RowSheet {
   void add_formula(std::string name, std::string_view formula);
   void add_parsed(std::string name, Result<Formula> formula);
   // A plain value; nullopt is a row without value.
-  void add_value(std::string name, std::optional<Decimal> value);
+  void add_value(std::string name, std::optional<decimal::Decimal> value);
 
   size_t size() const { return rows_.size(); }
   // Index of the row with this comparison key (fold_name), if any.
@@ -36,7 +36,7 @@ class RowSheet {
   struct Row {
     std::string name;                        // trimmed, as written
     std::optional<Result<Formula>> formula;  // set for formula rows
-    std::optional<Decimal> value;            // plain rows
+    std::optional<decimal::Decimal> value;            // plain rows
   };
   void add(Row row);
 
@@ -45,7 +45,7 @@ class RowSheet {
 };
 
 // Caller values: name → value, nullopt for a name that is known but has no value.
-using NamedValues = std::vector<std::pair<std::string, std::optional<Decimal>>>;
+using NamedValues = std::vector<std::pair<std::string, std::optional<decimal::Decimal>>>;
 
 class RowEvaluation : public NameResolver {
  public:
@@ -57,23 +57,23 @@ class RowEvaluation : public NameResolver {
   // while it is being computed; the message names that row), and the error of the
   // row's formula, which is also raised wherever the row is referenced. Each row
   // is computed at most once per evaluation, value or error.
-  Result<Decimal> value_of(std::string_view name);
+  Result<decimal::Decimal> value_of(std::string_view name);
   // The value of row `index` (< sheet.size()); a plain row without value fails
   // with "„x" hat keinen Wert.".
-  Result<Decimal> row_value(size_t index);
+  Result<decimal::Decimal> row_value(size_t index);
   // A further formula computed against the caller values and the rows.
-  Result<Decimal> evaluate_formula(const Formula& formula);
+  Result<decimal::Decimal> evaluate_formula(const Formula& formula);
 
-  Result<Decimal> resolve(const NameRef& name, EvalBudget& budget) override;
+  Result<decimal::Decimal> resolve(const NameRef& name, EvalBudget& budget) override;
 
  private:
   enum class State : uint8_t { kPending, kRunning, kDone };
-  Result<Decimal> row(size_t index, std::string_view written, EvalBudget& budget);
+  Result<decimal::Decimal> row(size_t index, std::string_view written, EvalBudget& budget);
 
   const RowSheet& sheet_;
-  std::unordered_map<std::string, std::optional<Decimal>> values_;
+  std::unordered_map<std::string, std::optional<decimal::Decimal>> values_;
   std::vector<State> state_;
-  std::vector<std::optional<Result<Decimal>>> cache_;
+  std::vector<std::optional<Result<decimal::Decimal>>> cache_;
   EvalBudget budget_;
 };
 

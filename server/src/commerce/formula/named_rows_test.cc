@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "commerce/decimal/decimal_text.h"
+#include "common/decimal/decimal_text.h"
 
 namespace velkor::commerce {
 namespace {
 
-std::string shown(const Result<Decimal>& r) { return r ? format_decimal(*r) : r.error().message; }
+std::string shown(const Result<decimal::Decimal>& r) { return r ? decimal::format_decimal(*r) : r.error().message; }
 
 TEST(NamedRows, RowsReferToRowsByTrimmedCaseInsensitiveName) {
   RowSheet sheet;
   sheet.add_formula(" Miete Büro ", "1.250,00");
   sheet.add_formula("Jahr", "[miete BÜRO] * 12 + Nebenkosten");
-  sheet.add_value("Nebenkosten", *parse_decimal("300"));
+  sheet.add_value("Nebenkosten", *decimal::parse_decimal("300"));
   sheet.add_formula("jahr", "999");  // a second row of the same name does not count
   RowEvaluation evaluation(sheet, {});
   EXPECT_EQ(shown(evaluation.value_of("JAHR ")), "15.300,00");
@@ -24,7 +24,7 @@ TEST(NamedRows, CallerValuesTakePrecedence) {
   sheet.add_formula("umsatz", "1/0");
   sheet.add_formula("gewinn", "umsatz - kosten");
   sheet.add_value("kosten", std::nullopt);
-  RowEvaluation evaluation(sheet, {{"Umsatz", Decimal::from_integer(100)}});
+  RowEvaluation evaluation(sheet, {{"Umsatz", decimal::Decimal::from_integer(100)}});
   EXPECT_EQ(shown(evaluation.value_of("umsatz")), "100,00");
   EXPECT_EQ(shown(evaluation.value_of("gewinn")), "„kosten\" hat keinen Wert.");
   EXPECT_EQ(shown(evaluation.value_of("steuer")), "„steuer\" kenne ich nicht.");
@@ -63,7 +63,7 @@ TEST(NamedRows, ErrorsOfReferencedRowsAreRaisedWhereTheyAreUsed) {
 // computation per row, not one per path (2^30 paths here).
 TEST(NamedRows, EachRowIsComputedOnce) {
   RowSheet sheet;
-  sheet.add_value("r0", Decimal::from_integer(1));
+  sheet.add_value("r0", decimal::Decimal::from_integer(1));
   for (int i = 1; i <= 30; ++i)
     sheet.add_formula("r" + std::to_string(i), "r" + std::to_string(i - 1) + " + r" + std::to_string(i - 1));
   RowEvaluation evaluation(sheet, {});
@@ -72,7 +72,7 @@ TEST(NamedRows, EachRowIsComputedOnce) {
 
 TEST(NamedRows, LongChainsFailInsteadOfExhaustingTheStack) {
   RowSheet sheet;
-  sheet.add_value("r0", Decimal::from_integer(0));
+  sheet.add_value("r0", decimal::Decimal::from_integer(0));
   for (int i = 1; i <= 20000; ++i) sheet.add_formula("r" + std::to_string(i), "(r" + std::to_string(i - 1) + " + 1)");
   RowEvaluation evaluation(sheet, {});
   EXPECT_EQ(shown(evaluation.value_of("r500")), "500,00");
@@ -81,7 +81,7 @@ TEST(NamedRows, LongChainsFailInsteadOfExhaustingTheStack) {
 
 TEST(NamedRows, SquaringRowsStopAtTheSizeLimit) {
   RowSheet sheet;
-  sheet.add_value("r0", Decimal::from_integer(10));
+  sheet.add_value("r0", decimal::Decimal::from_integer(10));
   for (int i = 1; i <= 40; ++i)
     sheet.add_formula("r" + std::to_string(i), "r" + std::to_string(i - 1) + " * r" + std::to_string(i - 1));
   RowEvaluation evaluation(sheet, {});

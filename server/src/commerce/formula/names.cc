@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "commerce/decimal/white_space.h"
+#include "common/decimal/white_space.h"
 
 namespace velkor::commerce {
 
 std::string fold_name(std::string_view name) {
-  name = trim_white_space(name);
+  name = decimal::trim_white_space(name);
   if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     std::string out(name);
     for (char& c : out)

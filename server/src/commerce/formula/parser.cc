@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "commerce/decimal/white_space.h"
+#include "common/decimal/white_space.h"
 #include "commerce/formula/formula.h"
 #include "commerce/formula/formula_errors.h"
 #include "commerce/formula/lexer.h"
@@ -180,12 +180,12 @@ class FormulaParser {
 };
 
 Result<Formula> parse_formula(std::string_view text, size_t max_length) {
-  std::string_view body = trim_white_space(text);
+  std::string_view body = decimal::trim_white_space(text);
   const size_t characters = static_cast<size_t>(std::count_if(
       body.begin(), body.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   if (characters > max_length) return formula_errors::too_long();
   if (body.starts_with('=')) body.remove_prefix(1);
-  if (trim_white_space(body).empty()) return formula_errors::empty_formula();
+  if (decimal::trim_white_space(body).empty()) return formula_errors::empty_formula();
   auto tokens = tokenize(body);
   if (!tokens) return tokens.error();
   return FormulaParser(std::move(tokens).value()).run();

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velkor::commerce;
+  using namespace velkor::decimal;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   RowSheet sheet;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/app/test_functions.h"
 #include "platform/db/migrations.h"
 #include "platform/db/open_database.h"
+#include "platform/kit/modules.h"
 
 #ifndef VELKOR_VERSION
 #define VELKOR_VERSION "0.0.0"
@@ -26,6 +28,7 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
                                                  http::LogSink access_log) {
   auto inst = std::make_unique<Instance>();
   inst->settings = settings;
+  inst->world = bind_world(settings, inst->test_clock);
   std::error_code ec;
   std::filesystem::create_directories(settings.data_dir, ec);
   if (ec)
@@ -35,37 +38,40 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   if (!keys) return keys.error();
   inst->keys = *keys;
 
-  auto database = db::open_database({settings.database, settings.database_url, settings.statement_timeout});
+  auto database =
+      db::open_database({settings.database, settings.database_url, settings.statement_timeout, &inst->clock()});
   if (!database) return database.error();
   inst->database = std::move(database).value();
   auto level = db::migrate(*inst->database, db::embedded_migrations());
   if (!level) return level.error();
   inst->schema_level = *level;
+  if (auto st = kit::check_table_modules(subsystems.tables); !st) return st.error();
   auto catalog = rest::Catalog::load(*inst->database, subsystems.tables);
   if (!catalog) return catalog.error();
   inst->catalog = std::make_unique<rest::Catalog>(std::move(catalog).value());
-  inst->accounts = std::make_unique<auth::Accounts>(inst->keys, inst->clock);
+  inst->accounts = std::make_unique<auth::Accounts>(inst->keys, inst->clock());
   auth::SmtpSettings smtp{settings.smtp_host, settings.smtp_port, settings.smtp_user, settings.smtp_password,
                           settings.smtp_tls, settings.mail_from};
   inst->mailer = auth::make_mailer(smtp, settings.data_dir, [](const std::string& line) {
     std::fprintf(stderr, "velkor-server: %s\n", line.c_str());
-  });
+  }, inst->clock());
   if (subsystems.register_all)
     subsystems.register_all(inst->registry, Services{*inst->accounts, *inst->mailer, inst->settings, inst->public_url});
 
   // Every committed write to a client table, from whichever code, goes to the feed.
-  inst->changes = std::make_unique<realtime::ChangeFeed>(*inst->catalog, inst->clock);
+  inst->changes = std::make_unique<realtime::ChangeFeed>(*inst->catalog, inst->clock());
   inst->changes->attach(*inst->database);
   storage::StorageOptions storage_options;
   storage_options.root = settings.data_dir + "/storage/" + storage::kBucket;
   storage_options.max_file_bytes = settings.max_file_bytes;
   storage_options.link_secret = inst->keys.storage_secret;
-  auto storage = storage::StorageService::open(*inst->database, inst->clock, storage_options);
+  auto storage = storage::StorageService::open(*inst->database, inst->clock(), storage_options);
   if (!storage) return storage.error();
   inst->storage = std::move(storage).value();
   inst->job_log = std::make_unique<jobs::DatabaseRunLog>(*inst->database);
-  inst->jobs = std::make_unique<jobs::Scheduler>(inst->clock, *inst->job_log, inst->database.get());
+  inst->jobs = std::make_unique<jobs::Scheduler>(inst->clock(), *inst->job_log, inst->database.get());
   if (subsystems.register_jobs) subsystems.register_jobs(*inst->jobs);
+  if (settings.test_faults) register_test_functions(inst->registry, *inst->jobs);
 
   // With port 0 the address is known only after binding, so the socket comes first and
   // requests wait for the request logic until it stands.
@@ -107,7 +113,7 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   security.allowed_origins = settings.allowed_origins;
   std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
   inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
-                                                   inst->clock, *inst->accounts, *inst->auth, security, web_dir,
+                                                   inst->clock(), *inst->accounts, *inst->auth, security, web_dir,
                                                    web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key},
                                                    RequestLimits{settings.max_json_bytes, settings.max_rows_per_write}});
   realtime::HubOptions hub_options;
@@ -121,7 +127,7 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
         if (!bearer.empty()) r.headers.emplace_back("Authorization", "Bearer " + std::string(bearer));
         return app->identify(r);
       },
-      inst->clock, hub_options);
+      inst->clock(), hub_options);
   inst->app->attach(inst->storage.get(), inst->realtime.get(), settings.test_faults);
   ready->store(inst->app.get());
   inst->jobs->start();

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/app/server_app.h"
+#include "platform/app/world.h"
 #include "platform/auth/accounts.h"
 #include "platform/auth/auth_service.h"
 #include "platform/auth/mailer.h"
@@ -41,7 +43,9 @@ struct Instance {
   std::unique_ptr<db::Database> database;
   std::unique_ptr<rest::Catalog> catalog;
   rpc::Registry registry;
-  SystemClock clock;
+  std::optional<FixedClock> test_clock;  // settings.test_clock: test installations only
+  World world;
+  const Clock& clock() const { return *world.clock; }
   std::unique_ptr<auth::Accounts> accounts;
   std::unique_ptr<auth::Mailer> mailer;
   std::unique_ptr<auth::AuthService> auth;

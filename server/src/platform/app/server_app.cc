@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/api_error.h"
+#include "platform/rest/api_error.h"
 #include "platform/app/faults.h"
 #include "platform/auth/jwt.h"
 #include "platform/rest/rest_handler.h"
@@ -14,6 +14,7 @@ namespace velkor::app {
 namespace {
 
 using nlohmann::json;
+using rest::error_response;
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
@@ -142,10 +143,10 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
   // other member memory and time, and a deep one could run a recursive walk off the stack.
   if (!carries_file(req)) {
     if (req.body.size() > parts_.limits.json_body_bytes)
-      return refusal(path, 413, "413",
+      return rest::refusal(path, 413, "413",
                      "Die Anfrage ist zu groß (höchstens " + size_text(parts_.limits.json_body_bytes) + ").");
     if (json_depth(req.body) > kJsonMaxDepth)
-      return refusal(path, 400, "json_too_deep", read_json(req.body).error().message);
+      return rest::refusal(path, 400, "json_too_deep", read_json(req.body).error().message);
   }
   // A link from a mail is opened by a browser that sends no key.
   if (path == "/auth/v1/verify" && req.method == "GET") return parts_.auth.handle(req, "/verify");
@@ -176,7 +177,8 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
     // The key may travel as a query parameter; it is no filter.
     auto params = req.query_params;
     std::erase_if(params, [](const auto& p) { return p.first == "apikey"; });
-    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database, parts_.limits.rows_per_write}, *caller, req, params, table);
+    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database, parts_.clock, parts_.limits.rows_per_write},
+                              *caller, req, params, table);
   }
   if (starts_with(path, "/functions/v1/")) return server_function(*caller, req, std::string_view(path).substr(14));
   if (starts_with(path, "/storage/v1/") && storage_) return storage_->handle(*caller, req);

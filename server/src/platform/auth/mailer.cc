@@ -48,8 +48,8 @@ std::string body_base64(const std::string& text) {
   return out;
 }
 
-std::string rfc2822_now() {
-  std::time_t t = std::time(nullptr);
+std::string rfc2822(std::chrono::system_clock::time_point at) {
+  std::time_t t = std::chrono::system_clock::to_time_t(at);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[64];
@@ -67,8 +67,8 @@ bool safe_address(const std::string& a) {
 
 class OutboxMailer final : public Mailer {
  public:
-  OutboxMailer(std::string dir, std::string from, std::function<void(const std::string&)> log)
-      : dir_(std::move(dir)), from_(std::move(from)), log_(std::move(log)) {}
+  OutboxMailer(std::string dir, std::string from, std::function<void(const std::string&)> log, const Clock& clock)
+      : dir_(std::move(dir)), from_(std::move(from)), log_(std::move(log)), clock_(clock) {}
 
   Status send(const Mail& mail) override {
     if (!safe_address(mail.to)) return make_error("mail_failed", "Ungültige Empfängeradresse.");
@@ -76,7 +76,7 @@ class OutboxMailer final : public Mailer {
     std::filesystem::create_directories(dir_, ec);
     std::string id = random_uuid();
     // Names sort in sending order: time to the millisecond, then a running number.
-    auto now = std::chrono::system_clock::now();
+    auto now = clock_.now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     char stamp[64];
@@ -89,7 +89,7 @@ class OutboxMailer final : public Mailer {
     // Mails carry sign-in links: only the owner may read them.
     mode_t old = ::umask(077);
     std::ofstream out(path, std::ios::binary);
-    out << render_mime(mail, from_, id + "@velkor", rfc2822_now());
+    out << render_mime(mail, from_, id + "@velkor", rfc2822(now));
     out.close();
     ::umask(old);
     if (!out) return make_error("mail_failed", "Die Mail ließ sich nicht ablegen.", path);
@@ -101,6 +101,7 @@ class OutboxMailer final : public Mailer {
   std::string dir_, from_;
   std::function<void(const std::string&)> log_;
   std::atomic<unsigned long long> sequence_{0};
+  const Clock& clock_;
 };
 
 struct Upload {
@@ -118,14 +119,15 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
 
 class SmtpMailer final : public Mailer {
  public:
-  SmtpMailer(SmtpSettings s, std::function<void(const std::string&)> log) : s_(std::move(s)), log_(std::move(log)) {
+  SmtpMailer(SmtpSettings s, std::function<void(const std::string&)> log, const Clock& clock)
+      : s_(std::move(s)), log_(std::move(log)), clock_(clock) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
 
   Status send(const Mail& mail) override {
     if (!safe_address(mail.to)) return make_error("mail_failed", "Ungültige Empfängeradresse.");
-    std::string message = render_mime(mail, s_.from, random_uuid() + "@velkor", rfc2822_now());
+    std::string message = render_mime(mail, s_.from, random_uuid() + "@velkor", rfc2822(clock_.now()));
     CURL* curl = curl_easy_init();
     if (!curl) return make_error("mail_failed", "Der Mailversand ist gerade nicht möglich.", "curl init");
     std::string scheme = s_.tls == "tls" ? "smtps://" : "smtp://";
@@ -157,6 +159,7 @@ class SmtpMailer final : public Mailer {
  private:
   SmtpSettings s_;
   std::function<void(const std::string&)> log_;
+  const Clock& clock_;
 };
 
 }  // namespace
@@ -194,9 +197,10 @@ std::string render_mime(const Mail& mail, const std::string& from, const std::st
 }
 
 std::unique_ptr<Mailer> make_mailer(const SmtpSettings& smtp, const std::string& data_dir,
-                                    std::function<void(const std::string&)> log) {
-  if (smtp.host.empty()) return std::make_unique<OutboxMailer>(data_dir + "/outbox", smtp.from, std::move(log));
-  return std::make_unique<SmtpMailer>(smtp, std::move(log));
+                                    std::function<void(const std::string&)> log, const Clock& clock) {
+  if (smtp.host.empty())
+    return std::make_unique<OutboxMailer>(data_dir + "/outbox", smtp.from, std::move(log), clock);
+  return std::make_unique<SmtpMailer>(smtp, std::move(log), clock);
 }
 
 }  // namespace velkor::auth

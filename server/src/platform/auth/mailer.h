@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/result.h"
 
 namespace velkor::auth {
@@ -45,8 +46,9 @@ struct SmtpSettings {
   std::string from = "velkor@localhost";
 };
 
+// The mail's Date header and the outbox's file names come from `clock`.
 std::unique_ptr<Mailer> make_mailer(const SmtpSettings& smtp, const std::string& data_dir,
-                                    std::function<void(const std::string&)> log);
+                                    std::function<void(const std::string&)> log, const Clock& clock);
 
 // The message as it goes on the wire (headers, multipart text and HTML, CR LF).
 std::string render_mime(const Mail& mail, const std::string& from, const std::string& message_id,

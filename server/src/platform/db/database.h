@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/result.h"
 
 namespace velkor::db {
@@ -127,6 +128,9 @@ class Database {
   // with 57014.
   virtual Status write(const SessionWork& work) = 0;
   virtual const Dialect& dialect() const = 0;
+  // The server's clock: the day of the SQL function vk_today() (today.h) and the time
+  // migrations are recorded with.
+  virtual const Clock& clock() const = 0;
   // From now on, every committed write that changes rows of `tables` is reported to
   // `observer`, whichever code wrote it; rolled-back work is never reported. Call once
   // before serving; not thread-safe against running writes.

@@ -84,7 +84,7 @@ Result<int> migrate(Database& db, const std::vector<Migration>& migrations) {
       if (auto r = s.execute_script(migration_text(m, d)); !r) return r;
       auto r = s.query("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" + d.placeholder(1) + ", " +
                            d.placeholder(2) + ", " + d.placeholder(3) + ")",
-                       {int64_t{m.number}, m.name, now_iso()});
+                       {int64_t{m.number}, m.name, iso_timestamp(db.clock().now())});
       if (!r) return r.error();
       return ok_status();
     });

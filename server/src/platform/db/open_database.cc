@@ -10,11 +10,13 @@ Result<std::unique_ptr<Database>> open_database(const DatabaseChoice& choice) {
     PostgresOptions options;
     options.url = choice.postgres_url;
     options.statement_timeout = choice.statement_timeout;
+    options.clock = choice.clock;
     return open_postgres(options);
   }
   SqliteOptions options;
   options.path = choice.sqlite_path;
   options.statement_timeout = choice.statement_timeout;
+  options.clock = choice.clock;
   return open_sqlite(options);
 }
 

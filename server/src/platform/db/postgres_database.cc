@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/db/postgres_dialect.h"
+#include "platform/db/today.h"
 
 namespace velkor::db {
 namespace {
@@ -297,6 +298,7 @@ class PostgresDatabase final : public Database {
 
   const Dialect& dialect() const override { return postgres_dialect(); }
   std::string durability() const override { return durability_; }
+  const velkor::Clock& clock() const override { return *options_.clock; }
 
   Status read(const SessionWork& work) override { return with_connection(work, "BEGIN READ ONLY"); }
 
@@ -337,7 +339,11 @@ class PostgresDatabase final : public Database {
   Status with_connection(const SessionWork& work, const char* begin) {
     auto conn = acquire();
     if (!conn) return conn.error();
-    Status result = run(**conn, work, begin);
+    // vk_today() reads the server's day from the transaction (today.h); it is digits and
+    // dashes only, so it goes into the text as it is.
+    const std::string start =
+        std::string(begin) + "; SELECT set_config('velkor.today', '" + server_day(*options_.clock) + "', true)";
+    Status result = run(**conn, work, start.c_str());
     release(std::move(conn).value());
     return result;
   }
@@ -529,7 +535,9 @@ Result<std::string> create_postgres_database(const std::string& url, const std::
   return base + "/" + name + (query == std::string::npos ? "" : url.substr(query));
 }
 
-Result<std::unique_ptr<Database>> open_postgres(const PostgresOptions& options) {
+Result<std::unique_ptr<Database>> open_postgres(const PostgresOptions& given) {
+  PostgresOptions options = given;
+  if (!options.clock) options.clock = &system_clock();
   auto c = connect(options);
   if (!c) return c.error();
   PGconn* conn = *c;

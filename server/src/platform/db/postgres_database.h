@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/clock.h"
 #include "platform/db/database.h"
 
 namespace velkor::db {
@@ -18,6 +19,7 @@ struct PostgresOptions {
   std::chrono::milliseconds statement_timeout{8000};
   // Waiting for a free connection or for a row another transaction holds.
   std::chrono::milliseconds queue_timeout{5000};
+  const Clock* clock = nullptr;  // the server's day of vk_today(); the system clock when none is given
 };
 
 // Connects and prepares the database (domains, functions; idempotent). Errors:

@@ -482,9 +482,16 @@ CREATE OR REPLACE FUNCTION velkor_unaccent(t text) RETURNS text LANGUAGE sql IMM
   AS $$ SELECT translate(lower(t COLLATE velkor_de), 'àáâãäåāçćčèéêëēėęìíîïīñńòóôõöøōùúûüūýÿžźżšśłđ', 'aaaaaaaccceeeeeeeiiiiinnooooooouuuuuyyzzzssld') $$;
 CREATE OR REPLACE FUNCTION velkor_json_contains(hay text, needle text) RETURNS boolean LANGUAGE sql IMMUTABLE
   PARALLEL SAFE AS $$ SELECT hay::jsonb @> needle::jsonb $$;
+-- The server's day (db/today.h): every transaction of the server sets velkor.today;
+-- other programs' sessions get the database's own day.
+CREATE OR REPLACE FUNCTION vk_today() RETURNS text LANGUAGE sql STABLE
+  AS $$ SELECT coalesce(nullif(current_setting('velkor.today', true), ''), to_char(localtimestamp, 'YYYY-MM-DD')) $$;
 -- SQLite's functions that migrations use in views, defaults and triggers.
 CREATE OR REPLACE FUNCTION date(day text, modifier text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
   AS $$ SELECT to_char(day::date + modifier::interval, 'YYYY-MM-DD') $$;
+-- json_extract(doc, '$.a.b') for object paths: the value as text, null when absent.
+CREATE OR REPLACE FUNCTION json_extract(doc text, path text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+  AS $$ SELECT doc::jsonb #>> string_to_array(substr(path, 3), '.') $$;
 CREATE OR REPLACE FUNCTION randomblob(n integer) RETURNS bytea LANGUAGE sql VOLATILE PARALLEL SAFE
   AS $$ SELECT decode(string_agg(lpad(to_hex(floor(random() * 256)::int), 2, '0'), ''), 'hex')
         FROM generate_series(1, n) $$;

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/today.h"
+
 namespace velkor::db {
 namespace {
 
@@ -190,6 +192,12 @@ int german_compare(void* collator, int a_len, const void* a, int b_len, const vo
 }
 
 void delete_collator(void* collator) { delete static_cast<icu::Collator*>(collator); }
+
+// vk_today(): the server's day (today.h).
+void today_function(sqlite3_context* ctx, int, sqlite3_value**) {
+  const std::string day = server_day(*static_cast<const velkor::Clock*>(sqlite3_user_data(ctx)));
+  sqlite3_result_text(ctx, day.c_str(), static_cast<int>(day.size()), SQLITE_TRANSIENT);
+}
 
 // Maps SQLite's result codes to the SQLSTATE codes that clients know.
 Error sqlite_error(sqlite3* db, int rc, bool timed_out) {
@@ -367,6 +375,8 @@ Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(raw, "velkor_json_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              json_contains_function, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(raw, "vk_today", 0, SQLITE_UTF8, const_cast<velkor::Clock*>(o.clock), today_function, nullptr,
+                             nullptr, nullptr);
   UErrorCode coll_status = U_ZERO_ERROR;
   icu::Collator* collator = icu::Collator::createInstance(icu::Locale::getGermany(), coll_status);
   if (U_SUCCESS(coll_status) && collator) {
@@ -409,16 +419,18 @@ Result<std::string> describe_durability(Connection& writer) {
 class SqliteDatabase final : public Database {
  public:
   SqliteDatabase(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers,
-                 std::chrono::milliseconds queue_timeout, std::string durability)
+                 std::chrono::milliseconds queue_timeout, std::string durability, const velkor::Clock& clock)
       : writer_(std::move(writer)),
         readers_(std::move(readers)),
         queue_timeout_(queue_timeout),
-        durability_(std::move(durability)) {
+        durability_(std::move(durability)),
+        clock_(clock) {
     for (auto& r : readers_) idle_.push_back(r.get());
   }
 
   const Dialect& dialect() const override { return dialect_instance(); }
   std::string durability() const override { return durability_; }
+  const velkor::Clock& clock() const override { return clock_; }
 
   Status read(const SessionWork& work) override {
     Connection* conn = nullptr;
@@ -494,6 +506,7 @@ class SqliteDatabase final : public Database {
   std::vector<Connection*> idle_;  // guarded by reader_mu_
   std::chrono::milliseconds queue_timeout_;
   const std::string durability_;
+  const velkor::Clock& clock_;
 };
 
 }  // namespace
@@ -515,7 +528,9 @@ std::string quote_ident(std::string_view name) {
   return out + "\"";
 }
 
-Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options) {
+Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& given) {
+  SqliteOptions options = given;
+  if (!options.clock) options.clock = &system_clock();
   auto writer = open_connection(options, true);
   if (!writer) return writer.error();
   auto durability = describe_durability(**writer);
@@ -527,7 +542,8 @@ Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& options) {
     readers.push_back(std::move(r).value());
   }
   return std::unique_ptr<Database>(
-      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout, *durability));
+      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout, *durability,
+                         *options.clock));
 }
 
 }  // namespace velkor::db

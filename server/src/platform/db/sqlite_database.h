@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/clock.h"
 #include "platform/db/database.h"
 
 namespace velkor::db {
@@ -21,6 +22,7 @@ struct SqliteOptions {
   // lost; for the benchmark that sets the cost of Full against it, never for serving.
   enum class Sync { Full, Normal };
   Sync sync = Sync::Full;
+  const Clock* clock = nullptr;  // the server's day of vk_today(); the system clock when none is given
 };
 
 // Opens (creating if needed) the file. Errors: "db_open" with a German message.

@@ -101,19 +101,42 @@ std::vector<std::string> Scheduler::run_due() {
     // The next turn counts from now: missed turns are not made up one by one.
     entry.next = entry.job.schedule.next_after(now);
     if (entry.running) continue;
-    entry.running = true;
-    ++running_;
-    JobRun run;
-    run.id = random_uuid();
-    run.job = name;
-    run.started = now;
-    entry.history.push_back(run);
-    if (entry.history.size() > kHistory) entry.history.erase(entry.history.begin());
+    begin(name, entry, now);
     started.push_back(name);
-    // Detached: stop() waits for running_ to reach zero instead of joining.
-    std::thread([this, &entry, run]() mutable { execute(entry, std::move(run)); }).detach();
   }
   return started;
+}
+
+Result<JobRun> Scheduler::run_now(const std::string& job) {
+  std::unique_lock lock(mu_);
+  if (stopping_) return make_error("job_stopped", "Der Server hält gerade an.", job);
+  auto it = entries_.find(job);
+  if (it == entries_.end()) return make_error("job_unknown", "Diesen Auftrag gibt es nicht: " + job, job);
+  if (it->second.running) return make_error("job_running", "Dieser Auftrag läuft gerade.", job);
+  const std::string id = begin(job, it->second, clock_.now());
+  const JobRun* done = nullptr;
+  cv_.wait(lock, [&] {
+    done = nullptr;
+    for (const JobRun& r : it->second.history)
+      if (r.id == id && r.result != JobRun::Result::Running) done = &r;
+    return done != nullptr || !it->second.running;
+  });
+  if (!done) return make_error("job_lost", "Der Lauf des Auftrags ist nicht mehr verzeichnet.", job);
+  return *done;
+}
+
+std::string Scheduler::begin(const std::string& name, Entry& entry, TimePoint now) {
+  entry.running = true;
+  ++running_;
+  JobRun run;
+  run.id = random_uuid();
+  run.job = name;
+  run.started = now;
+  entry.history.push_back(run);
+  if (entry.history.size() > kHistory) entry.history.erase(entry.history.begin());
+  // Detached: stop() waits for running_ to reach zero instead of joining.
+  std::thread([this, &entry, run]() mutable { execute(entry, std::move(run)); }).detach();
+  return run.id;
 }
 
 void Scheduler::execute(Entry& entry, JobRun run) {

@@ -94,6 +94,12 @@ class Scheduler {
   // once per missed turn. Returns the names of the jobs started.
   std::vector<std::string> run_due();
 
+  // Runs a job now, whether due or not, and waits for its end; its schedule stays as it
+  // is. For test installations (app/test_functions.h). Errors "job_unknown",
+  // "job_running" (the job runs already), "job_stopped"; a failed run is no error: its
+  // result says so.
+  Result<JobRun> run_now(const std::string& job);
+
   // A background thread that calls run_due() every `tick` until stop().
   void start(std::chrono::milliseconds tick = std::chrono::seconds(1));
   // Ends the background thread and waits for running jobs.
@@ -112,6 +118,8 @@ class Scheduler {
     bool running = false;
     std::vector<JobRun> history;
   };
+  // Marks the entry running and starts the run on a thread of its own; mu_ held. The run's id.
+  std::string begin(const std::string& name, Entry& entry, TimePoint now);
   void execute(Entry& entry, JobRun run);
 
   const Clock& clock_;

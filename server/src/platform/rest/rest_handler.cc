@@ -4,7 +4,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "platform/app/api_error.h"
+#include "platform/rest/api_error.h"
 #include "platform/rest/read_compiler.h"
 #include "platform/rest/rest_parser.h"
 #include "platform/rest/rest_writes.h"
@@ -78,13 +78,13 @@ http::HttpResponse read_rows(const RestContext& ctx, const Caller& caller, const
     return ok_status();
   });
   bool signed_in = caller.role != Caller::Role::Anon;
-  if (!st) return app::error_response(st.error(), signed_in);
+  if (!st) return error_response(st.error(), signed_in);
 
   json rows = read_json_or_discarded(body);
   size_t n = rows.is_array() ? rows.size() : 0;
   int64_t first = plan.offset.value_or(0);
   if (total && n == 0 && first > 0 && first >= *total)
-    return app::error_response(make_error("PGRST103", "Requested range not satisfiable",
+    return error_response(make_error("PGRST103", "Requested range not satisfiable",
                                           "An offset of " + std::to_string(first) + " was requested, but there are only " +
                                               std::to_string(*total) + " rows."),
                                signed_in);
@@ -93,7 +93,7 @@ http::HttpResponse read_rows(const RestContext& ctx, const Caller& caller, const
   r.headers.emplace_back("Content-Range", range_text + "/" + (total ? std::to_string(*total) : "*"));
   if (wants_single_object(req)) {
     auto one = single_object(rows);
-    if (!one) return app::error_response(one.error(), signed_in);
+    if (!one) return error_response(one.error(), signed_in);
     r.status = 200;
     r.content_type = "application/vnd.pgrst.object+json; charset=utf-8";
     r.body = one->dump(-1, ' ', false, json::error_handler_t::replace);
@@ -126,10 +126,10 @@ http::HttpResponse handle_table(const RestContext& ctx, const Caller& caller, co
   ParseLimits limits;
   limits.max_query_bytes = 128 * 1024;  // matches the transport's limit for the request head
   auto query = parse_rest_query(req.method, params, req.header("Prefer").value_or(""), limits);
-  if (!query) return app::error_response(query.error(), signed_in);
+  if (!query) return error_response(query.error(), signed_in);
   const Table* table = ctx.catalog.table(table_name);
   if (!table)
-    return app::error_response(make_error("PGRST205",
+    return error_response(make_error("PGRST205",
                                           "Could not find the table 'public." + std::string(table_name) +
                                               "' in the schema cache"),
                                signed_in);

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "common/clock.h"
 #include "platform/db/database.h"
 #include "platform/http/http_message.h"
 #include "platform/rest/access.h"
@@ -15,6 +16,7 @@ namespace velkor::rest {
 struct RestContext {
   const Catalog& catalog;
   db::Database& database;
+  const Clock& clock;  // created_at and updated_at of written rows
   std::size_t max_rows_per_write = 1000;  // rows of one insert or upsert; more is 413
 };
 

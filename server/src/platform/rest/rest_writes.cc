@@ -5,7 +5,7 @@
 #include <set>
 
 #include "common/crypto.h"
-#include "platform/app/api_error.h"
+#include "platform/rest/api_error.h"
 #include "platform/rest/read_compiler.h"
 #include "common/timestamps.h"
 
@@ -92,7 +92,7 @@ class Writer {
       if (!t_.column(c)) return unknown_write_column(t_, c);
     auto allowed = access_.allowed_scope_ids(t_, Action::Create);
     auto allowed_edit = access_.allowed_scope_ids(t_, Action::Edit);
-    std::string now = now_iso();
+    std::string now = iso_timestamp(ctx_.clock.now());
 
     for (const json& given : rows) {
       if (!given.is_object()) return invalid_json("every row must be a JSON object");
@@ -150,7 +150,7 @@ class Writer {
     if (t_.rule.scope != Scope::Public && row.contains(t_.rule.scope_column) &&
         !in_scope(allowed, row[t_.rule.scope_column]))
       return row_out_of_scope(t_);
-    if (t_.column("updated_at") && t_.is_server_set("updated_at")) row["updated_at"] = now_iso();
+    if (t_.column("updated_at") && t_.is_server_set("updated_at")) row["updated_at"] = iso_timestamp(ctx_.clock.now());
     SqlParams p(s_.dialect());
     std::string sets;
     for (const auto& [key, value] : row.items())
@@ -309,14 +309,14 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
   if (query.method == RestMethod::Post || query.method == RestMethod::Patch) {
     body = read_json_or_discarded(req.body);
     bool ok = !body.is_discarded() && (body.is_object() || (query.method == RestMethod::Post && body.is_array()));
-    if (!ok) return app::error_response(invalid_json("the body is not a JSON object or array"), signed_in);
+    if (!ok) return error_response(invalid_json("the body is not a JSON object or array"), signed_in);
     if (body.is_array() && body.size() > ctx.max_rows_per_write)
-      return app::error_response(make_error("413", "Zu viele Zeilen auf einmal (höchstens " +
+      return error_response(make_error("413", "Zu viele Zeilen auf einmal (höchstens " +
                                                        std::to_string(ctx.max_rows_per_write) + " je Anfrage).",
                                             std::to_string(body.size()) + " rows"),
                                  signed_in);
   } else if (query.method != RestMethod::Delete) {
-    return app::error_response(make_error("PGRST117", "Unsupported HTTP method: " + req.method), signed_in);
+    return error_response(make_error("PGRST117", "Unsupported HTTP method: " + req.method), signed_in);
   }
   const bool single = wants_single_object(req);
   const bool represent = query.prefer.return_ == Prefer::Return::Representation || single;
@@ -345,7 +345,7 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
                         "The result contains " + std::to_string(out.rowids.size()) + " rows");
     return ok_status();
   });
-  if (!st) return app::error_response(st.error(), signed_in);
+  if (!st) return error_response(st.error(), signed_in);
 
   http::HttpResponse r;
   const size_t n = out.rowids.size();

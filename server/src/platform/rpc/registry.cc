@@ -31,4 +31,12 @@ std::vector<std::string> Registry::function_names() const {
   return out;
 }
 
+void Registry::add_trash_kind(TrashKind kind) { trash_kinds_.push_back(std::move(kind)); }
+
+const TrashKind* Registry::trash_kind(std::string_view entity_type) const {
+  for (const TrashKind& k : trash_kinds_)
+    if (k.entity_type == entity_type) return &k;
+  return nullptr;
+}
+
 }  // namespace velkor::rpc

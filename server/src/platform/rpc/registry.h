@@ -1,5 +1,6 @@
 // Procedures (/rest/v1/rpc/<name>) and server functions (/functions/v1/<name>):
-// C++ functions registered by name at start. A procedure runs inside one database
+// C++ functions registered by name at start, and the kinds of records the area's trash
+// restores. A procedure runs inside one database
 // transaction with the caller's rights; a function gets the same context and answers
 // JSON with a status. Registries are filled before serving and read-only afterwards.
 #pragma once
@@ -59,6 +60,20 @@ struct FunctionContext {
 
 using ServerFunctionFn = std::function<FunctionAnswer(FunctionContext&, const Json& body)>;
 
+// A kind of record that leaves by soft deletion (deleted_at) and comes back from the
+// area's trash (papierkorb, papierkorb_wiederherstellen). Each subsystem registers its
+// own kinds; a kind whose table this database lacks is skipped.
+struct TrashKind {
+  std::string entity_type;  // "company"
+  std::string table;        // "companies"
+  std::string module;       // rights module that grants viewing and restoring
+  std::vector<std::string> title_columns;     // the first one the table has names the row
+  std::vector<std::string> subtitle_columns;  // likewise, optional
+  std::string title_sql;  // instead of title_columns: an SQL expression over the row's columns
+  // Brings back more than the row (what was deleted with it); unset: deleted_at is cleared.
+  std::function<Status(db::Session&, const std::string& id, const std::string& now)> restore;
+};
+
 class Registry {
  public:
   void add_procedure(Procedure p);
@@ -70,9 +85,15 @@ class Registry {
   std::vector<std::string> procedure_names() const;
   std::vector<std::string> function_names() const;
 
+  void add_trash_kind(TrashKind kind);
+  // In the order of registration.
+  const std::vector<TrashKind>& trash_kinds() const { return trash_kinds_; }
+  const TrashKind* trash_kind(std::string_view entity_type) const;
+
  private:
   std::map<std::string, Procedure, std::less<>> procedures_;
   std::map<std::string, ServerFunctionFn, std::less<>> functions_;
+  std::vector<TrashKind> trash_kinds_;
 };
 
 }  // namespace velkor::rpc

@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include "common/timestamps.h"
+
 namespace velkor {
 namespace {
 
@@ -124,6 +126,7 @@ Result<Settings> load_settings(const std::string& data_dir,
       {"unternehmen_anlegen", "VELKOR_UNTERNEHMEN_ANLEGEN"},
       {"max_file_mib", "VELKOR_MAX_FILE_MIB"},
       {"test_faults", "VELKOR_TEST_FAULTS"},
+      {"test_clock", "VELKOR_TEST_CLOCK"},
       {"csp_connect_src", "VELKOR_CSP_CONNECT_SRC"},
       {"csp_script_src", "VELKOR_CSP_SCRIPT_SRC"},
       {"csp_frame_src", "VELKOR_CSP_FRAME_SRC"},
@@ -222,10 +225,18 @@ Result<Settings> load_settings(const std::string& data_dir,
     } else if (key == "test_faults") {
       if (v != "true" && v != "false" && v != "1" && v != "0") return invalid("test_faults muss true oder false sein");
       st.test_faults = v == "true" || v == "1";
+    } else if (key == "test_clock") {
+      if (v.empty()) continue;
+      st.test_clock = parse_timestamp(v);
+      if (!st.test_clock) return invalid("test_clock muss ein Zeitpunkt wie 2026-01-31T09:00:00Z sein: " + v);
     } else if (key != "data_dir") {
       return invalid("unbekannter Schlüssel „" + key + "“");
     }
   }
+  // A clock that stands still would date real invoices wrongly: only a test installation has one.
+  if (st.test_clock && !st.test_faults)
+    return invalid("test_clock gilt nur zusammen mit test_faults = true — eine feste Uhr gehört in keine echte "
+                   "Installation");
   if (st.database.empty()) st.database = st.data_dir + "/velkor.db";
   if (st.public_url.empty() && st.port != 0)
     st.public_url = "http://" + st.listen_address + ":" + std::to_string(st.port);

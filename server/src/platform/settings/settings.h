@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,16 @@ struct Settings {
   uint64_t max_file_bytes = 25ull << 20;
   // Requests may ask for injected faults (see app/faults.h). Never in production.
   bool test_faults = false;
+  // The server's clock stands still at this instant (end-to-end tests on a fixed day,
+  // app/world.h). Refused unless test_faults is on.
+  std::optional<std::chrono::system_clock::time_point> test_clock;
 };
 
 // Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and
 // string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
 // Keys: data_dir, listen, port, public_url, database, database_url, allowed_origins,
-// max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, test_faults
+// max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, test_faults,
+// test_clock
 // (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.
 Result<Settings> load_settings(const std::string& data_dir,

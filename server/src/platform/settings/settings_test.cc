@@ -42,5 +42,40 @@ TEST(Settings, FileThenEnvironmentThenDefaults) {
   std::filesystem::remove_all(dir);
 }
 
+// A clock that stands still would date real invoices wrongly: it needs test_faults.
+TEST(Settings, ATestClockOnlyWithTestFaults) {
+  using namespace std::chrono;
+  struct Case {
+    std::map<std::string, std::string> env;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{{"VELKOR_TEST_CLOCK", "2026-01-31T09:00:00Z"}}, false},
+      {{{"VELKOR_TEST_CLOCK", "2026-01-31T09:00:00Z"}, {"VELKOR_TEST_FAULTS", "false"}}, false},
+      {{{"VELKOR_TEST_CLOCK", "2026-01-31T09:00:00Z"}, {"VELKOR_TEST_FAULTS", "true"}}, true},
+      {{{"VELKOR_TEST_CLOCK", "Ende Januar"}, {"VELKOR_TEST_FAULTS", "true"}}, false},
+  };
+  char tmpl[] = "/tmp/velkor-settings-XXXXXX";
+  std::string dir = ::mkdtemp(tmpl);
+  for (const Case& c : cases) {
+    auto getenv = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    auto s = load_settings(dir, getenv);
+    ASSERT_EQ(s.ok(), c.accepted) << (c.env.empty() ? "" : c.env.begin()->second);
+    if (!s) {
+      EXPECT_EQ(s.error().code, "settings_invalid");
+      EXPECT_NE(s.error().message.find("test_"), std::string::npos) << s.error().message;
+    } else if (c.env.count("VELKOR_TEST_CLOCK")) {
+      EXPECT_EQ(s->test_clock, sys_days(year(2026) / 1 / 31) + hours(9));
+    } else {
+      EXPECT_FALSE(s->test_clock);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace velkor

@@ -9,18 +9,18 @@
 #include <sstream>
 #include <utility>
 
-#include "commerce/documents/kinds.h"
-#include "commerce/documents/number_text.h"
-#include "commerce/documents/totals.h"
+#include "sales/documents/engine/kinds.h"
+#include "sales/documents/engine/number_text.h"
+#include "sales/documents/engine/totals.h"
 #include "common/text_case.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
-using commerce::BigInt;
-using commerce::Decimal;
-using documents::ItemRow;
-using documents::TaxGroup;
+using decimal::BigInt;
+using decimal::Decimal;
+using documents::engine::ItemRow;
+using documents::engine::TaxGroup;
 
 constexpr const char* kGuidelineEn16931 = "urn:cen.eu:en16931:2017";
 constexpr const char* kGuidelineXRechnung = "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
@@ -91,7 +91,7 @@ std::string decimal_text(const Decimal& d, int min_places) {
   BigInt raw = d.raw();
   const bool negative = raw.sign() < 0;
   if (negative) raw = -raw;
-  const BigInt& scale = commerce::pow10(Decimal::kScale);
+  const BigInt& scale = decimal::pow10(Decimal::kScale);
   std::string whole = BigInt(raw / scale).str();
   std::string frac = BigInt(raw % scale).str();
   frac.insert(0, Decimal::kScale - frac.size(), '0');
@@ -101,16 +101,16 @@ std::string decimal_text(const Decimal& d, int min_places) {
   return out;
 }
 
-Decimal cents_decimal(Cents c) { return Decimal::from_raw(BigInt(c.value()) * commerce::pow10(Decimal::kScale - 2)); }
+Decimal cents_decimal(Cents c) { return Decimal::from_raw(BigInt(c.value()) * decimal::pow10(Decimal::kScale - 2)); }
 
 // Decimal texts of finalised documents were checked when they were calculated;
 // anything unreadable here counts as 0 rather than failing the export.
 Decimal number_or_zero(std::string_view text) {
-  auto n = documents::parse_number_text(text, "Zahl");
+  auto n = documents::engine::parse_number_text(text, "Zahl");
   return n ? *n : Decimal();
 }
 
-std::string percent_text(std::string_view rate) { return decimal_text(commerce::round_to(number_or_zero(rate), 2), 2); }
+std::string percent_text(std::string_view rate) { return decimal_text(decimal::round_to(number_or_zero(rate), 2), 2); }
 
 std::string date_text(CivilDate d) {
   char buf[16];
@@ -200,11 +200,11 @@ void add_line(pugi::xml_node tx, const ItemRow& item, const std::vector<TaxGroup
   pugi::xml_node agreement = li.append_child("ram:SpecifiedLineTradeAgreement");
   Decimal net = gross;
   if (discounted) {
-    auto exact = commerce::divide(line_net, quantity);
-    const Decimal target = commerce::round_to(line_net, 2);
+    auto exact = decimal::divide(line_net, quantity);
+    const Decimal target = decimal::round_to(line_net, 2);
     for (int places = 2; places <= Decimal::kScale; ++places) {
-      net = commerce::round_to(*exact, places);
-      if (commerce::round_to(commerce::multiply(quantity, net), 2) == target) break;
+      net = decimal::round_to(*exact, places);
+      if (decimal::round_to(decimal::multiply(quantity, net), 2) == target) break;
     }
     pugi::xml_node gp = agreement.append_child("ram:GrossPriceProductTradePrice");
     add_text(gp, "ram:ChargeAmount", decimal_text(gross, 2));
@@ -216,7 +216,7 @@ void add_line(pugi::xml_node tx, const ItemRow& item, const std::vector<TaxGroup
 
   pugi::xml_node qty = li.append_child("ram:SpecifiedLineTradeDelivery").append_child("ram:BilledQuantity");
   qty.append_attribute("unitCode") = unit_code(item.unit).c_str();
-  qty.text().set(documents::number_text(quantity).c_str());
+  qty.text().set(documents::engine::number_text(quantity).c_str());
 
   pugi::xml_node settlement = li.append_child("ram:SpecifiedLineTradeSettlement");
   pugi::xml_node tax = settlement.append_child("ram:ApplicableTradeTax");
@@ -317,8 +317,8 @@ void add_payment_means(pugi::xml_node settlement, const Json& issuer, CiiProfile
 }  // namespace
 
 Result<std::string> cii_invoice_xml(const PrintDocument& doc, CiiProfile profile) {
-  const documents::DocumentRow& d = doc.document;
-  const documents::BuiltInKind* kind = documents::find_built_in_kind(d.doc_type);
+  const documents::engine::DocumentRow& d = doc.document;
+  const documents::engine::BuiltInKind* kind = documents::engine::find_built_in_kind(d.doc_type);
   if (!kind || !kind->tax_document)
     return make_error("P0001",
                       "Belegart „" + d.doc_type +
@@ -356,7 +356,7 @@ Result<std::string> cii_invoice_xml(const PrintDocument& doc, CiiProfile profile
   add_text(header, "ram:TypeCode", std::to_string(kind->type_code));
   add_date(header, "ram:IssueDateTime", *d.issue_date);
   // The notes the document prints: its legal notes and the notes of its tax groups.
-  for (const std::string& note : documents::printed_notes(d.legal_notes, d.tax_groups)) {
+  for (const std::string& note : documents::engine::printed_notes(d.legal_notes, d.tax_groups)) {
     std::string text = trim(xml_clean(note));
     if (!text.empty()) add_text(header.append_child("ram:IncludedNote"), "ram:Content", text);
   }
@@ -574,4 +574,4 @@ std::string country_code(std::string_view country) {
   return "";
 }
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "sales/pdf/print_document.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 enum class CiiProfile {
   kEn16931,    // urn:cen.eu:en16931:2017 (inside the PDF)
@@ -34,4 +34,4 @@ std::string country_code(std::string_view country);
 // Amount text from cents: sign, whole euros, point, two digits ("-10.50").
 std::string amount_text(Cents amount);
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -5,14 +5,14 @@
 #include <map>
 #include <pugixml.hpp>
 
-#include "commerce/documents/number_text.h"
-#include "commerce/documents/readiness.h"
+#include "sales/documents/engine/number_text.h"
+#include "sales/documents/engine/readiness.h"
 #include "sales/pdf/testing/sample_documents.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
-using documents::parse_number_text;
+using documents::engine::parse_number_text;
 
 TEST(CiiCodes, UnitCodes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -86,7 +86,7 @@ TEST(CiiInvoice, RefusesNonTaxKindsAndDocumentsWithoutNumber) {
 // readiness check lets through.
 TEST(CiiSamples, AreReadyForFinalisation) {
   for (const auto& [name, doc] : testing::sample_documents()) {
-    auto r = documents::check_invoice_ready(doc.document, doc.items, doc.issuer, doc.recipient,
+    auto r = documents::engine::check_invoice_ready(doc.document, doc.items, doc.issuer, doc.recipient,
                                             testing::sample_company(doc));
     EXPECT_TRUE(r.ready) << name << ": " << (r.problems.empty() ? "" : r.problems.front());
   }
@@ -128,7 +128,7 @@ TEST(CiiInvoice, LinesMultiplyOutWithNonNegativePrices) {
       auto total = parse_number_text(at(line.node(), ".//ram:LineTotalAmount"), "t");
       ASSERT_TRUE(price && quantity && total) << name;
       EXPECT_GE(price->sign(), 0) << name;
-      EXPECT_EQ(commerce::round_to(commerce::multiply(*quantity, *price), 2), *total)
+      EXPECT_EQ(decimal::round_to(decimal::multiply(*quantity, *price), 2), *total)
           << name << " line " << at(line.node(), ".//ram:LineID");
     }
   }
@@ -213,4 +213,4 @@ TEST(CiiInvoice, XRechnungAddsRoutingContactAndPaymentMeans) {
 }
 
 }  // namespace
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 bool empty_value(const Json& v) {
@@ -110,4 +110,4 @@ std::string resolve_accent(const Design& design, const Json& area_colour, const 
   return "#6d28d9";
 }
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -10,7 +10,7 @@
 
 #include "common/json_fields.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 // The eight blocks of a document body, in their default order.
 inline const std::vector<std::string>& default_block_order() {
@@ -52,4 +52,4 @@ std::optional<std::string> normalise_colour(const Json& value);
 // doc_accent, else #6d28d9 (the first of them that is a valid colour).
 std::string resolve_accent(const Design& design, const Json& area_colour, const Json& company_accent);
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 TEST(Design, DefaultsLimitsAndOddValues) {
@@ -61,4 +61,4 @@ TEST(Design, AccentFallsBackThroughAreaAndCompany) {
 }
 
 }  // namespace
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 struct Colour {
   double r = 0, g = 0, b = 0;  // 0–1 each
@@ -61,4 +61,4 @@ struct DisplayList {
   std::vector<Page> pages;
 };
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

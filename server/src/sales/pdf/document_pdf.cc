@@ -7,7 +7,7 @@
 #include "sales/pdf/pdfa.h"
 #include "sales/pdf/render.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 void keep_freed_memory() {
   mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
@@ -48,4 +48,4 @@ Result<std::vector<std::string>> document_pages(const PrintDocument& doc, double
   return render_png(*list, scale);
 }
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "sales/pdf/print_document.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 // Lets the allocator keep freed memory for the next document instead of handing it
 // back to the system each time: Cairo and zlib allocate and free a few hundred KB per
@@ -25,4 +25,4 @@ Result<std::string> document_pdf(const PrintDocument& doc);
 // One PNG per page at `scale` pixels per pt.
 Result<std::vector<std::string>> document_pages(const PrintDocument& doc, double scale);
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -10,7 +10,7 @@
 
 #include "sales/pdf/layout_parts.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 using namespace detail;
@@ -376,4 +376,4 @@ Result<DisplayList> layout_document(const PrintDocument& doc, const TextMeasure&
   return lay_out(doc, measure, true);
 }
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

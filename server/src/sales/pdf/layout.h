@@ -10,7 +10,7 @@
 #include "sales/pdf/print_document.h"
 #include "sales/pdf/text_measure.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 // Lays the document out on A4 pages. Never loops: a block or table row taller than a
 // page is split (text by lines). Fails only on input it cannot print at all.
@@ -26,4 +26,4 @@ std::string clean_text(std::string_view text);
 // decimals with a decimal comma ("1", "2,50", "0,33").
 std::string print_decimal(std::string_view decimal_text);
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

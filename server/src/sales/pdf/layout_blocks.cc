@@ -6,7 +6,7 @@
 #include "common/dates.h"
 #include "sales/pdf/layout_parts.h"
 
-namespace velkor::pdf::detail {
+namespace velkor::sales::pdf::detail {
 namespace {
 
 struct Line {
@@ -298,4 +298,4 @@ std::optional<Block> payment_block(const BlockInput& in) {
   return block;
 }
 
-}  // namespace velkor::pdf::detail
+}  // namespace velkor::sales::pdf::detail

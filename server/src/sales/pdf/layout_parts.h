@@ -14,7 +14,7 @@
 
 #include "sales/pdf/layout.h"
 
-namespace velkor::pdf::detail {
+namespace velkor::sales::pdf::detail {
 
 inline constexpr double kPx = 0.75;         // pt per CSS pixel
 inline constexpr double kMm = 72.0 / 25.4;  // pt per millimetre
@@ -139,4 +139,4 @@ std::optional<std::pair<int, int>> png_size(const std::string& png);
 // Text of a JSON member that is a non-empty string (trimmed), else "".
 std::string json_text(const Json& object, std::string_view key);
 
-}  // namespace velkor::pdf::detail
+}  // namespace velkor::sales::pdf::detail

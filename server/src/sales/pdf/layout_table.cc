@@ -2,14 +2,14 @@
 // description wraps, so a row is as tall as its description (plus a discount line).
 #include <algorithm>
 
-#include "commerce/documents/number_text.h"
+#include "sales/documents/engine/number_text.h"
 #include "sales/pdf/layout_parts.h"
 
-namespace velkor::pdf::detail {
+namespace velkor::sales::pdf::detail {
 namespace {
 
 bool is_nonzero(const std::string& decimal_text) {
-  auto value = documents::parse_number_text(decimal_text, "Rabatt");
+  auto value = documents::engine::parse_number_text(decimal_text, "Rabatt");
   return value && !value->is_zero();
 }
 
@@ -75,7 +75,7 @@ std::optional<Block> items_block(const BlockInput& in) {
   // On a new page a row may continue mid-description: leave it some air under the head.
   block.repeat.push_back(Chunk{head_h + m.dpx(6), head.draw});
   for (size_t n = 0; n < in.doc.items.size(); ++n) {
-    const documents::ItemRow& item = in.doc.items[n];
+    const documents::engine::ItemRow& item = in.doc.items[n];
     // Blank lines at the ends of a description are typing leftovers, not layout.
     const std::string description = clean_text(item.description);
     const size_t first_char = description.find_first_not_of(" \n");
@@ -133,7 +133,7 @@ std::optional<Block> items_block(const BlockInput& in) {
 std::optional<Block> totals_block(const BlockInput& in) {
   const Metrics& m = in.ts.metrics();
   const Typesetter& ts = in.ts;
-  const documents::DocumentRow& d = in.doc.document;
+  const documents::engine::DocumentRow& d = in.doc.document;
   const double box_w = 0.58 * m.width;
   const double x = m.right - box_w;
   const Font body{m.body};
@@ -149,7 +149,7 @@ std::optional<Block> totals_block(const BlockInput& in) {
   };
   add_row("Nettobetrag", d.total_net_cents, kBody);
   if (!in.doc.small_business) {
-    for (const documents::TaxGroup& tax : d.tax_groups) {
+    for (const documents::engine::TaxGroup& tax : d.tax_groups) {
       if (is_untaxed_category(tax.tax_category)) continue;
       add_row("zzgl. " + print_decimal(tax.rate) + "% USt", tax.tax, kSecondary);
     }
@@ -192,4 +192,4 @@ std::optional<Block> totals_block(const BlockInput& in) {
   return block;
 }
 
-}  // namespace velkor::pdf::detail
+}  // namespace velkor::sales::pdf::detail

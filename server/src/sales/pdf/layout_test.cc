@@ -10,7 +10,7 @@
 
 #include "sales/pdf/render.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 // Every character is half as wide as the font is large.
@@ -23,8 +23,8 @@ class FixedMeasure final : public TextMeasure {
   }
 };
 
-documents::ItemRow item(std::string description, int64_t net = 10000) {
-  documents::ItemRow row;
+documents::engine::ItemRow item(std::string description, int64_t net = 10000) {
+  documents::engine::ItemRow row;
   row.description = std::move(description);
   row.quantity = "2";
   row.unit = "Std";
@@ -396,4 +396,4 @@ TEST(PrintDecimal, WholeNumbersWithoutDecimalsElseTwo) {
 }
 
 }  // namespace
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -7,7 +7,7 @@
 
 #include "sales/pdf/layout_parts.h"
 
-namespace velkor::pdf::detail {
+namespace velkor::sales::pdf::detail {
 
 Colour hex_colour(std::string_view hex, double alpha) {
   if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
@@ -187,4 +187,4 @@ std::string json_text(const Json& object, std::string_view key) {
   return value.substr(first, last - first + 1);
 }
 
-}  // namespace velkor::pdf::detail
+}  // namespace velkor::sales::pdf::detail

@@ -13,7 +13,7 @@
 
 #include "common/encoding.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 // Debian's icc-profiles-free; a setting can point elsewhere.
@@ -165,4 +165,4 @@ Result<std::string> make_pdfa3(const std::string& cairo_pdf, const PdfMeta& meta
   }
 }
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -11,7 +11,7 @@
 
 #include "common/result.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 struct PdfMeta {
   std::string title;                // empty: none
@@ -24,4 +24,4 @@ struct PdfMeta {
 // colour profile is missing.
 Result<std::string> make_pdfa3(const std::string& cairo_pdf, const PdfMeta& meta);
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -5,7 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
@@ -66,4 +66,4 @@ TEST(PdfA, DraftsCarryNoInvoiceAndBrokenInputIsAnError) {
 }
 
 }  // namespace
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "commerce/documents/records.h"
+#include "sales/documents/engine/records.h"
 #include "sales/pdf/design.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 // One own field of the kind with the document's value, already formatted for print.
 struct OwnField {
@@ -21,8 +21,8 @@ struct OwnField {
 struct PrintDocument {
   // Number, dates, texts, currency, totals, tax groups, legal notes, finalized_at.
   // A draft has no number.
-  documents::DocumentRow document;
-  std::vector<documents::ItemRow> items;  // in position order
+  documents::engine::DocumentRow document;
+  std::vector<documents::engine::ItemRow> items;  // in position order
 
   // The recipient block: company, name, email, vat_id, buyer_reference,
   // address {street, zip, city, country}. The frozen recipient of a finalised
@@ -51,4 +51,4 @@ struct PrintDocument {
   std::optional<CivilDate> cancelled_issue_date;
 };
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -13,7 +13,7 @@
 
 #include "sales/pdf/layout_parts.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 constexpr double kHandle = 0.5523;  // Bézier handle factor of a quarter circle
@@ -285,4 +285,4 @@ Result<std::vector<std::string>> render_png(const DisplayList& list, double scal
   return pngs;
 }
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

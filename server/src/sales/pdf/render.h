@@ -13,7 +13,7 @@
 #include "sales/pdf/display_list.h"
 #include "sales/pdf/text_measure.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 // Measures with the fonts render_pdf and render_png draw with. The fonts and a cache of
 // measured lines live per thread for the thread's life; use the object on one thread.
@@ -26,4 +26,4 @@ Result<std::string> render_pdf(const DisplayList& list, const std::string& title
 // One PNG per page, `scale` device pixels per pt (1.5 → 893 × 1263 px for A4).
 Result<std::vector<std::string>> render_png(const DisplayList& list, double scale);
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -17,7 +17,7 @@
 
 #include "sales/pdf/layout.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(velkor::testing::source_dir()) / "server/src/sales/pdf/testdata";
@@ -54,7 +54,7 @@ PrintDocument sample_invoice() {
   doc.document.legal_notes = {"Bitte bewahren Sie diese Rechnung zehn Jahre auf."};
   auto line = [](std::string description, const char* quantity, const char* unit, int64_t price, const char* discount,
                  int64_t net) {
-    documents::ItemRow row;
+    documents::engine::ItemRow row;
     row.description = std::move(description);
     row.quantity = quantity;
     row.unit = unit;
@@ -289,4 +289,4 @@ TEST(RenderPng, ThreadsDrawTheSamePages) {
 }
 
 }  // namespace
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -4,10 +4,10 @@
 // plain twins for the same reason.
 #include <cstdint>
 
-#include "commerce/documents/number_text.h"
+#include "sales/documents/engine/number_text.h"
 #include "sales/pdf/layout.h"
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 namespace {
 
 // Decodes one UTF-8 sequence at text[i]. Returns the code point and advances i, or
@@ -103,9 +103,9 @@ std::string clean_text(std::string_view text) {
 }
 
 std::string print_decimal(std::string_view decimal_text) {
-  auto parsed = documents::parse_number_text(decimal_text, "Zahl");
+  auto parsed = documents::engine::parse_number_text(decimal_text, "Zahl");
   if (!parsed) return std::string(decimal_text);
-  std::string text = documents::number_text(commerce::round_to(*parsed, 2));
+  std::string text = documents::engine::number_text(decimal::round_to(*parsed, 2));
   const size_t point = text.find('.');
   if (point == std::string::npos) return text;
   std::string decimals = text.substr(point + 1);
@@ -113,4 +113,4 @@ std::string print_decimal(std::string_view decimal_text) {
   return text.substr(0, point) + "," + decimals;
 }
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace velkor::pdf {
+namespace velkor::sales::pdf {
 
 class TextMeasure {
  public:
@@ -16,4 +16,4 @@ class TextMeasure {
                        double letter_spacing = 0) const = 0;
 };
 
-}  // namespace velkor::pdf
+}  // namespace velkor::sales::pdf

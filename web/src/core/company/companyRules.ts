@@ -2,6 +2,8 @@
 // mandatory data for invoices, the trade-tax rate input, role keys, display names and
 // the rights summary of a role.
 
+import moduleTable from '../../../../common/cases/modules.json';
+
 export interface LegalForm {
   key: string;
   label: string;
@@ -88,18 +90,8 @@ export function displayName(p: { anzeigename?: string | null; full_name?: string
   return 'Unbekannt';
 }
 
-export const kModules: readonly { key: string; label: string }[] = [
-  { key: 'crm', label: 'Kontakte & Firmen' },
-  { key: 'projects', label: 'Projekte & Aufträge' },
-  { key: 'invoices', label: 'Rechnungen & Angebote' },
-  { key: 'expenses', label: 'Belege & Ausgaben' },
-  { key: 'documents', label: 'Dokumente' },
-  { key: 'mail', label: 'E-Mail' },
-  { key: 'calendar', label: 'Kalender' },
-  { key: 'commerce', label: 'Verkaufskanäle & Lager' },
-  { key: 'automations', label: 'Automationen' },
-  { key: 'settings', label: 'Einstellungen' },
-];
+/** The rights modules in the role editor's order: the one table the server compiles in too. */
+export const kModules: readonly { key: string; label: string }[] = moduleTable.modules;
 
 export const kActions: readonly { key: string; label: string }[] = [
   { key: 'view', label: 'sehen' },

@@ -10,7 +10,7 @@
 #include "sales/pdf/testing/sample_documents.h"
 
 int main(int argc, char** argv) {
-  using namespace velkor::pdf;
+  using namespace velkor::sales::pdf;
   if (argc != 2) {
     std::cerr << "usage: cii_samples DIR\n";
     return 2;

@@ -2,16 +2,16 @@
 
 #include <stdexcept>
 
-#include "commerce/documents/kinds.h"
-#include "commerce/documents/totals.h"
+#include "sales/documents/engine/kinds.h"
+#include "sales/documents/engine/totals.h"
 
-namespace velkor::pdf::testing {
+namespace velkor::sales::pdf::testing {
 namespace {
 
-using documents::CompanySettings;
-using documents::DocumentRow;
-using documents::ItemRow;
-using documents::TaxRateRow;
+using documents::engine::CompanySettings;
+using documents::engine::DocumentRow;
+using documents::engine::ItemRow;
+using documents::engine::TaxRateRow;
 
 constexpr const char* kSmallBusinessNote = "Gemäß § 19 UStG wird keine Umsatzsteuer berechnet.";
 
@@ -149,7 +149,7 @@ PrintDocument make(const Sample& s) {
     items.push_back(std::move(item));
   }
   const std::vector<TaxRateRow> rates = tax_rates();
-  auto totals = documents::calculate_totals(d, items, rates, company_of(s.small_business));
+  auto totals = documents::engine::calculate_totals(d, items, rates, company_of(s.small_business));
   if (!totals) throw std::logic_error("sample " + s.number + ": " + totals.error().message);
   for (size_t i = 0; i < items.size(); ++i) items[i].line_net_cents = totals->lines[i].line_net_cents;
   d.total_net_cents = totals->total_net_cents;
@@ -163,7 +163,7 @@ PrintDocument make(const Sample& s) {
   p.items = std::move(items);
   p.recipient = s.recipient;
   p.issuer = s.issuer;
-  p.kind_label = documents::kind_label(s.doc_type, {});
+  p.kind_label = documents::engine::kind_label(s.doc_type, {});
   p.tax_document = true;
   p.small_business = s.small_business;
   return p;
@@ -334,4 +334,4 @@ std::vector<std::pair<std::string, PrintDocument>> sample_documents() {
 
 CompanySettings sample_company(const PrintDocument& doc) { return company_of(doc.small_business); }
 
-}  // namespace velkor::pdf::testing
+}  // namespace velkor::sales::pdf::testing

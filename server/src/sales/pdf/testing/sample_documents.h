@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "commerce/documents/records.h"
+#include "sales/documents/engine/records.h"
 #include "sales/pdf/print_document.h"
 
-namespace velkor::pdf::testing {
+namespace velkor::sales::pdf::testing {
 
 // Named samples in a fixed order: "rechnung", "rabatte", "gemischt", "kleinunternehmer",
 // "reverse_charge", "innergemeinschaftlich", "gutschrift", "storno", "sechzig_positionen",
@@ -18,6 +18,6 @@ namespace velkor::pdf::testing {
 std::vector<std::pair<std::string, PrintDocument>> sample_documents();
 
 // The company settings a sample was calculated with (for the readiness check).
-documents::CompanySettings sample_company(const PrintDocument& doc);
+documents::engine::CompanySettings sample_company(const PrintDocument& doc);
 
-}  // namespace velkor::pdf::testing
+}  // namespace velkor::sales::pdf::testing
