@@ -25,7 +25,7 @@ import { ShortcutOverview } from './ShortcutOverview';
 import { SideMenu } from './SideMenu';
 import { useNavigation } from './useNavigation';
 import { useViewComponents } from './viewComponents';
-import { isFullHeight, kSettingsTabOfView, kWidthClass, viewEntry, visibleViews } from './viewTable';
+import { isBuilt, isFullHeight, kBuiltFeatures, kSettingsTabOfView, kWidthClass, viewEntry, visibleViews } from './viewTable';
 import { useNotificationParam } from './useNotificationParam';
 
 const kNarrowQuery = '(max-width: 767px)';
@@ -42,12 +42,16 @@ function useNarrow(): boolean {
   return narrow;
 }
 
-/** Shows "Systemlage" when the area may read the system state (cached 5 min). */
+/**
+ * Shows "Systemlage" when the area may read the system state (cached 5 min). Not asked
+ * while the view is not built: the table does not exist yet either.
+ */
 function useSystemLage(areaId: string): boolean {
   const q = useQuery({
     queryKey: ['system_lage', areaId],
     staleTime: 300_000,
     retry: false,
+    enabled: isBuilt('system'),
     queryFn: async () => {
       const { error } = await homeClient().from('system_lage').select('*', { count: 'exact', head: true });
       return !error;
@@ -211,9 +215,11 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
                 <Menu size={18} aria-hidden />
               </button>
               <span className="min-w-0 flex-1 truncate text-sm font-medium">{nav.area.name}</span>
-              <button type="button" aria-label="Benachrichtigungen" onClick={() => api.go('notifications')} className="rounded-vk p-1.5 hover:bg-subtle">
-                <Bell size={18} aria-hidden />
-              </button>
+              {kBuiltFeatures.glocke ? (
+                <button type="button" aria-label="Benachrichtigungen" onClick={() => api.go('notifications')} className="rounded-vk p-1.5 hover:bg-subtle">
+                  <Bell size={18} aria-hidden />
+                </button>
+              ) : null}
             </header>
           ) : null}
           {desktop ? <DataLevelBanner /> : <NewVersionBanner />}

@@ -6,7 +6,7 @@ import { useState } from 'react';
 import type { AreaRow } from '@/core/company/rows';
 import { clientForArea } from '@/core/backend/clientRegistry';
 import { useFrame } from '@/core/frame/frameContext';
-import { dataOrThrow, isMissingSchema } from '@/shared/backendError';
+import { dataOrThrow } from '@/shared/backendError';
 import { formatDate, today } from '@/shared/dates';
 import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
 import { useLiveRefresh } from '@/shared/liveRefresh';
@@ -17,28 +17,12 @@ import { kTrashKinds, type TrashRow } from './trashKinds';
 
 const kMigration = '0007';
 
-// Which of the kinds' tables this backend has: the feed refuses a channel on a table it
-// does not know, so only those are followed. Asked once per page life.
-function useExistingTables(area: AreaRow) {
-  const client = clientForArea(area.id);
-  return useQuery({
-    queryKey: ['papierkorb-tabellen', area.id],
-    staleTime: Infinity,
-    queryFn: async () => {
-      const tables = Object.values(kTrashKinds).map((k) => k.table);
-      const answers = await Promise.all(tables.map((t) => client.from(t).select('id', { head: true }).limit(1)));
-      return new Set(tables.filter((_, i) => !answers[i]!.error || !isMissingSchema(answers[i]!.error)));
-    },
-  });
-}
-
 function useTrash(area: AreaRow) {
   const client = clientForArea(area.id);
   const keys = [['papierkorb', area.id]] as const;
-  const existing = useExistingTables(area).data;
   for (const kind of Object.values(kTrashKinds)) {
     // eslint-disable-next-line react-hooks/rules-of-hooks -- the list of kinds is fixed
-    useLiveRefresh(existing?.has(kind.table) ? client : null, { table: kind.table }, keys);
+    useLiveRefresh(kind.gebaut ? client : null, { table: kind.table }, keys);
   }
   return useQuery({
     queryKey: keys[0],
