@@ -52,7 +52,11 @@ describe('visibility', () => {
 
   it('filters palette commands by a case-insensitive part of the label', () => {
     const cmds = paletteCommands(visibleViews(null, false));
-    expect(filterCommands(cmds, 'rech').map((c) => c.label)).toEqual(['Rechnungen']);
+    expect(filterCommands(cmds, 'rech').map((c) => [c.label, c.target])).toEqual([
+      ['Neue Rechnung', 'invoices:neue-rechnung'],
+      ['Rechnungen', 'invoices'],
+    ]);
+    expect(filterCommands(cmds, 'angebot').map((c) => [c.label, c.hint])).toEqual([['Neues Angebot', 'Aktion']]);
     expect(filterCommands(cmds, 'PAPIERK').map((c) => c.hint)).toEqual(['Modul', 'Einstellungen']);
   });
 });

@@ -34,6 +34,10 @@ export function paletteCommands(visible: readonly ViewEntry[]): PaletteCommand[]
   const out: PaletteCommand[] = [];
   if (has('mail')) out.push({ key: 'a:mail', label: 'Mail schreiben', hint: 'Aktion', target: 'mail:compose' });
   if (has('adressbuch')) out.push({ key: 'a:kontakt', label: 'Neuer Kontakt', hint: 'Aktion', target: 'contacts:new' });
+  if (has('invoices')) {
+    out.push({ key: 'a:rechnung', label: 'Neue Rechnung', hint: 'Aktion', target: 'invoices:neue-rechnung' });
+    out.push({ key: 'a:angebot', label: 'Neues Angebot', hint: 'Aktion', target: 'invoices:neues-angebot' });
+  }
   for (const v of visible) out.push({ key: `m:${v.view}`, label: v.label, hint: 'Modul', target: v.view });
   for (const [label, target] of kSettingsEntries) {
     if (!settingsTargetBuilt(target)) continue;
