@@ -1,6 +1,7 @@
 // A new owner's first day in Chromium with an English browser language: the start
 // checklist leads to the legal data, a first customer and a first invoice, and is gone
 // once those are there; dates are typed and shown as TT.MM.JJJJ all the same.
+import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -76,10 +77,27 @@ describe('day one', () => {
     await shot(page, 'start-fertig');
   });
 
-  test('"Neue Rechnung" in the palette opens a new draft', async () => {
+  test('"Neue Rechnung" in the palette opens a new draft; its dates read TT.MM.JJJJ in an English browser', async () => {
+    assert.equal(await page.evaluate(() => navigator.language), 'en-US');
     await page.keyboard.press('Control+k');
     await page.getByPlaceholder('Springen, anlegen oder suchen…').fill('neue rech');
     await page.keyboard.press('Enter');
-    await page.getByLabel('Empfänger').waitFor({ timeout: 15000 });
+    const delivery = page.getByLabel('Leistungsdatum');
+    await delivery.waitFor({ timeout: 15000 });
+    assert.match(await page.getByLabel('Rechnungsdatum').inputValue(), /^\d{2}\.\d{2}\.\d{4}$/);
+
+    await delivery.fill('31.02.2026');
+    await delivery.press('Tab');
+    await page.getByText('„31.02.2026“ ist kein gültiges Datum — bitte als TT.MM.JJJJ eingeben.').waitFor();
+    assert.equal(await delivery.inputValue(), '');
+
+    const saved = page.waitForResponse((r) => r.url().includes('/rest/v1/documents_fin') && r.request().method() === 'PATCH' && r.ok());
+    await delivery.fill('31.12.2026');
+    await delivery.press('Tab');
+    await saved;
+    await shot(page, 'start-datum');
+    await page.reload();
+    await page.getByLabel('Leistungsdatum').waitFor({ timeout: 15000 });
+    await page.waitForFunction(() => document.querySelector('#doc-delivery')?.value === '31.12.2026');
   });
 });
