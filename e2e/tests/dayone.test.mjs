@@ -1,13 +1,16 @@
 // A new owner's first day in Chromium with an English browser language: the start
 // checklist leads to the legal data, a first customer and a first invoice, and is gone
-// once those are there; dates are typed and shown as TT.MM.JJJJ all the same.
+// once those are there; dates are typed and shown as TT.MM.JJJJ all the same. Style and
+// density change the screen; signing out brings the default appearance back and drops
+// a change not yet saved; a sign-in that fails reaches the error book without area.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
-import { becomeOwner } from '../lib/owner.mjs';
+import { becomeOwner, inFrame } from '../lib/owner.mjs';
 import { startServer } from '../lib/server.mjs';
 
 const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
@@ -23,6 +26,20 @@ let page;
 const steps = () => page.getByRole('list', { name: 'Erste Schritte' });
 const step = (label) => steps().getByRole('button', { name: new RegExp(label) });
 const overview = () => page.getByRole('button', { name: 'Übersicht', exact: true }).first();
+const css = (name) => page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
+
+// The error book's rows without area, read from the database file (no person reads them).
+function entriesWithoutArea(dataDir) {
+  const script = [
+    'import json, sqlite3, sys',
+    'db = sqlite3.connect(sys.argv[1])',
+    "rows = db.execute(\"SELECT ort, meldung, kontext FROM diagnose_fehler WHERE workspace_id IS NULL\").fetchall()",
+    'print(json.dumps([{"ort": r[0], "meldung": r[1], "kontext": json.loads(r[2])} for r in rows]))',
+  ].join('\n');
+  const run = spawnSync('python3', ['-c', script, join(dataDir, 'velkor.db')], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout);
+}
 
 before(async () => {
   server = await startServer();
@@ -99,5 +116,65 @@ describe('day one', () => {
     await page.reload();
     await page.getByLabel('Leistungsdatum').waitFor({ timeout: 15000 });
     await page.waitForFunction(() => document.querySelector('#doc-delivery')?.value === '31.12.2026');
+  });
+
+  test('"Stil" and "Dichte" change the screen', async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Darstellung' }).click();
+    const card = page.locator('section').first();
+    const padding = () => card.evaluate((el) => parseFloat(getComputedStyle(el).paddingTop));
+    const normal = await padding();
+    await page.getByRole('group', { name: 'Dichte' }).getByRole('button', { name: 'Kompakt' }).click();
+    assert.ok((await padding()) < normal, 'Kompakt rückt enger');
+    await page.getByRole('group', { name: 'Dichte' }).getByRole('button', { name: 'Luftig' }).click();
+    assert.ok((await padding()) > normal, 'Luftig rückt weiter');
+
+    await page.getByRole('group', { name: 'Stil' }).getByRole('button', { name: 'Holo' }).click();
+    assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).backgroundImage), 'none');
+    await shot(page, 'start-holo');
+    await page.getByRole('group', { name: 'Stil' }).getByRole('button', { name: 'Flach' }).click();
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundImage), 'none');
+    assert.equal(await card.evaluate((el) => getComputedStyle(el).backgroundColor), await page.evaluate(() => getComputedStyle(document.body).backgroundColor));
+  });
+
+  test('signing out restores the default appearance and drops a change not yet saved', async () => {
+    const dark = page.waitForResponse((r) => r.url().includes('/rpc/set_theme') && r.ok());
+    await page.getByRole('group', { name: 'Modus' }).getByRole('button', { name: 'Dunkel' }).click();
+    await dark;
+    const themeSaves = [];
+    page.on('request', (r) => r.url().includes('/rpc/set_theme') && themeSaves.push(r.url()));
+    await page.getByRole('button', { name: 'Grün' }).click();
+    await page.getByRole('button', { name: 'Abmelden' }).click(); // well within the 600 ms before a save
+    await page.getByRole('heading', { name: 'Anmelden' }).waitFor({ timeout: 15000 });
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
+    assert.equal(await css('--vk-accent'), '#3b82f6');
+    assert.equal(await page.evaluate(() => localStorage.getItem('vk-theme')), null);
+
+    await page.getByLabel('E-Mail', { exact: true }).fill(owner.email);
+    await page.getByLabel('Passwort', { exact: true }).fill(owner.password);
+    await page.getByRole('button', { name: 'Anmelden' }).click();
+    await inFrame(page);
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
+    assert.equal(await css('--vk-accent'), '#3b82f6'); // green never reached the server
+    assert.deepEqual(themeSaves, []);
+  });
+
+  test('a sign-in that fails reaches the error book, without area and without the password', async () => {
+    await page.getByRole('button', { name: 'Abmelden' }).click();
+    await page.getByRole('heading', { name: 'Anmelden' }).waitFor({ timeout: 15000 });
+    await page.route('**/functions/v1/anmelden', (route) => route.abort('connectionreset'));
+    const reported = page.waitForResponse((r) => r.url().includes('/rpc/diagnose_melden'));
+    await page.getByLabel('E-Mail', { exact: true }).fill(owner.email);
+    await page.getByLabel('Passwort', { exact: true }).fill(owner.password);
+    await page.getByRole('button', { name: 'Anmelden' }).click();
+    await page.getByText('Keine Verbindung. Bitte später erneut versuchen.').waitFor({ timeout: 15000 });
+    assert.equal((await reported).status(), 200);
+    await page.unroute('**/functions/v1/anmelden');
+
+    const entries = entriesWithoutArea(server.dataDir).filter((e) => e.ort === 'anmeldung/fehlgeschlagen');
+    assert.equal(entries.length, 1, JSON.stringify(entries));
+    assert.match(entries[0].meldung, /\/functions\/v1\/anmelden/);
+    assert.deepEqual(Object.keys(entries[0].kontext).sort(), ['grund', 'imProgramm', 'pfad', 'turnstile']);
+    assert.ok(!JSON.stringify(entries).includes(owner.password));
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isLeaked, rangeListsSuffix, sha1Hex } from './leakCheck';
+import { checkLeak, rangeListsSuffix, sha1Hex } from './leakCheck';
 import { passwordFailures, passwordStrength } from './passwordRules';
 
 describe('passwordFailures', () => {
@@ -48,7 +48,7 @@ describe('leak check', () => {
       calls.push([url, init]);
       return new Response(`0018A45C4D1DEF81644B54AB7F969B88D65:0\r\n${hash.slice(5)}:3\r\n`);
     }) as typeof fetch;
-    expect(await isLeaked('Abcdefghi1x', fetcher, 'https://range.test/')).toBe(true);
+    expect(await checkLeak('Abcdefghi1x', fetcher, 'https://range.test/')).toBe('leaked');
     expect(calls).toEqual([[`https://range.test/${hash.slice(0, 5)}`, { headers: { 'Add-Padding': 'true' } }]]);
   });
 
@@ -62,7 +62,7 @@ describe('leak check', () => {
   it.each([
     ['a thrown network error', () => Promise.reject(new TypeError('Failed to fetch'))],
     ['a 503', () => Promise.resolve(new Response('', { status: 503 }))],
-  ])('%s counts as not leaked', async (_, fetcher) => {
-    expect(await isLeaked('Abcdefghi1x', fetcher as unknown as typeof fetch, 'https://range.test/')).toBe(false);
+  ])('%s leaves the password unchecked, not clean', async (_, fetcher) => {
+    expect(await checkLeak('Abcdefghi1x', fetcher as unknown as typeof fetch, 'https://range.test/')).toBe('unchecked');
   });
 });

@@ -1,12 +1,13 @@
 // The application frame: side menu (a drawer below 768 px), banners, the active view in
-// the main column, the command palette, keyboard shortcuts and the close handling of
-// the desktop program.
+// the main column, the command palette and keyboard shortcuts. It tells the error
+// reporter which area is active.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Bell, Eye, Menu, X } from 'lucide-react';
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useEscape } from '@/shared/feedback/escapeStack';
 import { isDesktop } from '@/shared/desktop';
 import { usePref } from '@/shared/prefs/usePref';
+import { setActiveArea } from '../activeArea';
 import type { AreaRow } from '../company/rows';
 import { signOut } from '../auth/signOut';
 import { homeClient } from '../backend/clientRegistry';
@@ -14,7 +15,6 @@ import { CrashBoundary } from '../CrashBoundary';
 import { CreateDialog, type CreateRequest } from '../company/CreateDialog';
 import { changeAppearance, getAppearance, setAreaAccent } from './appearanceStore';
 import { DataLevelBanner, NewVersionBanner } from './Banners';
-import { CloseHandling } from './CloseHandling';
 import { CommandPalette } from './CommandPalette';
 import { useCompanies, useWorkspacesLive } from './frameData';
 import { FrameContext, type FrameApi } from './frameContext';
@@ -92,6 +92,12 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
     const accent = typeof nav.area.accent_color === 'string' ? nav.area.accent_color : null;
     setAreaAccent(accent);
   }, [nav.area.accent_color]);
+
+  // Reports name the area the person works in; leaving the frame (sign-out) ends that.
+  useEffect(() => {
+    setActiveArea(nav.area.id);
+    return () => setActiveArea(null);
+  }, [nav.area.id]);
 
   const go = nav.go;
   const run = useCallback(
@@ -256,7 +262,6 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
         />
       ) : null}
       {overview ? <ShortcutOverview onClose={() => setOverview(false)} /> : null}
-      {desktop ? <CloseHandling /> : null}
       {creating ? (
         <CreateDialog
           request={creating}

@@ -8,6 +8,7 @@ import { shortcutRows } from './ShortcutOverview';
 import { tabsFor } from './settings/settingsTabs';
 import { canShowView, isViewVisible, kViewTable, moduleSwitches, visibleViews, type ViewEntry } from './viewTable';
 import { isNewerVersion } from './versionCompare';
+import { dataIsNewer } from './Banners';
 
 const entry = (view: string) => kViewTable.find((e) => e.view === view)!;
 // The visibility rules as they will hold once every part is built.
@@ -167,6 +168,19 @@ describe('version comparison', () => {
     ['2', '10', false],
   ])('%s newer than %s: %s', (a, b, newer) => {
     expect(isNewerVersion(a, b)).toBe(newer);
+  });
+});
+
+describe('data level', () => {
+  it.each([
+    ['0010', '0009', true],
+    ['0009', '0009', false],
+    ['0008', '0009', false],
+    ['0490', '0489', true],
+    ['10', '0009', true], // compared as numbers, not as texts
+    ['kaputt', '0009', false],
+  ])('database at %s, built for %s: banner %s', (server, built, shown) => {
+    expect(dataIsNewer(server, built)).toBe(shown);
   });
 });
 
