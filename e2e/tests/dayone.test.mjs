@@ -118,6 +118,16 @@ describe('day one', () => {
     await page.waitForFunction(() => document.querySelector('#doc-delivery')?.value === '31.12.2026');
   });
 
+  test('the company folder is switched on in the company settings and then in the menu', async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Unternehmen', exact: true }).click();
+    assert.equal(await page.getByRole('button', { name: 'Vedizedaze' }).count(), 0);
+    await page.getByLabel(/Firmenordner „Vedizedaze“ im Menü zeigen/).check();
+    await page.getByRole('button', { name: 'Speichern' }).click();
+    await page.getByRole('button', { name: 'Vedizedaze' }).click({ timeout: 15000 });
+    await page.getByRole('heading', { name: 'Vedizedaze' }).waitFor();
+  });
+
   test('"Stil" and "Dichte" change the screen', async () => {
     await page.getByRole('button', { name: 'Einstellungen' }).click();
     await page.getByRole('tab', { name: 'Darstellung' }).click();
