@@ -68,6 +68,10 @@ describe('day one', () => {
     await dialog.getByLabel('Nachname').fill('Kai');
     await dialog.getByRole('button', { name: 'Speichern' }).click();
     await dialog.waitFor({ state: 'detached' });
+    // The persons alone: "Kontakte" with its count line and filter.
+    await page.getByRole('heading', { name: 'Kontakte', exact: true }).waitFor();
+    await page.getByText(`1 in „${owner.company}“`).waitFor({ timeout: 15000 });
+    await page.getByPlaceholder('Filtern nach Name, E-Mail, Telefon…').waitFor();
     await overview().click();
     await step('Ersten Kunden anlegen').getByLabel('erledigt').waitFor({ timeout: 15000 });
 
@@ -102,6 +106,8 @@ describe('day one', () => {
     const delivery = page.getByLabel('Leistungsdatum');
     await delivery.waitFor({ timeout: 15000 });
     assert.match(await page.getByLabel('Rechnungsdatum').inputValue(), /^\d{2}\.\d{2}\.\d{4}$/);
+    // One way back: the editor's own to the list, not also the frame's to "Übersicht".
+    assert.equal(await page.locator('main').getByRole('button', { name: 'Übersicht' }).count(), 0);
 
     await delivery.fill('31.02.2026');
     await delivery.press('Tab');

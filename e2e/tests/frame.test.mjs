@@ -88,7 +88,7 @@ describe('the frame', () => {
 
     await page.keyboard.press('Control+k');
     await page.getByPlaceholder('Springen, anlegen oder suchen…').fill('Kontakte');
-    await page.getByText('Nichts gefunden für „Kontakte".').waitFor({ timeout: 15000 });
+    await page.getByText('Nichts gefunden für „Kontakte“.').waitFor({ timeout: 15000 });
     await page.keyboard.press('Escape');
 
     await page.evaluate(() => document.activeElement?.blur());

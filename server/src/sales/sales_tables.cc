@@ -71,7 +71,11 @@ void register_procedures(rpc::Registry& registry) {
                                         .writes = true,
                                         .fn = firma_entfernen});
   registry.add_procedure(rpc::Procedure{
-      .name = "papierkorb", .params = {"p_workspace_id"}, .optional_params = {}, .writes = false, .fn = papierkorb});
+      .name = "papierkorb",
+      .params = {"p_workspace_id", "p_limit", "p_offset"},
+      .optional_params = {"p_limit", "p_offset"},
+      .writes = false,
+      .fn = papierkorb});
   registry.add_procedure(rpc::Procedure{.name = "papierkorb_wiederherstellen",
                                         .params = {"p_workspace_id", "p_entity_type", "p_entity_id"},
                                         .optional_params = {},

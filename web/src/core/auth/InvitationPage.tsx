@@ -51,7 +51,7 @@ export default function InvitationPage({ token, onEnter, onToSignIn }: { token: 
   if (stage.kind === 'loading') return <AuthLayout title="Einladung">Wird geladen …</AuthLayout>;
   if (stage.kind === 'done') {
     return (
-      <AuthLayout title="Zugang steht" lead={`Du kannst dich jetzt mit „${stage.email}" und deinem Passwort anmelden.`}>
+      <AuthLayout title="Zugang steht" lead={`Du kannst dich jetzt mit „${stage.email}“ und deinem Passwort anmelden.`}>
         <Button variant="primary" onClick={onToSignIn}>
           Zur Anmeldung
         </Button>
@@ -78,7 +78,7 @@ export default function InvitationPage({ token, onEnter, onToSignIn }: { token: 
       title="Willkommen"
       lead={
         <>
-          Du wurdest zu „<strong className="text-fg">{info.workspace_name}</strong>" eingeladen.
+          Du wurdest zu „<strong className="text-fg">{info.workspace_name}</strong>“ eingeladen.
         </>
       }
     >

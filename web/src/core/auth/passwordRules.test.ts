@@ -15,10 +15,10 @@ describe('passwordFailures', () => {
     ['xQwertz-Stuhl-9', [], ['Das Muster ist zu bekannt — es steht in jeder Rateliste.']],
     ['Mein-Sommer-42', [], []],
     ['Geheim', [], ['Mindestens 11 Zeichen (aktuell 6).', 'Mindestens eine Ziffer.', 'Das Muster ist zu bekannt — es steht in jeder Rateliste.']],
-    ['Haus-Ines-2026', ['ines.inhaberin@firma.de', 'Ines Inhaberin'], ['„ines" gehört zu deinem Konto und darf nicht im Passwort stehen.']],
+    ['Haus-Ines-2026', ['ines.inhaberin@firma.de', 'Ines Inhaberin'], ['„ines“ gehört zu deinem Konto und darf nicht im Passwort stehen.']],
     ['Haus-Ina-2026', ['ina.o@firma.de', 'Ina O'], []],
-    ['FIRMA-Baum-2026', ['ines.inhaberin@firma.de'], ['„firma" gehört zu deinem Konto und darf nicht im Passwort stehen.']],
-    ['Inhaberin-Firma-7', ['ines.inhaberin@firma.de'], ['„inhaberin" gehört zu deinem Konto und darf nicht im Passwort stehen.']],
+    ['FIRMA-Baum-2026', ['ines.inhaberin@firma.de'], ['„firma“ gehört zu deinem Konto und darf nicht im Passwort stehen.']],
+    ['Inhaberin-Firma-7', ['ines.inhaberin@firma.de'], ['„inhaberin“ gehört zu deinem Konto und darf nicht im Passwort stehen.']],
   ])('%j with %j', (password, extra, expected) => {
     expect(passwordFailures(password, extra)).toEqual(expected);
   });

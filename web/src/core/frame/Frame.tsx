@@ -81,6 +81,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
   const [palette, setPalette] = useState(false);
   const [overview, setOverview] = useState(false);
   const [creating, setCreating] = useState<CreateRequest | null>(null);
+  const [ownBack, setOwnBack] = useState(false);
   const systemLage = useSystemLage(nav.area.id);
   useWorkspacesLive();
   useEscape(() => setDrawer(false), drawer && narrow);
@@ -169,6 +170,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
     rememberItem: nav.rememberItem,
     switchArea: nav.switchArea,
     openPalette: () => setPalette(true),
+    setOwnBack,
   };
 
   const entry = viewEntry(nav.view);
@@ -237,7 +239,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
                   Menü einblenden
                 </button>
               ) : null}
-              {nav.view !== 'dashboard' ? (
+              {nav.view !== 'dashboard' && !ownBack ? (
                 <button type="button" onClick={() => api.go('dashboard')} className="mb-3 inline-flex items-center gap-1 text-sm text-fg-muted hover:text-fg">
                   <ArrowLeft size={14} aria-hidden />
                   Übersicht

@@ -11,7 +11,7 @@ export function shortcutRows(): [string, string][] {
     ['Strg/Cmd + J', 'KI-Assistenten öffnen/schließen', kBuiltFeatures.assistent],
     ['G, dann 1–9', 'Direkt zu einem Menüpunkt springen', true],
     ['Strg/Cmd + Enter', 'Mail senden (im Editor)', isBuilt('mail')],
-    ['Strg/Cmd + „+"/„−"/„0"', 'Oberfläche vergrößern / verkleinern / zurücksetzen', true],
+    ['Strg/Cmd + „+“/„−“/„0“', 'Oberfläche vergrößern / verkleinern / zurücksetzen', true],
     ['Esc', 'Dialog, Editor oder Vorschau schließen', true],
     ['?', 'Diese Übersicht öffnen', true],
   ];

@@ -3,7 +3,7 @@
 // document only shows.
 import { ArrowLeft } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { useFrame } from '../../core/frame/frameContext';
+import { useFrame, useOwnBackControl } from '../../core/frame/frameContext';
 import { errorMessage } from '../../shared/backendError';
 import { useFeedback } from '../../shared/feedback/feedbackContext';
 import { QueryState } from '../../shared/QueryState';
@@ -34,6 +34,8 @@ export function DocumentEditor({ id, onOpen }: { id: string; onOpen: (id: string
     feedback.toast(kGone, 'danger');
     onOpen(null);
   }, [gone, feedback, onOpen]);
+  // The way back from a document leads to its list (the arrow in its head), not to "Übersicht".
+  useOwnBackControl();
   return (
     <div className="space-y-4">
       <QueryState query={doc} what="Der Beleg">

@@ -1,16 +1,18 @@
 // "Papierkorb": soft-deleted records of the area, newest first, each with its kind and
-// "Wiederherstellen". The list follows changes of every table that feeds it.
+// "Wiederherstellen". Read page by page, so that nothing old drops off the end; the
+// list follows changes of every table that feeds it.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import type { AreaRow } from '@/core/company/rows';
 import { clientForArea } from '@/core/backend/clientRegistry';
 import { useFrame } from '@/core/frame/frameContext';
-import { dataOrThrow } from '@/shared/backendError';
+import { dataOrThrow, isMissingSchema } from '@/shared/backendError';
 import { formatDate, today } from '@/shared/dates';
 import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
 import { useLiveRefresh } from '@/shared/liveRefresh';
-import { degradeMissing, MissingMigrationNote } from '@/shared/missingMigration';
+import { MissingMigrationNote, type Degraded } from '@/shared/missingMigration';
+import { readAllPages } from '@/shared/pagedRead';
 import { QueryState } from '@/shared/QueryState';
 import { Button } from '@/shared/ui/Button';
 import { kTrashKinds, type TrashRow } from './trashKinds';
@@ -26,7 +28,18 @@ function useTrash(area: AreaRow) {
   }
   return useQuery({
     queryKey: keys[0],
-    queryFn: async () => degradeMissing<TrashRow[]>(await client.rpc('papierkorb', { p_workspace_id: area.id }), [], kMigration),
+    queryFn: async (): Promise<Degraded<TrashRow[]>> => {
+      try {
+        const rows = await readAllPages<TrashRow>('Der Papierkorb', async (from, to) => {
+          const { data, error } = await client.rpc('papierkorb', { p_workspace_id: area.id, p_limit: to - from + 1, p_offset: from });
+          return { data: data as TrashRow[] | null, error };
+        });
+        return { data: rows, missing: null };
+      } catch (e) {
+        if (isMissingSchema(e)) return { data: [], missing: kMigration };
+        throw e;
+      }
+    },
   });
 }
 
