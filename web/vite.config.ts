@@ -1,6 +1,6 @@
 /// <reference types="vitest/config" />
 import { execSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
@@ -17,6 +17,20 @@ function buildMark(): string {
   }
 }
 
+// The data level this build is made for: the highest migration beside it ("0009"). The
+// desktop program compares it with the server's `schema_stand`; without the folder (a
+// source package of the interface alone) there is nothing to compare, "0000".
+function dataLevel(): string {
+  try {
+    const numbers = readdirSync(new URL('../server/migrations/', import.meta.url))
+      .map((f) => /^(\d{4})_.*\.sql$/.exec(f)?.[1])
+      .filter((n): n is string => n !== undefined);
+    return numbers.sort().at(-1) ?? '0000';
+  } catch {
+    return '0000';
+  }
+}
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   // `@/` is `src/`; tsconfig.json names the same in `paths`, Vitest takes it from here.
@@ -25,6 +39,7 @@ export default defineConfig({
     __VELKOR_VERSION__: JSON.stringify(pkg.version),
     __VELKOR_BUILD__: JSON.stringify(buildMark()),
     __VELKOR_BUILT_AT__: JSON.stringify(new Date().toISOString()),
+    __VELKOR_DATA_LEVEL__: JSON.stringify(dataLevel()),
   },
   // The interface takes the module table from common/cases, outside its own folder.
   server: { fs: { allow: ['.', '../common/cases'] } },

@@ -3,7 +3,8 @@
 // --user-data-dir argument), so no state leaks between runs.
 import { chromium } from 'playwright-core';
 
-export async function startBrowser() {
+/** `lang` sets the browser's own language (--lang), e.g. "en-US" for an English browser. */
+export async function startBrowser({ lang } = {}) {
   const browser = await chromium.launch({
     executablePath: process.env.VELKOR_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -16,6 +17,7 @@ export async function startBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...(lang ? [`--lang=${lang}`] : []),
     ],
   });
   return {

@@ -8,7 +8,7 @@ export async function becomeOwner(page, server, { email, name, password, company
   await page.getByLabel('E-Mail').fill(email);
   await page.getByLabel('Dein Name').fill(name);
   await page.getByLabel('Passwort festlegen').fill(password);
-  await page.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
+  // "Beitreten" waits for the leak check under way.
   await page.getByRole('button', { name: 'Beitreten' }).click();
   await page.getByRole('heading', { name: 'Dein Unternehmen' }).waitFor({ timeout: 15000 });
   await page.getByLabel('Name').fill(company);

@@ -129,7 +129,7 @@ describe('documents', () => {
   test('an own kind with a choice field gets its tab and its field in the editor', async () => {
     await page.getByLabel('Name des neuen Typs').fill('Wartungsprotokoll');
     await page.getByRole('button', { name: 'Typ anlegen' }).click();
-    await page.getByText('„Wartungsprotokoll" angelegt.').waitFor({ timeout: 15000 });
+    await page.getByText('„Wartungsprotokoll“ angelegt.').waitFor({ timeout: 15000 });
     const fields = page.getByRole('region', { name: 'Felder: Wartungsprotokoll' });
     await fields.getByLabel('Feldname').fill('Anlage');
     await fields.getByRole('combobox').selectOption('select');

@@ -1,6 +1,7 @@
-// The application frame in a real browser against a real server: switching a module
-// off for an area removes it from menu, palette and jump keys and moves an open view
-// back to "Übersicht"; preferences and appearance survive a reload and reach a
+// The application frame in a real browser against a real server: a new owner is offered
+// only the views that are built, and the start makes no failed requests; switching a
+// module off for an area removes it from menu, palette and jump keys and moves an open
+// view back to "Übersicht"; preferences and appearance survive a reload and reach a
 // second browser.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -22,7 +23,9 @@ let browser;
 let page;
 
 const menu = () => page.getByRole('navigation', { name: 'Arbeit' });
-const current = () => page.locator('nav[aria-label="Arbeit"] [aria-current="page"]');
+const finances = () => page.getByRole('navigation', { name: 'Finanzen' });
+const current = () => page.locator('nav [aria-current="page"]');
+const failed = [];
 const heading = (name) => page.getByRole('heading', { name, exact: true });
 
 before(async () => {
@@ -30,6 +33,9 @@ before(async () => {
   browser = await startBrowser();
   const context = await browser.browser.newContext({ viewport: { width: 1280, height: 860 }, locale: 'de-DE' });
   page = await context.newPage();
+  page.on('response', (r) => {
+    if (r.status() >= 400) failed.push(`${r.status()} ${r.request().method()} ${new URL(r.url()).pathname}`);
+  });
   await becomeOwner(page, server, owner);
 });
 
@@ -39,38 +45,62 @@ after(async () => {
 });
 
 describe('the frame', () => {
-  test('shows the views of the area; a view not built yet says so inside the frame', async () => {
-    await menu().getByRole('button', { name: 'Mail' }).waitFor({ timeout: 15000 });
+  test('a new owner is offered only built views, tabs, palette entries and shortcuts; the start fails no request', async () => {
+    await menu().getByRole('button', { name: 'Übersicht' }).waitFor({ timeout: 15000 });
     await shot(page, 'rahmen-uebersicht');
-    await menu().getByRole('button', { name: 'Mail' }).click();
-    await page.getByText('Diese Ansicht kommt mit einer späteren Fassung.').waitFor();
-    await page.getByRole('button', { name: 'Übersicht' }).first().waitFor();
-  });
-
-  test('mail switched off: no menu entry, no palette entry, "g 2" skips it, the open Mail view falls back', async () => {
-    // Mail is open from the test before.
-    await page.getByRole('button', { name: 'Einstellungen' }).click();
-    await page.getByRole('tab', { name: 'Bereich', exact: true }).click();
-    await page.getByRole('switch', { name: 'Mail' }).click();
-    await page.getByRole('switch', { name: 'Mail', checked: false }).waitFor();
-    await shot(page, 'rahmen-sichtbare-module');
-    assert.equal(await menu().getByRole('button', { name: 'Mail' }).count(), 0);
+    const labels = async (nav) => (await nav.getByRole('button').allTextContents()).map((t) => t.trim());
+    assert.deepEqual(await labels(menu()), ['Übersicht', 'Kontakte & Firmen']);
+    assert.deepEqual(await labels(finances()), ['Rechnungen']);
+    assert.equal(await page.getByRole('button', { name: 'Benachrichtigungen' }).count(), 0);
 
     await page.keyboard.press('Control+k');
-    await page.getByPlaceholder('Springen, anlegen oder suchen…').fill('Mail');
-    await page.getByText('Nichts gefunden für „Mail".').waitFor({ timeout: 15000 });
+    const palette = page.getByTestId('palette-liste');
+    await palette.getByRole('option').first().waitFor();
+    const entries = (await palette.getByRole('option').allTextContents()).join(' | ');
+    for (const gone of ['Mail schreiben', 'Diagnose', 'Automationen', 'Geteilte Bereiche', 'Programm herunterladen']) {
+      assert.ok(!entries.includes(gone), `${gone} in ${entries}`);
+    }
+    await page.keyboard.press('Escape');
+
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    const tabs = (await page.getByRole('tab').allTextContents()).map((t) => t.trim());
+    for (const gone of ['Daten & Aufbewahrung', 'Diagnose', 'KI', 'Steuern & Konten', 'Mail', 'Automatisierungen', 'Geteilte Bereiche']) {
+      assert.ok(!tabs.includes(gone), `${gone} in ${tabs}`);
+    }
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('?');
+    const overview = page.getByRole('dialog', { name: 'Tastenkombinationen' });
+    await overview.waitFor();
+    assert.equal(await overview.getByText('Strg/Cmd + J').count(), 0);
+    assert.equal(await overview.getByText('Mail senden (im Editor)').count(), 0);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByText('Diese Ansicht kommt mit einer späteren Fassung.').count(), 0);
+    assert.deepEqual(failed, []);
+  });
+
+  test('"Kontakte & Firmen" switched off: no menu entry, no palette entry, "g 2" skips it, the open view falls back', async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Bereich', exact: true }).click();
+    await page.getByRole('switch', { name: 'Kontakte & Firmen' }).click();
+    await page.getByRole('switch', { name: 'Kontakte & Firmen', checked: false }).waitFor();
+    await shot(page, 'rahmen-sichtbare-module');
+    assert.equal(await menu().getByRole('button', { name: 'Kontakte & Firmen' }).count(), 0);
+
+    await page.keyboard.press('Control+k');
+    await page.getByPlaceholder('Springen, anlegen oder suchen…').fill('Kontakte');
+    await page.getByText('Nichts gefunden für „Kontakte“.').waitFor({ timeout: 15000 });
     await page.keyboard.press('Escape');
 
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press('g');
     await page.keyboard.press('2');
-    await current().filter({ hasText: 'Messenger' }).waitFor();
+    await current().filter({ hasText: 'Rechnungen' }).waitFor();
 
-    // The remembered view is Mail: after a reload the frame falls back to "Übersicht".
+    // The remembered view is the address book: after a reload the frame falls back to "Übersicht".
     await page.evaluate(() => {
       const key = Object.keys(localStorage).find((k) => k.startsWith('nav:v1:'));
       const nav = JSON.parse(localStorage.getItem(key));
-      localStorage.setItem(key, JSON.stringify({ ...nav, view: 'mail' }));
+      localStorage.setItem(key, JSON.stringify({ ...nav, view: 'adressbuch' }));
     });
     await page.reload();
     await current().filter({ hasText: 'Übersicht' }).waitFor({ timeout: 15000 });

@@ -93,7 +93,6 @@ describe('companies, areas and members', () => {
     await other.getByRole('heading', { name: 'Willkommen' }).waitFor({ timeout: 15000 });
     await other.getByLabel('Dein Name').fill(colleague.name);
     await other.getByLabel('Passwort festlegen').fill(colleague.password);
-    await other.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
     await other.getByRole('button', { name: 'Beitreten' }).click();
     await inFrame(other);
     await other.getByTestId('bereich-wechsler').click();

@@ -60,8 +60,9 @@ describe('a new installation', () => {
     await page.getByLabel('Passwort festlegen').fill('kurz');
     assert.match(await page.getByTestId('passwort-hinweise').textContent(), /Mindestens 11 Zeichen \(aktuell 4\)\./);
     await page.getByLabel('Passwort festlegen').fill(owner.password);
-    // The range service is outside the page's allowed addresses here: a failed check counts as not leaked.
-    await page.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
+    // The range service cannot be reached from here: the page says so (it never calls the
+    // password clean then), and the password is accepted all the same.
+    await page.getByText('Das Passwort ließ sich nicht gegen bekannte Datenlecks prüfen.').waitFor({ timeout: 15000 });
     await shot(page, 'anmeldung-einladung');
     await page.getByRole('button', { name: 'Beitreten' }).click();
 
@@ -103,7 +104,7 @@ describe('a new installation', () => {
     await page.getByRole('heading', { name: 'Neues Passwort' }).waitFor({ timeout: 15000 });
     await page.getByLabel('Neues Passwort').fill(owner.next);
     await page.getByLabel('Passwort bestätigen').fill(owner.next + 'x');
-    await page.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
+    await page.getByText('Das Passwort ließ sich nicht gegen bekannte Datenlecks prüfen.').waitFor({ timeout: 15000 });
     await page.getByRole('button', { name: 'Passwort speichern' }).click();
     await page.getByText('Die beiden Passwörter stimmen nicht überein.').waitFor();
     await page.getByLabel('Passwort bestätigen').fill(owner.next);
@@ -124,7 +125,6 @@ describe('a new installation', () => {
     await page.getByLabel('Aktuelles Passwort').first().fill('Gar-nicht-meins-1');
     await page.getByLabel('Neues Passwort').fill(owner.third);
     await page.getByLabel('Passwort bestätigen').fill(owner.third);
-    await page.getByText('Sieht gut aus — und steht in keinem bekannten Datenleck.').waitFor({ timeout: 15000 });
     await page.getByRole('button', { name: 'Passwort ändern' }).click();
     await page.getByText('Das aktuelle Passwort stimmt nicht.').waitFor({ timeout: 15000 });
     await page.getByLabel('Aktuelles Passwort').first().fill(owner.next);

@@ -1,5 +1,7 @@
 // The error book over HTTP: reports merge by fingerprint per area, a fixed entry
-// reopens, a person reports only for the interface and only in own areas.
+// reopens, a person reports only for the interface and only in own areas; before
+// sign-in only the sign-in pages report, without area, counted per address and
+// cleaned of secrets.
 #include <gtest/gtest.h>
 
 #include "server/tests/test_client.h"
@@ -104,6 +106,83 @@ TEST_F(ErrorBook, LongTextsAreCutAtCharacterBoundaries) {
   Json entry = read.json().at(0);
   EXPECT_EQ(entry["fingerabdruck"].get<std::string>().size(), 320u);  // 160 characters of two bytes
   EXPECT_EQ(entry["stapel"].get<std::string>().size(), 4000u);
+}
+
+// The sign-in pages report without a sign-in. Their own server, so that the count per
+// address starts at zero.
+class SignInReports : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new TestServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static Json report(const std::string& place, const std::string& message) {
+    return {{"p_quelle", "web"}, {"p_fingerabdruck", "web|" + place + "|" + message}, {"p_meldung", message},
+            {"p_ort", place},    {"p_kontext", {{"grund", "fehler"}, {"pfad", "/"}}}, {"p_fassung", "1.0.282+abc"}};
+  }
+  static Reply melden(const Json& body) { return server_->call("POST", "/rest/v1/rpc/diagnose_melden", "", body.dump()); }
+  // The stored entry as the server sees it (people read no entries without area).
+  static Json entry(const std::string& id) {
+    Json out;
+    auto st = server_->instance().database->read([&](db::Session& s) -> Status {
+      auto r = s.query("SELECT workspace_id, meldung, kontext, fingerabdruck, gemeldet_von FROM diagnose_fehler WHERE id = ?1", {id});
+      if (!r) return r.error();
+      for (const auto& v : r->rows.at(0))
+        out.push_back(std::holds_alternative<std::string>(v) ? Json(std::get<std::string>(v)) : Json());
+      return ok_status();
+    });
+    EXPECT_TRUE(st);
+    return out;
+  }
+  static TestServer* server_;
+};
+TestServer* SignInReports::server_ = nullptr;
+
+TEST_F(SignInReports, ASignInFailureIsStoredWithoutAreaAndWithoutItsSecrets) {
+  Json body = report("anmeldung/fehlgeschlagen",
+                     "127.0.0.1/functions/v1/anmelden: HTTP 500 — token=geheim123 Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.x");
+  body["p_kontext"]["passwort"] = "Tannen-Zapfen-2026";
+  body["p_stapel"] = std::string(3000, 's');
+  Reply r = melden(body);
+  ASSERT_EQ(r.status, 200) << r.body;
+  Json stored = entry(r.json()["id"].get<std::string>());
+  EXPECT_TRUE(stored[0].is_null());   // no area
+  EXPECT_TRUE(stored[4].is_null());   // nobody reported it
+  EXPECT_EQ(stored[1], "127.0.0.1/functions/v1/anmelden: HTTP 500 — token=*** Bearer ***");
+  EXPECT_EQ(Json::parse(stored[2].get<std::string>()), (Json{{"grund", "fehler"}, {"pfad", "/"}, {"passwort", "***"}}));
+  EXPECT_EQ(stored[3].get<std::string>().find("geheim123"), std::string::npos);
+}
+
+TEST_F(SignInReports, OnlyThePlacesBeforeSignInAndNeverForAnArea) {
+  EXPECT_EQ(melden(report("abfrage:rechnungen", "x")).json()["code"], "42501");
+  EXPECT_EQ(melden(report("promise", "x")).json()["code"], "42501");
+  Json with_area = report("anmeldung/fehlgeschlagen", "x");
+  with_area["p_workspace_id"] = "44444444-4444-4444-8444-444444444444";
+  EXPECT_EQ(melden(with_area).json()["code"], "42501");
+  Json edge = report("anmeldung/fehlgeschlagen", "x");
+  edge["p_quelle"] = "edge";
+  EXPECT_EQ(melden(edge).json()["code"], "42501");
+  // Long texts are cut tighter than a signed-in person's.
+  Reply long_one = melden(report("einladung/fehlgeschlagen", std::string(900, 'm')));
+  ASSERT_EQ(long_one.status, 200) << long_one.body;
+  EXPECT_EQ(entry(long_one.json()["id"].get<std::string>())[1].get<std::string>().size(), 500u);
+}
+
+TEST_F(SignInReports, OneAddressBeyondItsLimitIsRefused) {
+  // The tests before used part of this address's allowance; refused reports used none.
+  int accepted = 0;
+  Reply last;
+  for (int i = 0; i < 20 && (last = melden(report("turnstile/nicht-verfuegbar", "Fehler " + std::to_string(i)))).status == 200; ++i)
+    ++accepted;
+  EXPECT_GE(accepted, 1);
+  EXPECT_LT(accepted, 20);
+  EXPECT_EQ(last.json()["code"], "P0001");
+  EXPECT_EQ(last.json()["message"], "Zu viele Fehlermeldungen von dieser Adresse — bitte später erneut versuchen.");
+  // A signed-in person is not counted with the address.
+  const std::string anna = "44444444-4444-4444-8444-444444444444";
+  Json own = report("abfrage:rechnungen", "x");
+  EXPECT_EQ(server_->call("POST", "/rest/v1/rpc/diagnose_melden", anna, own.dump()).status, 200);
 }
 
 }  // namespace

@@ -216,6 +216,26 @@ TEST_F(Members, SettingsAreSavedAllOrNothing) {
   EXPECT_EQ(company["legal_form"], "gmbh");
   EXPECT_EQ(company["small_business"], true);
   EXPECT_EQ(company["company"]["street"], "Kai 1");
+
+  // The company folder is switched on for the whole company, as a real boolean only.
+  EXPECT_EQ(rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_unternehmen", {{"vedizedaze_aktiv", "ja"}}}}).status, 400);
+  ASSERT_EQ(rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_unternehmen", {{"vedizedaze_aktiv", true}}}}).status, 200);
+  EXPECT_EQ(rest("GET", "/rest/v1/unternehmen?select=vedizedaze_aktiv", kMember, nullptr).json().at(0)["vedizedaze_aktiv"], true);
+}
+
+TEST_F(Members, AreaSettingsTakeAPatchOrTheOlderSingleKey) {
+  Reply patch = rpc(kOwner, "set_workspace_setting", {{"p_workspace_id", area_}, {"p_patch", {{"profil", "Fahrräder"}, {"stundensatz_cents", "9500"}}}});
+  ASSERT_EQ(patch.status, 200) << patch.body;
+  Reply one = rpc(kOwner, "set_workspace_setting", {{"p_workspace_id", area_}, {"p_key", "ton"}, {"p_value", "du"}});
+  ASSERT_EQ(one.status, 200) << one.body;
+  Reply removed = rpc(kOwner, "set_workspace_setting", {{"p_workspace_id", area_}, {"p_patch", {{"stundensatz_cents", nullptr}}}});
+  EXPECT_EQ(removed.json(), (Json{{"profil", "Fahrräder"}, {"ton", "du"}}));
+  EXPECT_EQ(rest("GET", "/rest/v1/workspaces?select=settings", kOwner, nullptr).json().at(0)["settings"], removed.json());
+
+  EXPECT_EQ(rpc(kGuest, "set_workspace_setting", {{"p_workspace_id", area_}, {"p_patch", {{"profil", "x"}}}}).status, 403);
+  EXPECT_EQ(rpc(kOwner, "set_workspace_setting", {{"p_workspace_id", area_}, {"p_patch", "profil"}}).json()["code"], "22023");
+  EXPECT_EQ(rpc(kOwner, "set_workspace_setting", {{"p_workspace_id", area_}, {"p_patch", {{std::string(61, 'k'), "x"}}}}).json()["code"], "22023");
+  EXPECT_EQ(rpc(kOwner, "set_workspace_setting", {{"p_workspace_id", area_}}).json()["code"], "22023");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // lists and restores every kind whose table exists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include "server/tests/test_client.h"
 
 namespace velkor::testing {
@@ -235,6 +238,42 @@ TEST_F(Sales, TheTrashListsAndRestoresEveryRegisteredKind) {
   EXPECT_EQ(trash(kOwner, area_a_).size(), rows.size() - 3);
   EXPECT_EQ(get(kOwner, "contacts?select=id&deleted_at=is.null&id=eq." + person).size(), 1u);
   EXPECT_EQ(restore(kOwner, area_a_, "contact", person).json()["message"], "Dieser Eintrag liegt nicht im Papierkorb.");
+}
+
+TEST_F(Sales, TheTrashPagesThroughEveryDeletedItem) {
+  // A company of its own, with 1203 deleted persons: more than one page, and more than
+  // the 500 per kind that were once the end of the list.
+  const std::string kThird = "a5555555-5555-4555-8555-555555555555";
+  ASSERT_EQ(server_->call("POST", "/rest/v1/rpc/create_unternehmen", kThird, Json{{"p_name", "Altbestand"}}.dump()).status, 200);
+  Json own = server_->call("GET", "/rest/v1/workspaces?select=id,unternehmen_id", kThird).json().at(0);
+  const std::string area_c_ = own["id"].get<std::string>(), company_c_ = own["unternehmen_id"].get<std::string>();
+  const std::string stamp = "2026-03-01T10:00:00.000Z";
+  std::string values;
+  for (int i = 0; i < 1203; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "d0000000-0000-4000-8000-%012d", i);
+    values += std::string(i ? "," : "") + "('" + id + "', '" + area_c_ + "', '" + company_c_ + "', 'Alt', 'Nr " +
+              std::to_string(i) + "', '{}', '{}', '[]', 'x', '" + (i % 2 ? stamp : "2026-03-02T10:00:00.000Z") + "')";
+  }
+  server_->sql("INSERT INTO contacts (id, workspace_id, unternehmen_id, first_name, last_name, address, custom, tags,"
+               " created_at, deleted_at) VALUES " + values);
+  std::set<std::string> seen;
+  size_t pages = 0;
+  for (int offset = 0;; offset += 1000) {
+    Reply r = rpc(kThird, "papierkorb", {{"p_workspace_id", area_c_}, {"p_limit", 1000}, {"p_offset", offset}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    ++pages;
+    for (const Json& row : r.json()) seen.insert(row["entity_id"].get<std::string>());
+    if (r.json().size() < 1000) break;
+  }
+  EXPECT_EQ(pages, 2u);
+  EXPECT_EQ(seen.size(), 1203u);  // no row twice, none left out, though half share one time
+  Reply newest = rpc(kThird, "papierkorb", {{"p_workspace_id", area_c_}, {"p_limit", 1}});
+  EXPECT_EQ(newest.json().at(0)["deleted_at"], "2026-03-02T10:00:00.000Z");
+  // The oldest one can be restored too.
+  EXPECT_EQ(restore(kThird, area_c_, "contact", "d0000000-0000-4000-8000-000000001201").status, 200);
+  EXPECT_EQ(rpc(kThird, "papierkorb", {{"p_workspace_id", area_c_}, {"p_limit", 1001}}).json()["code"], "22023");
+  EXPECT_EQ(rpc(kThird, "papierkorb", {{"p_workspace_id", area_c_}, {"p_offset", -1}}).json()["code"], "22023");
 }
 
 TEST_F(Sales, SearchFindsLivePersonsAndFirmsOfTheCompany) {

@@ -1,6 +1,7 @@
 declare const __VELKOR_VERSION__: string;
 declare const __VELKOR_BUILD__: string;
 declare const __VELKOR_BUILT_AT__: string;
+declare const __VELKOR_DATA_LEVEL__: string;
 
 interface ImportMetaEnv {
   readonly VITE_VELKOR_URL?: string;

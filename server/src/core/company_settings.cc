@@ -39,6 +39,7 @@ std::string invalid_company_value(const std::string& key, const Json& v) {
     return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 365 ? "" : "Zahlungsziel (Tage)";
   if (key == "default_payment_terms") return is_text_or_null(v, 2000) ? "" : "Zahlungsbedingungen";
   if (key == "company") return v.is_object() && v.dump().size() <= 1024 * 1024 ? "" : "Firmendaten";
+  if (key == "vedizedaze_aktiv") return v.is_boolean() ? "" : "Firmenordner";
   return "unbekanntes Feld „" + key + "“";
 }
 

@@ -105,7 +105,9 @@ void register_procedures(rpc::Registry& registry) {
                  "p_workspace_id"},
       .optional_params = {"p_stapel", "p_kontext", "p_fassung", "p_workspace_id"},
       .writes = true,
-      .fn = diagnose_melden});
+      .fn = [gate = std::make_shared<AnonymousReportGate>()](rpc::CallContext& ctx, const Json& args) {
+        return diagnose_melden(ctx, args, *gate);
+      }});
 }
 
 }  // namespace velkor::core

@@ -39,11 +39,11 @@ bool is_member(const rest::Access& access, const std::string& area_id) {
 
 }  // namespace
 
-Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args) {
+Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args, AnonymousReportGate& gate) {
   const auto& caller = ctx.access.caller();
   const bool service = ctx.access.is_service();
   const bool person = caller.role == rest::Caller::Role::Authenticated && !caller.user_id.empty();
-  if (!service && !person) return make_error("42501", "Fehler melden nur angemeldete Personen.");
+  const bool anonymous = !service && !person;
 
   static const std::set<std::string> kSources = {"web", "edge", "bruecke", "cron", "skript", "db"};
   std::string source = text_arg(args, "p_quelle");
@@ -52,28 +52,39 @@ Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args) {
   if (!service && source != "web")
     return make_error("42501", "Als Person meldest du nur Fehler der Oberfläche (Quelle web).");
 
-  std::string fp = cut_chars(text_arg(args, "p_fingerabdruck"), 160);
-  std::string message = cut_chars(text_arg(args, "p_meldung"), 2000);
-  std::string place = cut_chars(text_arg(args, "p_ort"), 200);
+  std::string area;
+  if (auto it = args.find("p_workspace_id"); it != args.end() && it->is_string()) area = it->get<std::string>();
+  // Before sign-in nothing but the sign-in pages' own failures is taken, never for an area.
+  if (anonymous && (!is_public_report_place(text_arg(args, "p_ort")) || !area.empty()))
+    return make_error("42501", "Fehler melden nur angemeldete Personen.");
+
+  // Without sign-in everything is smaller: nobody should fill the book from outside.
+  const size_t message_max = anonymous ? 500 : 2000;
+  const size_t stack_max = anonymous ? 2000 : 4000;
+  const size_t context_max = anonymous ? 1000 : 8000;
+  std::string fp = cut_chars(mask_secrets(text_arg(args, "p_fingerabdruck")), 160);
+  std::string message = cut_chars(mask_secrets(text_arg(args, "p_meldung")), message_max);
+  std::string place = cut_chars(mask_secrets(text_arg(args, "p_ort")), 200);
   if (is_blank(fp) || is_blank(message) || is_blank(place))
     return make_error("22023", "Fingerabdruck, Meldung und Ort dürfen nicht leer sein.");
   db::Value stack = nullptr;
-  if (std::string s = text_arg(args, "p_stapel"); !s.empty()) stack = cut_chars(s, 4000);
+  if (std::string s = text_arg(args, "p_stapel"); !s.empty()) stack = cut_chars(mask_secrets(s), stack_max);
   db::Value version = nullptr;
-  if (std::string v = text_arg(args, "p_fassung"); !v.empty()) version = cut_chars(v, 100);
+  if (std::string v = text_arg(args, "p_fassung"); !v.empty()) version = cut_chars(mask_secrets(v), 100);
 
   Json context = Json::object();
   if (auto it = args.find("p_kontext"); it != args.end() && !it->is_null()) {
     if (!it->is_object()) return make_error("22023", "Der Kontext muss ein Objekt sein.");
-    context = *it;
+    context = mask_json_secrets(*it);
   }
   std::string context_text = context.dump();
-  if (context_text.size() > 8000) context_text = R"({"gekuerzt":true})";
+  if (context_text.size() > context_max) context_text = R"({"gekuerzt":true})";
 
-  std::string area;
-  if (auto it = args.find("p_workspace_id"); it != args.end() && it->is_string()) area = it->get<std::string>();
   if (!area.empty() && !service && !is_member(ctx.access, area))
     return make_error("42501", "Für diesen Bereich kannst du keine Fehler melden.");
+  // Counted last, so that refused reports use up nobody's allowance.
+  if (anonymous && !gate.admit(ctx.remote_address, ctx.clock.now()))
+    return make_error("P0001", "Zu viele Fehlermeldungen von dieser Adresse — bitte später erneut versuchen.");
   db::Value area_value = area.empty() ? db::Value(nullptr) : db::Value(area);
   db::Value reporter = person ? db::Value(caller.user_id) : db::Value(nullptr);
   std::string now = iso_timestamp(ctx.clock.now());

@@ -3,6 +3,9 @@
 // repeats. Runs inside the caller's write transaction; no state of its own.
 #pragma once
 
+#include <memory>
+
+#include "core/report_guard.h"
 #include "platform/rpc/registry.h"
 
 namespace velkor::core {
@@ -11,11 +14,16 @@ namespace velkor::core {
 // p_fassung, p_workspace_id): adds the entry or, for a known fingerprint in the same
 // area, raises `anzahl`, sets `zuletzt` and the latest texts, and turns a `behoben`
 // entry back to `neu` (`gesehen` stays). Answers {id, anzahl, status}.
-// Texts are cut to their limits (fingerprint 160, message 2000, stack 4000 characters).
-// Errors: 42501 without a signed-in person, for an area the person is not a member of,
-// and for a person reporting any source but `web` (only the service reports others);
-// 22023 for an unknown source, an empty fingerprint, message or place, or a context
-// that is not an object.
-Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args);
+// Texts are cut to their limits (fingerprint 160, message 2000, stack 4000 characters)
+// and cleaned of secrets (mask_secrets) before they are stored.
+// Without a signed-in caller only the pages before sign-in report: source `web`, a
+// public place, no area, tighter limits (message 500, stack 2000, context 1000
+// characters) and at most as many reports per address as `gate` admits.
+// Errors: 42501 without a signed-in person outside those places or with an area, for
+// an area the person is not a member of, and for a person reporting any source but
+// `web` (only the service reports others); P0001 beyond the address's limit; 22023
+// for an unknown source, an empty fingerprint, message or place, or a context that is
+// not an object.
+Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args, AnonymousReportGate& gate);
 
 }  // namespace velkor::core

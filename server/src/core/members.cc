@@ -367,19 +367,33 @@ Result<Json> entferne_startkatalog(rpc::CallContext& ctx, const Json& args) {
   return Json{{"bausteine_deaktiviert", 0}, {"vorlagen_entfernt", 0}};
 }
 
+// Either a patch (`p_patch`: key → value, null removes the key) or, in the older form,
+// one key (`p_key`, `p_value`). Keys are short texts; the whole store stays small.
 Result<Json> set_workspace_setting(rpc::CallContext& ctx, const Json& args) {
-  std::string area = arg(args, "p_workspace_id"), key = arg(args, "p_key");
+  std::string area = arg(args, "p_workspace_id");
   if (!ctx.access.area_permits(area, "settings", Action::Edit))
     return refused("Die Einstellungen dieses Bereichs darfst du nicht ändern.");
-  if (key.empty() || key.size() > 60) return make_error("22023", "p_key muss ein kurzer Text sein.");
-  auto value = args.find("p_value");
+  Json patch = Json::object();
+  auto p = args.find("p_patch");
+  if (p != args.end() && !p->is_null()) {
+    if (!p->is_object() || args.contains("p_key"))
+      return make_error("22023", "p_patch muss ein Objekt sein (und steht nicht neben p_key).");
+    patch = *p;
+  } else {
+    auto value = args.find("p_value");
+    patch[arg(args, "p_key")] = value == args.end() ? Json() : *value;
+  }
+  for (const auto& [key, value] : patch.items())
+    if (key.empty() || key.size() > 60) return make_error("22023", "p_key muss ein kurzer Text sein.");
   auto row = ctx.session.query("SELECT settings FROM workspaces WHERE id = ?1 AND deleted_at IS NULL", {area});
   if (!row) return row.error();
   if (row->rows.empty()) return make_error("P0001", "Diesen Bereich gibt es nicht.");
   Json settings = read_json_or_discarded(text_of(row->rows[0][0]));
   if (!settings.is_object()) settings = Json::object();
-  if (value == args.end() || value->is_null()) settings.erase(key);
-  else settings[key] = *value;
+  for (const auto& [key, value] : patch.items()) {
+    if (value.is_null()) settings.erase(key);
+    else settings[key] = value;
+  }
   if (settings.dump().size() > 64 * 1024) return make_error("22023", "Die Einstellungen sind zu groß.");
   auto w = ctx.session.query("UPDATE workspaces SET settings = ?2, updated_at = ?3 WHERE id = ?1",
                              {area, settings.dump(), iso_timestamp(ctx.clock.now())});
@@ -405,7 +419,8 @@ void register_members(rpc::Registry& registry, const MemberServices& svc) {
   add("einladung_erneuern", {"p_workspace_id", "p_email", "p_role_id"}, true, einladung_erneuern);
   add("bereich_mitglieder", {"ws"}, false, bereich_mitglieder);
   add("entferne_startkatalog", {"p_workspace_id"}, true, entferne_startkatalog);
-  add("set_workspace_setting", {"p_workspace_id", "p_key", "p_value"}, true, set_workspace_setting, {"p_value"});
+  add("set_workspace_setting", {"p_workspace_id", "p_key", "p_value", "p_patch"}, true, set_workspace_setting,
+      {"p_key", "p_value", "p_patch"});
   add("einladung_link", {"p_invitation_id"}, true, [svc](rpc::CallContext& ctx, const Json& args) -> Result<Json> {
     auto issued = issue_link(ctx.session, ctx.access, svc, arg(args, "p_invitation_id"));
     if (!issued) return issued.error();

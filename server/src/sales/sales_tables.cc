@@ -68,8 +68,8 @@ void register_procedures(rpc::Registry& registry) {
   const rpc::Registry& kinds = registry;
   registry.add_procedure(rpc::Procedure{
       .name = "papierkorb",
-      .params = {"p_workspace_id"},
-      .optional_params = {},
+      .params = {"p_workspace_id", "p_limit", "p_offset"},
+      .optional_params = {"p_limit", "p_offset"},
       .writes = false,
       .fn = [&kinds](rpc::CallContext& ctx, const Json& args) { return papierkorb(ctx, args, kinds); }});
   registry.add_procedure(rpc::Procedure{

@@ -1,6 +1,7 @@
 #include "sales/trash.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/timestamps.h"
 #include "platform/kit/args.h"
@@ -13,7 +14,8 @@ namespace {
 using db::quote_ident;
 using rpc::TrashKind;
 
-constexpr size_t kMaxPerKind = 500;
+// One page of the trash at most; the interface reads page after page.
+constexpr int64_t kPageRows = 1000;
 
 bool has(const std::vector<std::string>& columns, const std::string& c) {
   return std::find(columns.begin(), columns.end(), c) != columns.end();
@@ -89,39 +91,60 @@ void register_trash_kinds(rpc::Registry& registry) {
                                     .restore = {}});
 }
 
+// Optional p_limit (1–1000, default 1000) and p_offset (from 0) page through every
+// deleted item, newest first; ties in time keep a fixed order (kind, id), so pages
+// neither repeat nor skip a row.
+static Result<int64_t> paging_param(const Json& args, const char* name, int64_t fallback, int64_t min, int64_t max) {
+  auto it = args.find(name);
+  if (it == args.end() || it->is_null()) return fallback;
+  if (!it->is_number_integer() || it->get<int64_t>() < min || it->get<int64_t>() > max)
+    return make_error("22023", std::string(name) + " muss eine ganze Zahl von " + std::to_string(min) + " bis " +
+                                   std::to_string(max) + " sein.");
+  return it->get<int64_t>();
+}
+
 Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args, const rpc::Registry& kinds) {
   auto area = kit::area_param(args);
   if (!area) return area.error();
+  auto limit = paging_param(args, "p_limit", kPageRows, 1, kPageRows);
+  if (!limit) return limit.error();
+  auto offset = paging_param(args, "p_offset", 0, 0, std::numeric_limits<int32_t>::max());
+  if (!offset) return offset.error();
   if (!ctx.access.area_permits(*area, "", rest::Action::View))
     return make_error("42501", "Den Papierkorb dieses Bereichs darfst du nicht sehen.");
   auto scope = book_scope(ctx.session, *area);
   if (!scope) return scope.error();
 
-  struct Item {
-    std::string deleted_at;
-    Json row;
-  };
-  std::vector<Item> items;
+  // One statement over every kind, so that the database orders and pages them together.
+  std::string sql;
+  std::vector<std::string> scope_ids;
   for (const auto& kind : kinds.trash_kinds()) {
     if (!ctx.access.area_permits(*area, kind.module, rest::Action::View)) continue;
     auto k = kind_sql(ctx.session, kind, *area);
     if (!k) return k.error();
     if (!k->present) continue;
-    auto rows = ctx.session.query("SELECT id, " + k->title + ", " + k->subtitle + ", deleted_at FROM " +
-                                      quote_ident(kind.table) + " WHERE " + k->where +
-                                      " AND deleted_at IS NOT NULL ORDER BY deleted_at DESC LIMIT " +
-                                      std::to_string(kMaxPerKind),
-                                  {k->scope_id});
-    if (!rows) return rows.error();
-    for (const auto& r : rows->rows) {
-      Json row = {{"entity_type", kind.entity_type}, {"entity_id", text_of(r[0])}, {"title", nullable(r[1])},
-                  {"subtitle", nullable(r[2])},      {"deleted_at", nullable(r[3])}};
-      items.push_back({text_of(r[3]), std::move(row)});
-    }
+    scope_ids.push_back(k->scope_id);
+    std::string where = k->where;
+    where.replace(where.find("?1"), 2, "?" + std::to_string(scope_ids.size()));
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql += "SELECT CAST('" + kind.entity_type + "' AS text) AS entity_type, id, " + k->title + " AS title, " +
+           k->subtitle + " AS subtitle, deleted_at FROM " + quote_ident(kind.table) + " WHERE " + where +
+           " AND deleted_at IS NOT NULL";
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.deleted_at > b.deleted_at; });
   Json out = Json::array();
-  for (auto& item : items) out.push_back(std::move(item.row));
+  if (sql.empty()) return out;
+  const std::string page = " LIMIT ?" + std::to_string(scope_ids.size() + 1) + " OFFSET ?" +
+                           std::to_string(scope_ids.size() + 2);
+  std::vector<db::Value> params(scope_ids.begin(), scope_ids.end());
+  params.emplace_back(int64_t{*limit});
+  params.emplace_back(int64_t{*offset});
+  auto rows = ctx.session.query("SELECT entity_type, id, title, subtitle, deleted_at FROM (" + sql +
+                                    ") AS papierkorb ORDER BY deleted_at DESC, entity_type, id" + page,
+                                params);
+  if (!rows) return rows.error();
+  for (const auto& r : rows->rows)
+    out.push_back({{"entity_type", text_of(r[0])}, {"entity_id", text_of(r[1])}, {"title", nullable(r[2])},
+                   {"subtitle", nullable(r[3])}, {"deleted_at", nullable(r[4])}});
   return out;
 }
 

@@ -14,9 +14,11 @@ namespace velkor::sales {
 // The kinds of the address book and the shared files: companies, contacts, files.
 void register_trash_kinds(rpc::Registry& registry);
 
-// papierkorb(p_workspace_id) → [{entity_type, entity_id, title, subtitle, deleted_at}]
-// newest first, only kinds whose module the caller may view and whose table exists.
+// papierkorb(p_workspace_id, p_limit?, p_offset?) → [{entity_type, entity_id, title,
+// subtitle, deleted_at}] newest first, one page (at most 1000 rows, default 1000) from
+// p_offset on; only kinds whose module the caller may view and whose table exists.
 // Records of company-wide tables count when they belong to the area's company.
+// Errors: 22023 for a limit outside 1–1000 or a negative offset.
 Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args, const rpc::Registry& kinds);
 
 // papierkorb_wiederherstellen(p_workspace_id, p_entity_type, p_entity_id) → {title}.

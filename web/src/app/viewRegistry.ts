@@ -4,7 +4,7 @@ import { lazy } from 'react';
 import type { ViewComponent } from '@/core/frame/viewComponents';
 
 export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
-  dashboard: lazy(() => import('@/core/frame/views/DashboardView')),
+  dashboard: lazy(() => import('@/work/dashboard/DashboardView')),
   settings: lazy(() => import('@/core/frame/settings/SettingsView')),
   vedizedaze: lazy(() => import('@/folder/VedizedazeView')),
   invoices: lazy(() => import('@/sales/documents/InvoicesView')),

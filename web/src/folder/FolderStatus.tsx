@@ -1,7 +1,8 @@
 // The folder's state block: the folder choice while none is set up, a card while the
-// folder is unreachable (in a browser: the choice, to permit it again), a spinner while it is read (and the
-// first read started on its own), and the state strip once it is read. `children`
-// receives the read state and shows below the strip. Place it inside FolderGate.
+// folder is unreachable followed by the choice (a moved folder is pointed to again
+// here; in a browser the choice alone, to permit it again), a spinner while it is read
+// (and the first read started on its own), and the state strip once it is read.
+// `children` receives the read state and shows below the strip. Place it inside FolderGate.
 import type { ReactNode } from 'react';
 import { folderAccess } from '../shared/desktop';
 import { Button } from '../shared/ui/Button';
@@ -33,14 +34,17 @@ export function FolderStatus({ compact = false, gateOpen = true, browser, childr
     case 'WurzelUnerreichbar':
       if (folderAccess() !== 'desktop') return <FolderChoice browser={browser} />;
       return (
-        <Card title="Der TAM-Ordner ist gerade nicht erreichbar">
-          <p className="text-sm text-fg">Vermutlich läuft Google Drive gerade nicht. Zuletzt lag er hier:</p>
-          <p className="mt-1 break-all font-mono text-xs text-fg-muted">{state.data.zuletzt_hier}</p>
-          <Button className="mt-3" onClick={auto.rebuild} disabled={build.isPending}>
-            Nochmal versuchen
-          </Button>
-          {buildError ? <div className="mt-3">{buildError}</div> : null}
-        </Card>
+        <>
+          <Card title="Der TAM-Ordner ist gerade nicht erreichbar">
+            <p className="text-sm text-fg">Vermutlich läuft Google Drive gerade nicht. Zuletzt lag er hier:</p>
+            <p className="mt-1 break-all font-mono text-xs text-fg-muted">{state.data.zuletzt_hier}</p>
+            <Button className="mt-3" onClick={auto.rebuild} disabled={build.isPending}>
+              Nochmal versuchen
+            </Button>
+            {buildError ? <div className="mt-3">{buildError}</div> : null}
+          </Card>
+          <FolderChoice browser={browser} />
+        </>
       );
     case 'Laeuft':
       return (

@@ -219,10 +219,12 @@ describe('FolderStatus', () => {
     await waitFor(() => expect(calls.filter((c) => c === 'tam_index_bauen')).toHaveLength(5));
   });
 
-  it('an unreachable folder shows where it was', async () => {
+  it('an unreachable folder shows where it was, and the choice to point to where it is now', async () => {
     handlers.tam_stand = () => ({ zustand: 'WurzelUnerreichbar', zuletzt_hier: 'G:\\Meine Ablage\\TAM' });
     show(<FolderStatus />);
     expect(await screen.findByText('Der TAM-Ordner ist gerade nicht erreichbar')).toBeDefined();
     expect(screen.getByText('G:\\Meine Ablage\\TAM')).toBeDefined();
+    expect(screen.getByRole('button', { name: 'Auf diesem Rechner suchen' })).toBeDefined();
+    expect(screen.getByText('Oder einen Pfad einfügen')).toBeDefined();
   });
 });

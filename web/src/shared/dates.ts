@@ -41,6 +41,18 @@ function noonUtc(text: CivilDate): number {
   return t.getTime();
 }
 
+// Typed German dates: day and month with one or two digits, the year with four, points
+// between; blanks around are ignored. Anything else is refused, as the money fields
+// refuse what is not an amount: a guessed date is worse than none.
+const kGerman = /^(\d{1,2})\.(\d{1,2})\.(\d{4})$/;
+
+/** "31.12.2026" as a civil date, or null when it is no real day in TT.MM.JJJJ. */
+export function parseGermanDate(text: string): CivilDate | null {
+  const m = kGerman.exec(text.trim());
+  if (!m) return null;
+  return parseCivilDate(`${m[3]}-${m[2]!.padStart(2, '0')}-${m[1]!.padStart(2, '0')}`);
+}
+
 /** "14.12.2026" */
 export function formatDate(text: CivilDate): string {
   const [y, m, d] = civil(text);

@@ -106,10 +106,10 @@ describe('VAT id rules', () => {
       '"US" ist kein bekanntes Länderkürzel einer USt-IdNr. Eine USt-IdNr. beginnt immer mit dem Kürzel des Mitgliedstaats, z. B. "DE" für Deutschland. Ohne Kürzel lässt sich die Nummer keinem Land zuordnen und damit auch nicht prüfen.',
     );
     expect(checkVatId('EL094259216').text).toBe(
-      'Der Aufbau passt zu GR (9 Ziffern, Präfix EL (nicht GR)). Ein Prüfziffernverfahren ist für diese Form hier NICHT hinterlegt — die Nummer ist also weder bestätigt noch beanstandet. Für eine steuerfreie innergemeinschaftliche Lieferung ist ohnehin die qualifizierte Bestätigungsabfrage beim BZSt nötig (§ 18e UStG).',
+      'Der Aufbau passt zu GR (9 Ziffern, Präfix EL (nicht GR)). Ein Prüfziffernverfahren ist für diese Form hier nicht hinterlegt — die Nummer ist also weder bestätigt noch beanstandet. Für eine steuerfreie innergemeinschaftliche Lieferung ist ohnehin die qualifizierte Bestätigungsabfrage beim BZSt nötig (§ 18e UStG).',
     );
     expect(checkVatId('DE136695976').text).toBe(
-      'Aufbau und Prüfziffer passen zu DE. ⚠️ Das beweist NICHT, dass es die Nummer gibt oder dass sie diesem Geschäftspartner gehört. Für die Steuerfreiheit einer innergemeinschaftlichen Lieferung ist die qualifizierte Bestätigungsabfrage beim BZSt erforderlich (§ 18e UStG) — samt Nachweis, der aufbewahrt wird.',
+      'Aufbau und Prüfziffer passen zu DE. ⚠️ Das beweist nicht, dass es die Nummer gibt oder dass sie diesem Geschäftspartner gehört. Für die Steuerfreiheit einer innergemeinschaftlichen Lieferung ist die qualifizierte Bestätigungsabfrage beim BZSt erforderlich (§ 18e UStG) — samt Nachweis, der aufbewahrt wird.',
     );
     expect(checkVatId('DE136695977').text).toBe(
       'Der Aufbau passt zu DE, die Prüfziffer stimmt aber nicht. Eine solche Nummer wird nicht vergeben — es liegt fast immer ein Zahlendreher oder eine vertauschte Ziffer vor. Bitte gegen den Beleg des Geschäftspartners prüfen und neu eintragen.',

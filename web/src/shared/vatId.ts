@@ -198,9 +198,9 @@ function verdictText(verdict: VatVerdict, prefix: string, rest: string, country:
     case 'pruefziffer_falsch':
       return `Der Aufbau passt zu ${country}, die Prüfziffer stimmt aber nicht. Eine solche Nummer wird nicht vergeben — es liegt fast immer ein Zahlendreher oder eine vertauschte Ziffer vor. Bitte gegen den Beleg des Geschäftspartners prüfen und neu eintragen.`;
     case 'gueltig':
-      return `Aufbau und Prüfziffer passen zu ${country}. ⚠️ Das beweist NICHT, dass es die Nummer gibt oder dass sie diesem Geschäftspartner gehört. Für die Steuerfreiheit einer innergemeinschaftlichen Lieferung ist die qualifizierte Bestätigungsabfrage beim BZSt erforderlich (§ 18e UStG) — samt Nachweis, der aufbewahrt wird.`;
+      return `Aufbau und Prüfziffer passen zu ${country}. ⚠️ Das beweist nicht, dass es die Nummer gibt oder dass sie diesem Geschäftspartner gehört. Für die Steuerfreiheit einer innergemeinschaftlichen Lieferung ist die qualifizierte Bestätigungsabfrage beim BZSt erforderlich (§ 18e UStG) — samt Nachweis, der aufbewahrt wird.`;
     case 'format_ok_pruefziffer_unbekannt':
-      return `Der Aufbau passt zu ${country} (${aufbau}). Ein Prüfziffernverfahren ist für diese Form hier NICHT hinterlegt — die Nummer ist also weder bestätigt noch beanstandet. Für eine steuerfreie innergemeinschaftliche Lieferung ist ohnehin die qualifizierte Bestätigungsabfrage beim BZSt nötig (§ 18e UStG).`;
+      return `Der Aufbau passt zu ${country} (${aufbau}). Ein Prüfziffernverfahren ist für diese Form hier nicht hinterlegt — die Nummer ist also weder bestätigt noch beanstandet. Für eine steuerfreie innergemeinschaftliche Lieferung ist ohnehin die qualifizierte Bestätigungsabfrage beim BZSt nötig (§ 18e UStG).`;
   }
 }
 

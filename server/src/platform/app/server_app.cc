@@ -220,7 +220,7 @@ http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::
   auto work = [&](db::Session& s) -> Status {
     auto access = rest::Access::load(s, caller);
     if (!access) return access.error();
-    rpc::CallContext ctx{s, *access, parts_.clock};
+    rpc::CallContext ctx{s, *access, parts_.clock, req.remote_address};
     Result<json> r = make_error("XX000", "");
     try {
       r = proc->fn(ctx, args);

@@ -22,6 +22,7 @@ struct CallContext {
   db::Session& session;
   const rest::Access& access;
   const Clock& clock;
+  std::string remote_address = {};  // the caller's network address, for per-address limits
 };
 
 // Answers a scalar, a row (object) or rows (array). Errors travel with their code:

@@ -1,7 +1,13 @@
 // Start-up routing once the stored sign-in has been read: a reset link's new password,
 // an invitation, the signed-in application, else the sign-in form. Every page is a
-// chunk of its own; this file stays in the first load.
+// chunk of its own; this file stays in the first load. In the desktop program the close
+// button is handled from the first page on: the window reports it only to a listener.
 import { lazy, Suspense, useState } from 'react';
+import { isDesktop } from '../../shared/desktop';
+import { PrefStoreContext } from '../../shared/prefs/usePref';
+import { homeClient } from '../backend/clientRegistry';
+import { CloseHandling } from '../frame/CloseHandling';
+import { pagePreferences } from '../preferences';
 import { Spinner } from './Spinner';
 import { endRecovery, useAuth } from './authState';
 
@@ -23,9 +29,17 @@ export function AuthGate({ serverVersion }: { serverVersion: string | null }) {
     setInvitation(null);
   };
 
+  // The signed-in person's choice once it is loaded; before sign-in the dialog asks.
+  const closing = isDesktop() ? (
+    <PrefStoreContext.Provider value={pagePreferences(homeClient)}>
+      <CloseHandling />
+    </PrefStoreContext.Provider>
+  ) : null;
+
   let page;
-  if (!auth.ready) return <Spinner />;
-  if (auth.recovery && auth.session) {
+  if (!auth.ready) {
+    page = <Spinner />;
+  } else if (auth.recovery && auth.session) {
     page = (
       <NewPasswordPage
         email={auth.session.user.email ?? ''}
@@ -42,5 +56,10 @@ export function AuthGate({ serverVersion }: { serverVersion: string | null }) {
   } else {
     page = <SignInPage />;
   }
-  return <Suspense fallback={<Spinner />}>{page}</Suspense>;
+  return (
+    <>
+      {closing}
+      <Suspense fallback={<Spinner />}>{page}</Suspense>
+    </>
+  );
 }

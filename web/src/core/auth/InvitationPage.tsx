@@ -2,14 +2,16 @@
 // after asking (the link may have been opened by mistake), and on this device only: the
 // person's other devices stay signed in.
 import { useEffect, useState, type FormEvent } from 'react';
+import { isDesktop } from '../../shared/desktop';
 import { useFeedback } from '../../shared/feedback/feedbackContext';
+import { reportFailure } from '../../shared/reportPort';
 import { Button } from '../../shared/ui/Button';
 import { Input, Label } from '../../shared/ui/Input';
 import { homeClient, homeInstallation } from '../backend/clientRegistry';
 import { AuthLayout, ErrorBox } from './AuthLayout';
 import { acceptInvitation, invitationInfo, type InvitationInfo } from './einladung';
 import { kFulfilFirst, PasswordField } from './PasswordField';
-import { usePasswordCheck } from './usePasswordCheck';
+import { usePasswordCheck, useSubmitWhenChecked } from './usePasswordCheck';
 
 type Stage = { kind: 'ending' } | { kind: 'loading' } | { kind: 'info'; info: InvitationInfo } | { kind: 'done'; email: string };
 
@@ -49,7 +51,7 @@ export default function InvitationPage({ token, onEnter, onToSignIn }: { token: 
   if (stage.kind === 'loading') return <AuthLayout title="Einladung">Wird geladen …</AuthLayout>;
   if (stage.kind === 'done') {
     return (
-      <AuthLayout title="Zugang steht" lead={`Du kannst dich jetzt mit „${stage.email}" und deinem Passwort anmelden.`}>
+      <AuthLayout title="Zugang steht" lead={`Du kannst dich jetzt mit „${stage.email}“ und deinem Passwort anmelden.`}>
         <Button variant="primary" onClick={onToSignIn}>
           Zur Anmeldung
         </Button>
@@ -76,7 +78,7 @@ export default function InvitationPage({ token, onEnter, onToSignIn }: { token: 
       title="Willkommen"
       lead={
         <>
-          Du wurdest zu „<strong className="text-fg">{info.workspace_name}</strong>" eingeladen.
+          Du wurdest zu „<strong className="text-fg">{info.workspace_name}</strong>“ eingeladen.
         </>
       }
     >
@@ -92,6 +94,7 @@ function AcceptForm({ token, info, onEnter, onDone }: { token: string; info: Inv
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const check = usePasswordCheck(passwort, [email, name]);
+  const gate = useSubmitWhenChecked(check, passwort);
 
   const accept = async (body: { passwort?: string; name?: string; email?: string }) => {
     setBusy(true);
@@ -104,7 +107,11 @@ function AcceptForm({ token, info, onEnter, onDone }: { token: string; info: Inv
     }
     if (answer.hatte_konto || !body.passwort) return onDone(answer.email);
     const { error: signInError } = await homeClient().auth.signInWithPassword({ email: answer.email, password: body.passwort });
-    if (signInError) return onDone(answer.email);
+    if (signInError) {
+      // The account stands but the sign-in with its own new password failed: a fault.
+      reportFailure(signInError, 'einladung/fehlgeschlagen', { schritt: 'anmelden', imProgramm: isDesktop() });
+      return onDone(answer.email);
+    }
     onEnter();
   };
 
@@ -122,8 +129,11 @@ function AcceptForm({ token, info, onEnter, onDone }: { token: string; info: Inv
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
-    if (!check.acceptable) return setError(kFulfilFirst);
-    void accept({ passwort, name: name.trim(), ...(info.email ? {} : { email: email.trim() }) });
+    setError(null);
+    gate.submit(
+      () => void accept({ passwort, name: name.trim(), ...(info.email ? {} : { email: email.trim() }) }),
+      () => setError(kFulfilFirst),
+    );
   };
 
   return (
@@ -143,7 +153,7 @@ function AcceptForm({ token, info, onEnter, onDone }: { token: string; info: Inv
       </div>
       <PasswordField id="einladung-passwort" label="Passwort festlegen" value={passwort} onChange={setPasswort} check={check} />
       {error ? <ErrorBox>{error}</ErrorBox> : null}
-      <Button type="submit" variant="primary" disabled={busy}>
+      <Button type="submit" variant="primary" disabled={busy || gate.waiting}>
         Beitreten
       </Button>
     </form>

@@ -51,6 +51,8 @@ export function PasswordField({
             </p>
           ) : check.leak === 'clean' ? (
             <p className="text-success">Sieht gut aus — und steht in keinem bekannten Datenleck.</p>
+          ) : check.leak === 'unchecked' ? (
+            <p className="text-warning">Das Passwort ließ sich nicht gegen bekannte Datenlecks prüfen.</p>
           ) : null}
         </div>
       ) : null}

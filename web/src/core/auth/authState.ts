@@ -28,6 +28,11 @@ export function watchAuth(client: SupabaseClient): void {
   });
 }
 
+/** Is somebody signed in on this page (a reset link's sign-in included)? */
+export function isSignedIn(): boolean {
+  return state.session !== null;
+}
+
 /** The new password is set: the person continues into the application. */
 export function endRecovery(): void {
   set({ recovery: false });

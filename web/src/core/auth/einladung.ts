@@ -1,5 +1,9 @@
 // The `einladung` server function: asked with the public key only, since the person
-// invited has no sign-in yet (or must not use a foreign one).
+// invited has no sign-in yet (or must not use a foreign one). An answer that does not
+// arrive or cannot be read is a fault and goes to the error book; a refusal the server
+// words itself (expired, already accepted) is none.
+import { isDesktop } from '../../shared/desktop';
+import { reportFailure } from '../../shared/reportPort';
 import type { Installation } from '../backend/clientRegistry';
 
 export interface InvitationInfo {
@@ -12,13 +16,23 @@ export interface InvitationInfo {
   workspace_name: string;
 }
 
-async function post(inst: Installation, body: Record<string, unknown>): Promise<unknown> {
-  const res = await fetch(`${inst.url}/functions/v1/einladung`, {
-    method: 'POST',
-    headers: { apikey: inst.anonKey, 'content-type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  return res.json();
+async function post(inst: Installation, body: { action: string } & Record<string, unknown>): Promise<unknown> {
+  try {
+    const res = await fetch(`${inst.url}/functions/v1/einladung`, {
+      method: 'POST',
+      headers: { apikey: inst.anonKey, 'content-type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    const text = await res.text();
+    try {
+      return JSON.parse(text) as unknown;
+    } catch {
+      throw new Error(`HTTP ${res.status}: Antwort ist kein JSON (${text.slice(0, 120)})`);
+    }
+  } catch (e) {
+    reportFailure(e, 'einladung/fehlgeschlagen', { schritt: body.action, imProgramm: isDesktop() });
+    throw e;
+  }
 }
 
 /** An unreadable answer counts as not valid. */
@@ -41,6 +55,9 @@ export async function acceptInvitation(inst: Installation, body: { token: string
     | { error?: unknown; hatte_konto?: unknown; email?: unknown }
     | null;
   if (o && typeof o.error === 'string') return { error: o.error };
-  if (!o || typeof o.email !== 'string') return { error: 'Unerwartete Antwort vom Server.' };
+  if (!o || typeof o.email !== 'string') {
+    if (o) reportFailure(new Error('Unerwartete Antwort vom Server.'), 'einladung/fehlgeschlagen', { schritt: 'annehmen', imProgramm: isDesktop() });
+    return { error: 'Unerwartete Antwort vom Server.' };
+  }
   return { hatte_konto: o.hatte_konto === true, email: o.email };
 }

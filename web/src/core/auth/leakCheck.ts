@@ -1,7 +1,8 @@
 // Asks the password range service whether a password appears in known data leaks.
 // Only the first five hex characters of its SHA-1 digest leave the page; the service
-// answers every suffix with that prefix (padded). Any failure counts as not leaked:
-// an unreachable service must not lock people out of setting a password.
+// answers every suffix with that prefix (padded). A failure is "unchecked": the
+// password is still accepted (an unreachable service must not lock people out), but
+// the page says that it was not checked instead of calling it clean.
 
 export const kDefaultRangeUrl = 'https://api.pwnedpasswords.com/range/';
 export const kLeakCheckDelayMs = 600;
@@ -23,13 +24,15 @@ export function rangeListsSuffix(body: string, suffix: string): boolean {
   });
 }
 
-export async function isLeaked(password: string, fetcher: typeof fetch = fetch, base = rangeServiceUrl()): Promise<boolean> {
+export type LeakVerdict = 'leaked' | 'clean' | 'unchecked';
+
+export async function checkLeak(password: string, fetcher: typeof fetch = fetch, base = rangeServiceUrl()): Promise<LeakVerdict> {
   try {
     const hash = await sha1Hex(password);
     const res = await fetcher(base + hash.slice(0, 5), { headers: { 'Add-Padding': 'true' } });
-    if (!res.ok) return false;
-    return rangeListsSuffix(await res.text(), hash.slice(5));
+    if (!res.ok) return 'unchecked';
+    return rangeListsSuffix(await res.text(), hash.slice(5)) ? 'leaked' : 'clean';
   } catch {
-    return false;
+    return 'unchecked';
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isLeaked, rangeListsSuffix, sha1Hex } from './leakCheck';
+import { checkLeak, rangeListsSuffix, sha1Hex } from './leakCheck';
 import { passwordFailures, passwordStrength } from './passwordRules';
 
 describe('passwordFailures', () => {
@@ -15,10 +15,10 @@ describe('passwordFailures', () => {
     ['xQwertz-Stuhl-9', [], ['Das Muster ist zu bekannt — es steht in jeder Rateliste.']],
     ['Mein-Sommer-42', [], []],
     ['Geheim', [], ['Mindestens 11 Zeichen (aktuell 6).', 'Mindestens eine Ziffer.', 'Das Muster ist zu bekannt — es steht in jeder Rateliste.']],
-    ['Haus-Ines-2026', ['ines.inhaberin@firma.de', 'Ines Inhaberin'], ['„ines" gehört zu deinem Konto und darf nicht im Passwort stehen.']],
+    ['Haus-Ines-2026', ['ines.inhaberin@firma.de', 'Ines Inhaberin'], ['„ines“ gehört zu deinem Konto und darf nicht im Passwort stehen.']],
     ['Haus-Ina-2026', ['ina.o@firma.de', 'Ina O'], []],
-    ['FIRMA-Baum-2026', ['ines.inhaberin@firma.de'], ['„firma" gehört zu deinem Konto und darf nicht im Passwort stehen.']],
-    ['Inhaberin-Firma-7', ['ines.inhaberin@firma.de'], ['„inhaberin" gehört zu deinem Konto und darf nicht im Passwort stehen.']],
+    ['FIRMA-Baum-2026', ['ines.inhaberin@firma.de'], ['„firma“ gehört zu deinem Konto und darf nicht im Passwort stehen.']],
+    ['Inhaberin-Firma-7', ['ines.inhaberin@firma.de'], ['„inhaberin“ gehört zu deinem Konto und darf nicht im Passwort stehen.']],
   ])('%j with %j', (password, extra, expected) => {
     expect(passwordFailures(password, extra)).toEqual(expected);
   });
@@ -48,7 +48,7 @@ describe('leak check', () => {
       calls.push([url, init]);
       return new Response(`0018A45C4D1DEF81644B54AB7F969B88D65:0\r\n${hash.slice(5)}:3\r\n`);
     }) as typeof fetch;
-    expect(await isLeaked('Abcdefghi1x', fetcher, 'https://range.test/')).toBe(true);
+    expect(await checkLeak('Abcdefghi1x', fetcher, 'https://range.test/')).toBe('leaked');
     expect(calls).toEqual([[`https://range.test/${hash.slice(0, 5)}`, { headers: { 'Add-Padding': 'true' } }]]);
   });
 
@@ -62,7 +62,7 @@ describe('leak check', () => {
   it.each([
     ['a thrown network error', () => Promise.reject(new TypeError('Failed to fetch'))],
     ['a 503', () => Promise.resolve(new Response('', { status: 503 }))],
-  ])('%s counts as not leaked', async (_, fetcher) => {
-    expect(await isLeaked('Abcdefghi1x', fetcher as unknown as typeof fetch, 'https://range.test/')).toBe(false);
+  ])('%s leaves the password unchecked, not clean', async (_, fetcher) => {
+    expect(await checkLeak('Abcdefghi1x', fetcher as unknown as typeof fetch, 'https://range.test/')).toBe('unchecked');
   });
 });

@@ -35,7 +35,7 @@ export function passwordFailures(password: string, extraWords: readonly string[]
   if (hasKnownPattern(password)) out.push('Das Muster ist zu bekannt — es steht in jeder Rateliste.');
   const lower = password.toLowerCase();
   const part = wordParts(extraWords).find((p) => lower.includes(p.toLowerCase()));
-  if (part) out.push(`„${part}" gehört zu deinem Konto und darf nicht im Passwort stehen.`);
+  if (part) out.push(`„${part}“ gehört zu deinem Konto und darf nicht im Passwort stehen.`);
   return out;
 }
 

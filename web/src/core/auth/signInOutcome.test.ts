@@ -45,7 +45,7 @@ describe('decideAnswer', () => {
 describe('translatePasswordMessage', () => {
   it.each([
     ['New password should be different from the old password.', 'Das neue Passwort muss sich vom alten unterscheiden.'],
-    ['Auth session missing!', 'Der Link ist nicht mehr gültig. Bitte fordere „Passwort vergessen?" erneut an.'],
+    ['Auth session missing!', 'Der Link ist nicht mehr gültig. Bitte fordere „Passwort vergessen?“ erneut an.'],
     ['Password should be at least 12 characters.', 'Das Passwort muss mindestens 12 Zeichen lang sein.'],
     ['Password is known to be weak and easy to guess (pwned)', 'Dieses Passwort steht in einem bekannten Datenleck. Bitte ein anderes wählen.'],
     ['Password should contain at least one character of each', 'Das Passwort braucht Klein- und Großbuchstaben sowie mindestens eine Ziffer.'],

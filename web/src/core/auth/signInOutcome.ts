@@ -69,7 +69,7 @@ export function translateSignInMessage(message: string): string {
 /** The auth service's messages when setting a new password, in German. */
 export function translatePasswordMessage(message: string): string {
   if (message === 'New password should be different from the old password.') return 'Das neue Passwort muss sich vom alten unterscheiden.';
-  if (message === 'Auth session missing!') return 'Der Link ist nicht mehr gültig. Bitte fordere „Passwort vergessen?" erneut an.';
+  if (message === 'Auth session missing!') return 'Der Link ist nicht mehr gültig. Bitte fordere „Passwort vergessen?“ erneut an.';
   const atLeast = /password should be at least\D*(\d+)/i.exec(message);
   if (atLeast) return `Das Passwort muss mindestens ${atLeast[1]} Zeichen lang sein.`;
   if (/pwned|data breach|compromised/i.test(message)) return 'Dieses Passwort steht in einem bekannten Datenleck. Bitte ein anderes wählen.';
@@ -77,7 +77,7 @@ export function translatePasswordMessage(message: string): string {
     return 'Das Passwort braucht Klein- und Großbuchstaben sowie mindestens eine Ziffer.';
   }
   if (/code verifier|invalid request|flow state/i.test(message)) {
-    return 'Dieser Link lässt sich hier nicht einlösen. Bitte öffne ihn in demselben Browser (und auf demselben Gerät), in dem du „Passwort vergessen?" angeklickt hast — oder fordere den Link dort neu an.';
+    return 'Dieser Link lässt sich hier nicht einlösen. Bitte öffne ihn in demselben Browser (und auf demselben Gerät), in dem du „Passwort vergessen?“ angeklickt hast — oder fordere den Link dort neu an.';
   }
   return message;
 }

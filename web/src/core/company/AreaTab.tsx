@@ -2,12 +2,13 @@
 // its visible modules and removing the sample catalogue.
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
+import { writeAreaSetting } from '../../shared/areaSettings';
 import { dataOrThrow } from '../../shared/backendError';
 import { useErrorToast, useFeedback } from '../../shared/feedback/feedbackContext';
 import { Button } from '../../shared/ui/Button';
 import { Card } from '../../shared/ui/Card';
 import { Input } from '../../shared/ui/Input';
-import { homeClient } from '../backend/clientRegistry';
+import { clientForArea, homeClient } from '../backend/clientRegistry';
 import { isHexColour } from '../frame/appearance';
 import { useFrame } from '../frame/frameContext';
 import { ModulesSection } from '../frame/settings/ModulesSection';
@@ -18,6 +19,13 @@ import { useSettingsDraft } from './settingsDraft';
 /** The symbol without a picture: the first two letters, upper-cased. */
 export function areaInitials(name: string): string {
   return Array.from(name.trim()).slice(0, 2).join('').toUpperCase();
+}
+
+/** The hourly rate in whole euros from the stored cents (a text; older areas hold a number). */
+export function rateEuros(settings: unknown): string {
+  const v = settings && typeof settings === 'object' ? (settings as Record<string, unknown>).stundensatz_cents : null;
+  const cents = typeof v === 'number' ? v : typeof v === 'string' && /^\d+$/.test(v) ? Number(v) : null;
+  return cents === null ? '' : String(Math.round(cents / 100));
 }
 
 function settingText(settings: unknown, key: string): string {
@@ -33,16 +41,22 @@ export default function AreaTab() {
   const showError = useErrorToast();
   const settings = frame.area.settings;
   const [profil, setProfil] = useState(() => settingText(settings, 'profil'));
-  const storedRate = settings && typeof settings === 'object' ? (settings as Record<string, unknown>).stundensatz_cents : null;
-  const [rate, setRate] = useState(() => (typeof storedRate === 'number' ? String(Math.round(storedRate / 100)) : ''));
+  const [rate, setRate] = useState(() => rateEuros(settings));
   const colour = d.area.accent_color ?? '';
 
-  const saveSetting = async (key: string, value: unknown) => {
-    try {
-      dataOrThrow(await homeClient().rpc('set_workspace_setting', { p_workspace_id: frame.area.id, p_key: key, p_value: value }));
-      void queryClient.invalidateQueries({ queryKey: ['workspaces'] });
-    } catch (e) {
-      showError(e);
+  // The shared writer: the area shows the change at once and takes it back on error.
+  const saveSetting = async (key: string, value: string | null) => {
+    const ok = await writeAreaSetting({
+      queryClient,
+      client: clientForArea(frame.area.id),
+      areaQueryKeys: [['workspaces']],
+      workspaceId: frame.area.id,
+      patch: { [key]: value },
+      toast,
+    });
+    if (!ok) {
+      if (key === 'profil') setProfil(settingText(settings, 'profil'));
+      if (key === 'stundensatz_cents') setRate(rateEuros(settings));
     }
   };
 
@@ -60,7 +74,9 @@ export default function AreaTab() {
         bausteine_deaktiviert: number;
         vorlagen_entfernt: number;
       };
-      toast(`${r.bausteine_deaktiviert} Baustein(e) ausgeblendet, ${r.vorlagen_entfernt} Vorlage(n) entfernt.`, 'success');
+      // Nothing removed is said as such, not as "0 removed": there may be no catalogue at all yet.
+      if (!r.bausteine_deaktiviert && !r.vorlagen_entfernt) toast('Nichts zu entfernen: In diesem Bereich liegen keine unbenutzten Beispiel-Bausteine oder -Vorlagen.');
+      else toast(`${r.bausteine_deaktiviert} Baustein(e) ausgeblendet, ${r.vorlagen_entfernt} Vorlage(n) entfernt.`, 'success');
     } catch (e) {
       showError(e);
     }
@@ -125,7 +141,9 @@ export default function AreaTab() {
             inputMode="numeric"
             value={rate}
             onChange={(v) => setRate(v.replace(/[^\d]/g, ''))}
-            onBlur={() => void saveSetting('stundensatz_cents', rate ? Number(rate) * 100 : null)}
+            onBlur={() => {
+              if (rate !== rateEuros(settings)) void saveSetting('stundensatz_cents', rate ? String(Number(rate) * 100) : null);
+            }}
             hint="Die KI nutzt ihn für Preisschätzungen. Bestehende Aufträge behalten ihren eigenen Satz."
           />
         </div>

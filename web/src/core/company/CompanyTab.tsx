@@ -1,4 +1,5 @@
-// "Unternehmen": name, trade and logo of the company.
+// "Unternehmen": name, trade and logo of the company, and whether its members see the
+// company folder ("Vedizedaze") in the menu.
 import { QueryState } from '../../shared/QueryState';
 import { Card } from '../../shared/ui/Card';
 import { Select } from '../../shared/ui/Select';
@@ -35,6 +36,21 @@ export default function CompanyTab() {
                 value={typeof d.company.company.logo === 'string' ? d.company.company.logo : null}
                 onChange={(logo) => d.setBlock({ logo: logo ?? undefined })}
               />
+              <label className="flex items-start gap-2 text-sm text-fg">
+                <input
+                  type="checkbox"
+                  className="mt-1"
+                  checked={d.company.vedizedaze_aktiv === true}
+                  onChange={(e) => d.setCompany({ vedizedaze_aktiv: e.target.checked })}
+                />
+                <span>
+                  Firmenordner „Vedizedaze“ im Menü zeigen
+                  <span className="block text-xs text-fg-muted">
+                    Für Firmen, die einen gemeinsamen Ordner im Cloud-Laufwerk pflegen. Wo er liegt, stellt jedes Mitglied einmal auf seinem
+                    Rechner ein.
+                  </span>
+                </span>
+              </label>
             </div>
           </Card>
         ) : null

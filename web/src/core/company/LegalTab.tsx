@@ -12,6 +12,8 @@ import { useSettingsDraft } from './settingsDraft';
 export default function LegalTab() {
   const d = useSettingsDraft();
   const [hebesatz, setHebesatz] = useState<string | null>(null);
+  // What is typed, until the field is left: it may be empty or half a number meanwhile.
+  const [days, setDays] = useState<string | null>(null);
   return (
     <QueryState query={d.companyRow} what="Firmendaten" isEmpty={() => false}>
       {() => {
@@ -112,11 +114,14 @@ export default function LegalTab() {
                   <TextField
                     label="Zahlungsziel (Tage)"
                     inputMode="numeric"
-                    value={String(c.default_payment_days)}
+                    value={days ?? String(c.default_payment_days)}
                     onChange={(v) => {
-                      const n = Number.parseInt(v, 10);
-                      if (Number.isFinite(n) && n >= 0 && n <= 365) d.setCompany({ default_payment_days: n });
+                      setDays(v);
+                      if (!/^\d{1,3}$/.test(v.trim())) return;
+                      const n = Number(v.trim());
+                      if (n <= 365) d.setCompany({ default_payment_days: n });
                     }}
+                    onBlur={() => setDays(null)}
                   />
                   <TextField
                     label="Zahlungsbedingungen"

@@ -108,7 +108,7 @@ function OpenInvitations({ areaId, roles }: { areaId: string; roles: RoleRow[] }
   };
   const withdraw = async (id: string, email: string) => {
     const ok = await confirm({
-      title: `Einladung für „${email}" zurückziehen?`,
+      title: `Einladung für „${email}“ zurückziehen?`,
       message: 'Der Einladungslink verliert sofort seine Gültigkeit.',
       confirmLabel: 'Zurückziehen',
       variant: 'danger',
@@ -183,10 +183,10 @@ function MemberRow({ row, roles, companyId, areaId }: { row: AccessRow; roles: R
   };
   const remove = async () => {
     const ok = await confirm({
-      title: `„${name}" entfernen?`,
+      title: `„${name}“ entfernen?`,
       message: viaCompany
-        ? `„${name}" hat Zugang über das ganze Unternehmen. Das Entfernen entzieht ihn in ALLEN Bereichen dieser Firma, nicht nur in diesem. Für erneuten Zugriff ist eine neue Freigabe nötig.`
-        : 'Der Zugang zu diesem Workspace wird sofort entzogen. Für erneuten Zugriff ist eine neue Einladung nötig.',
+        ? `„${name}“ hat Zugang über das ganze Unternehmen. Das Entfernen entzieht ihn in ALLEN Bereichen dieser Firma, nicht nur in diesem. Für erneuten Zugriff ist eine neue Freigabe nötig.`
+        : 'Der Zugang zu diesem Bereich wird sofort entzogen. Für erneuten Zugriff ist eine neue Einladung nötig.',
       confirmLabel: 'Entfernen',
       variant: 'danger',
     });
@@ -272,11 +272,11 @@ export default function MembersTab() {
   return (
     <div className="space-y-4">
       <p className="text-sm text-fg-muted">
-        Wer hier steht, arbeitet mit denselben Daten in „{frame.area.name}". Andere Workspaces bleiben für ihn unsichtbar.
+        Wer hier steht, arbeitet mit denselben Daten in „{frame.area.name}“. Andere Bereiche bleiben für ihn unsichtbar.
       </p>
       {roles.data ? <InviteForm areaId={areaId} roles={roles.data} /> : null}
       {roles.data ? <OpenInvitations areaId={areaId} roles={roles.data} /> : null}
-      <Card title={`Aktuell im Workspace (${people.length})`}>
+      <Card title={`Aktuell im Bereich (${people.length})`}>
         {access.isError ? (
           <p className="text-sm text-danger">Die Mitglieder liessen sich nicht laden. Die Liste unten ist deshalb unvollständig — nicht leer.</p>
         ) : access.isPending ? (

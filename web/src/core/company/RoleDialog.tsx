@@ -72,7 +72,7 @@ export function RoleDialog({
         </tbody>
       </table>
       <p className="mt-3 text-xs text-fg-muted">
-        „Ändern" schliesst „sehen" nicht ein — beides ist einzeln zu setzen, damit niemand versehentlich Schreibrechte vergibt, wo er nur Lesen meinte.
+        „Ändern“ schliesst „sehen“ nicht ein — beides ist einzeln zu setzen, damit niemand versehentlich Schreibrechte vergibt, wo er nur Lesen meinte.
         Nicht jedes Modul kennt jede Aktion; überzählige Häkchen schaden nicht, sie greifen nur nie.
       </p>
       {error ? <p className="mt-2 text-sm text-danger">{error}</p> : null}

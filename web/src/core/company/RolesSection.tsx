@@ -24,7 +24,7 @@ export function RolesSection({ areaId, roles }: { areaId: string; roles: UseQuer
   const save = async (role: RoleRow | null, name: string, permissions: Permissions) => {
     const taken = list.find((r) => r.id !== role?.id && r.name.trim().toLocaleLowerCase('de') === name.toLocaleLowerCase('de'));
     if (taken) {
-      await alert({ title: 'Name schon vergeben', message: `Es gibt bereits eine Rolle „${name}". Wähle einen anderen Namen.`, variant: 'danger' });
+      await alert({ title: 'Name schon vergeben', message: `Es gibt bereits eine Rolle „${name}“. Wähle einen anderen Namen.`, variant: 'danger' });
       return;
     }
     try {
@@ -41,7 +41,7 @@ export function RolesSection({ areaId, roles }: { areaId: string; roles: UseQuer
   };
   const remove = async (role: RoleRow) => {
     const ok = await confirm({
-      title: `Rolle „${role.name}" löschen?`,
+      title: `Rolle „${role.name}“ löschen?`,
       message: 'Mitglieder mit dieser Rolle verlieren ihre Rechte. Weis ihnen vorher eine andere zu.',
       confirmLabel: 'Löschen',
       variant: 'danger',
@@ -53,7 +53,7 @@ export function RolesSection({ areaId, roles }: { areaId: string; roles: UseQuer
         title: 'Nicht gelöscht',
         message:
           error.code === '23503'
-            ? `„${role.name}" ist noch mindestens einem Mitglied zugewiesen. Weis diesen Mitgliedern oben eine andere Rolle zu, dann lässt sie sich löschen.`
+            ? `„${role.name}“ ist noch mindestens einem Mitglied zugewiesen. Weis diesen Mitgliedern oben eine andere Rolle zu, dann lässt sie sich löschen.`
             : errorMessage(error),
         variant: 'danger',
       });
@@ -71,7 +71,7 @@ export function RolesSection({ areaId, roles }: { areaId: string; roles: UseQuer
       {open ? (
         <div className="space-y-3">
           <p className="text-xs text-fg-muted">
-            Die vier mitgelieferten Rollen gelten bereichsübergreifend und bleiben unverändert — wer sie ändert, ändert sie überall, und ein „Inhaber" ohne
+            Die vier mitgelieferten Rollen gelten bereichsübergreifend und bleiben unverändert — wer sie ändert, ändert sie überall, und ein „Inhaber“ ohne
             Vollzugriff wäre ein Bereich, in den niemand mehr hineinkommt.
           </p>
           <ul className="divide-y divide-line">

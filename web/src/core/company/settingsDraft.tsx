@@ -29,6 +29,7 @@ const kCompanyColumns = [
   'default_payment_days',
   'default_payment_terms',
   'company',
+  'vedizedaze_aktiv',
 ] as const;
 
 export function companyKey(id: string | null) {
@@ -54,6 +55,8 @@ function areaOf(a: AreaRow): AreaDraft {
 function companyOf(c: CompanyRow): CompanyDraft {
   const out = {} as Record<string, unknown>;
   for (const k of kCompanyColumns) out[k] = k === 'company' ? { ...(c.company ?? {}) } : c[k];
+  // SQLite answers a boolean as 0 or 1; the draft compares and sends a real one.
+  out.vedizedaze_aktiv = c.vedizedaze_aktiv === true || c.vedizedaze_aktiv === 1;
   return out as CompanyDraft;
 }
 

@@ -5,7 +5,7 @@ import { ErrorReporter, type DiagnoseReport } from './errorReporter';
 import { installGlobalCapture } from './globalCapture';
 import { reportText } from './reportText';
 
-function reporter() {
+function reporter(signedIn = true) {
   const sent: DiagnoseReport[] = [];
   let now = 1_000_000;
   const r = new ErrorReporter({
@@ -14,6 +14,7 @@ function reporter() {
     fassung: '1.0.282+abc1234',
     path: () => '/rechnungen',
     activeArea: () => 'ws-1',
+    signedIn: () => signedIn,
   });
   return { r, sent, tick: (ms: number) => (now += ms) };
 }
@@ -47,6 +48,18 @@ describe('error reporter', () => {
     expect(sent.map((s) => s.p_meldung)).toEqual(['Rechnung 4711 fehlt', 'Rechnung 4712 fehlt', 'Rechnung 4713 fehlt']);
   });
 
+  it('before sign-in only the sign-in pages report, and never for an area', () => {
+    const { r, sent } = reporter(false);
+    expect(r.report(new Error('x is undefined'), 'index-3f9a.js:12')).toBe(false);
+    expect(r.report(new Error('Netz weg'), 'promise')).toBe(false);
+    expect(r.report(new Error('HTTP 500 — kaputt'), 'anmeldung/fehlgeschlagen', { grund: 'fehler' })).toBe(true);
+    expect(r.report('Unerwartete Antwort vom Server.', 'einladung/fehlgeschlagen')).toBe(true);
+    expect(sent.map((s) => [s.p_ort, s.p_workspace_id])).toEqual([
+      ['anmeldung/fehlgeschlagen', null],
+      ['einladung/fehlgeschlagen', null],
+    ]);
+  });
+
   it('the 21st report of a page life is dropped', () => {
     const { r, sent } = reporter();
     for (let i = 0; i < 21; i++) r.report(new Error(`Fehler ${'x'.repeat(i)}`), 'ort');
@@ -60,6 +73,7 @@ describe('error reporter', () => {
       fassung: 'f',
       path: () => '/',
       activeArea: () => null,
+      signedIn: () => true,
     });
     expect(r.report('kaputt', 'ort')).toBe(true);
     await new Promise((res) => setTimeout(res, 0));

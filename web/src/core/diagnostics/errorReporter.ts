@@ -1,7 +1,9 @@
 // Sends errors to the installation's error book (`diagnose_melden`). One kind of error
 // (same fingerprint) is sent at most once a minute and a page sends at most 20 reports
-// in its life. Reporting runs in the background; its own failures are swallowed.
+// in its life. Before sign-in only the sign-in pages' own places are sent, without an
+// area. Reporting runs in the background; its own failures are swallowed.
 import { fingerprint } from './fingerprint';
+import { isPublicPlace } from './publicPlaces';
 import { reportText } from './reportText';
 
 export type ReportSource = 'web';
@@ -24,6 +26,8 @@ export interface ReporterDeps {
   fassung: string;
   path: () => string;
   activeArea: () => string | null;
+  /** Is somebody signed in? Without that, only the public places are reported. */
+  signedIn: () => boolean;
 }
 
 export const kSameErrorPauseMs = 60_000;
@@ -38,6 +42,8 @@ export class ErrorReporter {
   /** Answers whether a report was sent off (for tests and logs; callers ignore it). */
   report(error: unknown, place: string, context: Record<string, unknown> = {}, source: ReportSource = 'web'): boolean {
     try {
+      const signedIn = this.deps.signedIn();
+      if (!signedIn && !isPublicPlace(place)) return false;
       const text = reportText(error);
       if (!text) return false;
       const fp = fingerprint(source, place, text.message);
@@ -55,7 +61,7 @@ export class ErrorReporter {
         p_ort: place,
         p_kontext: { ...context, pfad: this.deps.path() },
         p_fassung: this.deps.fassung,
-        p_workspace_id: this.deps.activeArea(),
+        p_workspace_id: signedIn ? this.deps.activeArea() : null,
       };
       Promise.resolve(this.deps.send(report)).then(
         () => {},

@@ -3,6 +3,7 @@
 import { reportFailure, setReportSink } from '../../shared/reportPort';
 import { kFassung } from '../../shared/version';
 import { activeAreaId } from '../activeArea';
+import { isSignedIn } from '../auth/authState';
 import { clientForArea } from '../backend/clientRegistry';
 import { ErrorReporter } from './errorReporter';
 import { installGlobalCapture } from './globalCapture';
@@ -17,6 +18,7 @@ export function installDiagnostics(): ErrorReporter {
     fassung: kFassung,
     path: () => window.location.pathname,
     activeArea: activeAreaId,
+    signedIn: isSignedIn,
   });
   setReportSink((error, place, context) => reporter.report(error, place, context));
   installGlobalCapture((error, place, context) => reportFailure(error, place, context));

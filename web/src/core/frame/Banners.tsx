@@ -5,13 +5,17 @@ import { useEffect, useState } from 'react';
 import { dataOrThrow } from '../../shared/backendError';
 import { usePref } from '../../shared/prefs/usePref';
 import { Button } from '../../shared/ui/Button';
-import { kVersion } from '../../shared/version';
+import { kDataLevel, kVersion } from '../../shared/version';
 import { homeClient } from '../backend/clientRegistry';
 import { isNewerVersion } from './versionCompare';
 
 export const kVersionPollMs = 10 * 60_000;
-/** The data level this build was made for. */
-export const kBuiltForLevel = '0489';
+/** Is the database ahead of the level this build was made for? Levels are numbers. */
+export function dataIsNewer(serverLevel: string, builtFor: string = kDataLevel): boolean {
+  const server = Number(serverLevel);
+  const built = Number(builtFor);
+  return Number.isFinite(server) && Number.isFinite(built) && server > built;
+}
 
 async function readPublishedVersion(): Promise<string | null> {
   const res = await fetch(`/fassung.json?t=${Date.now()}`, { cache: 'no-store' });
@@ -58,12 +62,12 @@ export function DataLevelBanner() {
     queryFn: async () => String(dataOrThrow(await homeClient().rpc('schema_stand'))),
   });
   const stand = level.data;
-  if (!stand || stand <= kBuiltForLevel || dismissed === stand) return null;
+  if (!stand || !dataIsNewer(stand) || dismissed === stand) return null;
   return (
     <div role="status" className="border-b border-line bg-warning-soft px-4 py-2 text-sm text-fg">
       <p className="font-medium">Dieses Programm ist älter als deine Daten.</p>
       <p className="text-fg-muted">
-        Gebaut für Datenstand {kBuiltForLevel}, deine Datenbank ist bei {stand}. Einzelne Ansichten können dadurch leer bleiben oder falsch
+        Gebaut für Datenstand {kDataLevel}, deine Datenbank ist bei {stand}. Einzelne Ansichten können dadurch leer bleiben oder falsch
         rechnen. Im Browser hast du sofort den aktuellen Stand; für das Programm ist ein neuer Build nötig.
       </p>
       <Button size="sm" variant="ghost" className="mt-1" onClick={() => setDismissed(stand)}>

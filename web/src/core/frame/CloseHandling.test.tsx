@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PrefStore } from '../../shared/prefs/prefStore';
 import { PrefStoreContext } from '../../shared/prefs/usePref';
+import { AuthGate } from '../auth/AuthGate';
 import { crashPlace, crashText } from '../CrashBoundary';
 import { CloseHandling, closeChoice } from './CloseHandling';
 
@@ -71,6 +72,22 @@ describe('closing the desktop window', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Ganz beenden' }));
     expect(bridge.process.exit).toHaveBeenCalledWith(0);
     expect(store.get('desktop.beimSchliessen', 'fragen')).toBe('beenden');
+  });
+});
+
+describe('closing before sign-in', () => {
+  it('the window is listened to from the first page on, and the dialog asks there too', async () => {
+    let requestClose: () => void = () => {};
+    const onCloseRequested = vi.fn((cb: () => void) => {
+      requestClose = cb;
+      return Promise.resolve(() => {});
+    });
+    window.velkorBridge = { invoke: vi.fn(), openUrl: vi.fn(), window: { hide: vi.fn(() => Promise.resolve()), onCloseRequested } } as never;
+    render(<AuthGate serverVersion={null} />); // the stored sign-in is not even read yet
+    await act(async () => {});
+    expect(onCloseRequested).toHaveBeenCalledTimes(1);
+    act(() => requestClose());
+    expect(screen.getByText('Velkor schließen?')).toBeTruthy();
   });
 });
 

@@ -124,7 +124,7 @@ export function CommandPalette({
           </ul>
           {rows.length === 0 ? (
             <p className="px-4 pb-4 text-sm text-fg-muted">
-              {searched ? `Nichts gefunden für „${text.trim()}".` : 'Tippe, um zu suchen.'}
+              {searched ? `Nichts gefunden für „${text.trim()}“.` : 'Tippe, um zu suchen.'}
             </p>
           ) : null}
           {search.isError ? <p className="px-4 pb-3 text-xs text-danger">Die Suche ist gerade nicht erreichbar.</p> : null}

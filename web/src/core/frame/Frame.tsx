@@ -1,12 +1,13 @@
 // The application frame: side menu (a drawer below 768 px), banners, the active view in
-// the main column, the command palette, keyboard shortcuts and the close handling of
-// the desktop program.
+// the main column, the command palette and keyboard shortcuts. It tells the error
+// reporter which area is active.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft, Bell, Eye, Menu, X } from 'lucide-react';
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useEscape } from '@/shared/feedback/escapeStack';
 import { isDesktop } from '@/shared/desktop';
 import { usePref } from '@/shared/prefs/usePref';
+import { setActiveArea } from '../activeArea';
 import type { AreaRow } from '../company/rows';
 import { signOut } from '../auth/signOut';
 import { homeClient } from '../backend/clientRegistry';
@@ -14,7 +15,6 @@ import { CrashBoundary } from '../CrashBoundary';
 import { CreateDialog, type CreateRequest } from '../company/CreateDialog';
 import { changeAppearance, getAppearance, setAreaAccent } from './appearanceStore';
 import { DataLevelBanner, NewVersionBanner } from './Banners';
-import { CloseHandling } from './CloseHandling';
 import { CommandPalette } from './CommandPalette';
 import { useCompanies, useWorkspacesLive } from './frameData';
 import { FrameContext, type FrameApi } from './frameContext';
@@ -25,7 +25,7 @@ import { ShortcutOverview } from './ShortcutOverview';
 import { SideMenu } from './SideMenu';
 import { useNavigation } from './useNavigation';
 import { useViewComponents } from './viewComponents';
-import { isFullHeight, kSettingsTabOfView, kWidthClass, viewEntry, visibleViews } from './viewTable';
+import { isBuilt, isFullHeight, kBuiltFeatures, kSettingsTabOfView, kWidthClass, viewEntry, visibleViews } from './viewTable';
 import { useNotificationParam } from './useNotificationParam';
 
 const kNarrowQuery = '(max-width: 767px)';
@@ -42,12 +42,16 @@ function useNarrow(): boolean {
   return narrow;
 }
 
-/** Shows "Systemlage" when the area may read the system state (cached 5 min). */
+/**
+ * Shows "Systemlage" when the area may read the system state (cached 5 min). Not asked
+ * while the view is not built: the table does not exist yet either.
+ */
 function useSystemLage(areaId: string): boolean {
   const q = useQuery({
     queryKey: ['system_lage', areaId],
     staleTime: 300_000,
     retry: false,
+    enabled: isBuilt('system'),
     queryFn: async () => {
       const { error } = await homeClient().from('system_lage').select('*', { count: 'exact', head: true });
       return !error;
@@ -77,6 +81,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
   const [palette, setPalette] = useState(false);
   const [overview, setOverview] = useState(false);
   const [creating, setCreating] = useState<CreateRequest | null>(null);
+  const [ownBack, setOwnBack] = useState(false);
   const systemLage = useSystemLage(nav.area.id);
   useWorkspacesLive();
   useEscape(() => setDrawer(false), drawer && narrow);
@@ -88,6 +93,12 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
     const accent = typeof nav.area.accent_color === 'string' ? nav.area.accent_color : null;
     setAreaAccent(accent);
   }, [nav.area.accent_color]);
+
+  // Reports name the area the person works in; leaving the frame (sign-out) ends that.
+  useEffect(() => {
+    setActiveArea(nav.area.id);
+    return () => setActiveArea(null);
+  }, [nav.area.id]);
 
   const go = nav.go;
   const run = useCallback(
@@ -159,6 +170,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
     rememberItem: nav.rememberItem,
     switchArea: nav.switchArea,
     openPalette: () => setPalette(true),
+    setOwnBack,
   };
 
   const entry = viewEntry(nav.view);
@@ -211,9 +223,11 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
                 <Menu size={18} aria-hidden />
               </button>
               <span className="min-w-0 flex-1 truncate text-sm font-medium">{nav.area.name}</span>
-              <button type="button" aria-label="Benachrichtigungen" onClick={() => api.go('notifications')} className="rounded-vk p-1.5 hover:bg-subtle">
-                <Bell size={18} aria-hidden />
-              </button>
+              {kBuiltFeatures.glocke ? (
+                <button type="button" aria-label="Benachrichtigungen" onClick={() => api.go('notifications')} className="rounded-vk p-1.5 hover:bg-subtle">
+                  <Bell size={18} aria-hidden />
+                </button>
+              ) : null}
             </header>
           ) : null}
           {desktop ? <DataLevelBanner /> : <NewVersionBanner />}
@@ -225,7 +239,7 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
                   Menü einblenden
                 </button>
               ) : null}
-              {nav.view !== 'dashboard' ? (
+              {nav.view !== 'dashboard' && !ownBack ? (
                 <button type="button" onClick={() => api.go('dashboard')} className="mb-3 inline-flex items-center gap-1 text-sm text-fg-muted hover:text-fg">
                   <ArrowLeft size={14} aria-hidden />
                   Übersicht
@@ -250,7 +264,6 @@ export function Frame({ userId, email, areas }: { userId: string; email: string;
         />
       ) : null}
       {overview ? <ShortcutOverview onClose={() => setOverview(false)} /> : null}
-      {desktop ? <CloseHandling /> : null}
       {creating ? (
         <CreateDialog
           request={creating}

@@ -4,7 +4,7 @@ import { Bell, EyeOff, FolderTree, Keyboard, LogOut, Search, Settings, Activity 
 import { kVersion } from '@/shared/version';
 import type { AreaRow } from '../company/rows';
 import { AreaSwitcher } from './AreaSwitcher';
-import { kSettingsTabOfView, visibleViews, type ViewEntry } from './viewTable';
+import { kBuiltFeatures, kSettingsTabOfView, visibleViews, type ViewEntry } from './viewTable';
 
 export interface SideMenuProps {
   areas: AreaRow[];
@@ -70,9 +70,11 @@ export function SideMenu(p: SideMenuProps) {
         onCreateCompany={p.onCreateCompany}
       />
       <div className="flex items-center gap-1">
-        <button type="button" className={icon} title="Benachrichtigungen" aria-label="Benachrichtigungen" onClick={() => p.onGo('notifications')}>
-          <Bell size={16} aria-hidden />
-        </button>
+        {kBuiltFeatures.glocke ? (
+          <button type="button" className={icon} title="Benachrichtigungen" aria-label="Benachrichtigungen" onClick={() => p.onGo('notifications')}>
+            <Bell size={16} aria-hidden />
+          </button>
+        ) : null}
         <button type="button" className={icon} title="Tastenkombinationen" aria-label="Tastenkombinationen" onClick={p.onShortcuts}>
           <Keyboard size={16} aria-hidden />
         </button>

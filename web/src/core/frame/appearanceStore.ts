@@ -66,6 +66,25 @@ export function adoptServerAppearance(uid: string, serverTheme: unknown, save: S
   publish();
 }
 
+/**
+ * At sign-out: back to the default appearance, the local copy removed and a pending
+ * save cancelled; nothing is sent any more until the next sign-in.
+ */
+export function resetAppearance(): void {
+  if (timer) clearTimeout(timer);
+  timer = null;
+  saver = null;
+  userId = null;
+  areaAccent = null;
+  current = kDefaultAppearance;
+  try {
+    localStorage.removeItem(kThemeStorageKey);
+  } catch {
+    // nothing stored, nothing to remove
+  }
+  publish();
+}
+
 export function setAreaAccent(accent: string | null): void {
   if (accent === areaAccent) return;
   areaAccent = accent;

@@ -1,6 +1,6 @@
 // What a view knows of the frame: the active area, the item and intent it was opened
 // with, and how to open other things.
-import { createContext, useContext } from 'react';
+import { createContext, useContext, useEffect } from 'react';
 import type { AreaRow } from '../company/rows';
 
 export interface FrameApi {
@@ -20,6 +20,8 @@ export interface FrameApi {
   rememberItem: (view: string, itemId: string | null) => void;
   switchArea: (areaId: string) => void;
   openPalette: () => void;
+  /** A view that shows a back control of its own says so (see useOwnBackControl). */
+  setOwnBack: (on: boolean) => void;
 }
 
 export const FrameContext = createContext<FrameApi | null>(null);
@@ -28,4 +30,18 @@ export function useFrame(): FrameApi {
   const f = useContext(FrameContext);
   if (!f) throw new Error('useFrame braucht den Rahmen');
   return f;
+}
+
+/**
+ * While `on`, the view shows its own back control (an opened item, a sub-page), and the
+ * frame leaves out its link back to "Übersicht": one back control per page.
+ */
+export function useOwnBackControl(on = true): void {
+  // Outside the frame (a component shown alone) there is no frame link to leave out.
+  const setOwnBack = useContext(FrameContext)?.setOwnBack;
+  useEffect(() => {
+    if (!on || !setOwnBack) return;
+    setOwnBack(true);
+    return () => setOwnBack(false);
+  }, [on, setOwnBack]);
 }

@@ -4,10 +4,15 @@ import { JumpKeys, zoomAfterKey } from './keyboard';
 import { parseNavMemory, pickActiveArea } from './navMemory';
 import { parseIntent, resolveOpen } from './openThing';
 import { filterCommands, paletteCommands } from './paletteEntries';
-import { canShowView, isViewVisible, kViewTable, moduleSwitches, visibleViews } from './viewTable';
+import { shortcutRows } from './ShortcutOverview';
+import { tabsFor } from './settings/settingsTabs';
+import { canShowView, isViewVisible, kViewTable, moduleSwitches, visibleViews, type ViewEntry } from './viewTable';
 import { isNewerVersion } from './versionCompare';
+import { dataIsNewer } from './Banners';
 
 const entry = (view: string) => kViewTable.find((e) => e.view === view)!;
+// The visibility rules as they will hold once every part is built.
+const allBuilt: ViewEntry[] = kViewTable.map((e) => ({ ...e, gebaut: true }));
 
 describe('visibility', () => {
   it.each([
@@ -27,7 +32,7 @@ describe('visibility', () => {
   });
 
   it('mail off: no menu entry, no palette entry, and "g 2" lands on the next view', () => {
-    const views = visibleViews({ mail: false }, false);
+    const views = visibleViews({ mail: false }, false, allBuilt);
     expect(views.map((v) => v.view)).not.toContain('mail');
     expect(views[1]!.view).toBe('messenger');
     const commands = paletteCommands(views);
@@ -39,7 +44,7 @@ describe('visibility', () => {
   });
 
   it('lists the web-only switch in the desktop program too, and no system view', () => {
-    const keys = moduleSwitches().map((v) => v.view);
+    const keys = moduleSwitches(allBuilt).map((v) => v.view);
     expect(keys).toContain('downloads');
     expect(keys).toContain('glossar');
     expect(keys).not.toContain('dashboard');
@@ -48,10 +53,61 @@ describe('visibility', () => {
 
   it('filters palette commands by a case-insensitive part of the label', () => {
     const cmds = paletteCommands(visibleViews(null, false));
-    expect(filterCommands(cmds, 'rech').map((c) => c.label)).toEqual(['Rechnungen']);
-    expect(filterCommands(cmds, 'DIAG').map((c) => c.hint)).toEqual(['Einstellungen']);
+    expect(filterCommands(cmds, 'rech').map((c) => [c.label, c.target])).toEqual([
+      ['Neue Rechnung', 'invoices:neue-rechnung'],
+      ['Rechnungen', 'invoices'],
+    ]);
+    expect(filterCommands(cmds, 'angebot').map((c) => [c.label, c.hint])).toEqual([['Neues Angebot', 'Aktion']]);
+    expect(filterCommands(cmds, 'PAPIERK').map((c) => c.hint)).toEqual(['Modul', 'Einstellungen']);
   });
 });
+
+describe('only what is built is offered', () => {
+  // A built view and an unbuilt one of each kind: plain, module, switchable, web only, system.
+  it.each([
+    ['dashboard', true],
+    ['adressbuch', true],
+    ['invoices', true],
+    ['papierkorb', true],
+    ['mail', false],
+    ['orders', false],
+    ['glossar', false],
+    ['downloads', false],
+    ['ai', false],
+    ['notifications', true], // opens its settings tab, which holds the program section
+  ])('%s built: %s — menu, jump keys, switches, palette and staying on it agree', (view, built) => {
+    expect(entry(view).gebaut).toBe(built);
+    const visible = visibleViews(null, false);
+    expect(visible.some((v) => v.view === view)).toBe(built);
+    expect(canShowView(view, null, false)).toBe(built);
+    if (entry(view).group !== 'system' && isSwitchable(view)) expect(moduleSwitches().some((v) => v.view === view)).toBe(built);
+    expect(paletteCommands(visible).some((c) => c.target === view)).toBe(built);
+  });
+
+  it('the palette offers no action, settings entry or module that leads to nothing built', () => {
+    const labels = paletteCommands(visibleViews(null, false)).map((c) => c.label);
+    expect(labels).toEqual(expect.arrayContaining(['Neuer Kontakt', 'Rechnungen', 'Papierkorb', 'Darstellung', 'Einstellungen']));
+    for (const gone of ['Mail schreiben', 'Mail', 'Diagnose · Fehlerbuch', 'Automationen', 'KI', 'Geteilte Bereiche', 'Programm herunterladen']) {
+      expect(labels).not.toContain(gone);
+    }
+  });
+
+  it('no settings tab, shortcut or jump leads to an unbuilt part', () => {
+    const tabs = tabsFor({ hasCompany: true, automationsVisible: true, linked: false }).map((t) => t.key);
+    expect(tabs).toEqual(['darstellung', 'sicherheit', 'benachrichtigungen', 'unternehmen', 'firma', 'dokumente', 'bereich', 'belegkopf', 'papierkorb', 'mitglieder']);
+    const keys = shortcutRows().map(([k]) => k);
+    expect(keys).not.toContain('Strg/Cmd + J');
+    expect(keys).not.toContain('Strg/Cmd + Enter');
+    expect(keys).toContain('G, dann 1–9');
+    // "g 2" opens the second built entry, not the unbuilt Mail.
+    expect(visibleViews(null, false)[1]!.view).toBe('adressbuch');
+  });
+});
+
+function isSwitchable(view: string): boolean {
+  const e = entry(view);
+  return e.module !== undefined || e.abschaltbar === true;
+}
 
 describe('navigation memory', () => {
   it.each([
@@ -112,6 +168,19 @@ describe('version comparison', () => {
     ['2', '10', false],
   ])('%s newer than %s: %s', (a, b, newer) => {
     expect(isNewerVersion(a, b)).toBe(newer);
+  });
+});
+
+describe('data level', () => {
+  it.each([
+    ['0010', '0009', true],
+    ['0009', '0009', false],
+    ['0008', '0009', false],
+    ['0490', '0489', true],
+    ['10', '0009', true], // compared as numbers, not as texts
+    ['kaputt', '0009', false],
+  ])('database at %s, built for %s: banner %s', (server, built, shown) => {
+    expect(dataIsNewer(server, built)).toBe(shown);
   });
 });
 

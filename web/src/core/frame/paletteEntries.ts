@@ -1,5 +1,7 @@
-// The palette's commands and the labels of search hits.
-import type { ViewEntry } from './viewTable';
+// The palette's commands and the labels of search hits. Only what is built is offered:
+// an action needs its view, a settings entry its tab or view.
+import { isTabBuilt } from './settings/settingsTabs';
+import { isBuilt, type ViewEntry } from './viewTable';
 
 export interface PaletteCommand {
   key: string;
@@ -22,13 +24,25 @@ const kSettingsEntries: readonly [string, string][] = [
   ['Einstellungen', 'settings'],
 ];
 
+function settingsTargetBuilt(target: string): boolean {
+  if (target.startsWith('settings#')) return isTabBuilt(target.slice('settings#'.length));
+  return isBuilt(target);
+}
+
 export function paletteCommands(visible: readonly ViewEntry[]): PaletteCommand[] {
   const has = (view: string) => visible.some((v) => v.view === view);
   const out: PaletteCommand[] = [];
   if (has('mail')) out.push({ key: 'a:mail', label: 'Mail schreiben', hint: 'Aktion', target: 'mail:compose' });
   if (has('adressbuch')) out.push({ key: 'a:kontakt', label: 'Neuer Kontakt', hint: 'Aktion', target: 'contacts:new' });
+  if (has('invoices')) {
+    out.push({ key: 'a:rechnung', label: 'Neue Rechnung', hint: 'Aktion', target: 'invoices:neue-rechnung' });
+    out.push({ key: 'a:angebot', label: 'Neues Angebot', hint: 'Aktion', target: 'invoices:neues-angebot' });
+  }
   for (const v of visible) out.push({ key: `m:${v.view}`, label: v.label, hint: 'Modul', target: v.view });
-  for (const [label, target] of kSettingsEntries) out.push({ key: `s:${label}`, label, hint: 'Einstellungen', target });
+  for (const [label, target] of kSettingsEntries) {
+    if (!settingsTargetBuilt(target)) continue;
+    out.push({ key: `s:${label}`, label, hint: 'Einstellungen', target });
+  }
   return out;
 }
 

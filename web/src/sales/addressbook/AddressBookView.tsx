@@ -1,6 +1,7 @@
 // "Kontakte & Firmen": one search over persons and firms, the part switch with counts,
-// the two lists, the person dialogs and the firm pages. The view keys `contacts` and
-// `companies` open it on the persons or the firms part.
+// the two lists, the person dialogs and the firm pages. The view key `companies` opens
+// it on the firms part; `contacts` shows the persons alone as "Kontakte", with its own
+// heading, count line and filter.
 import { Plus } from 'lucide-react';
 import { useCallback, useMemo, useState } from 'react';
 import { useFrame } from '@/core/frame/frameContext';
@@ -178,6 +179,76 @@ export default function AddressBookView() {
     );
   }
 
+  const sortSelect = (
+    <div className="w-52">
+      <Select
+        aria-label="Sortierung"
+        value={sort}
+        onChange={(v) => setSort(isContactSort(v) ? v : 'name')}
+        options={[
+          { value: 'name', label: 'Name (A–Z)' },
+          { value: 'company', label: 'Firma' },
+          { value: 'recent', label: 'Zuletzt hinzugefügt' },
+        ]}
+      />
+    </div>
+  );
+  const persons = (
+    <QueryState query={contacts} what="Die Kontakte" isEmpty={() => false}>
+      {() =>
+        shownContacts.length ? (
+          <ContactCards
+            contacts={shownContacts}
+            duplicates={duplicates}
+            onOpen={(c) => setDialog({ kind: 'detail', id: c.id })}
+            onOpenCompany={openCompany}
+            onRemove={(c) => void removePerson(c)}
+          />
+        ) : allContacts.length === 0 ? (
+          <EmptyState text="Noch keine Kontakte.">
+            <p>Leg deinen ersten Kontakt in diesem Bereich an.</p>
+            <Button size="sm" onClick={newContact}>
+              Ersten Kontakt anlegen
+            </Button>
+          </EmptyState>
+        ) : (
+          <EmptyState text="Kein Kontakt passt zu diesem Filter." />
+        )
+      }
+    </QueryState>
+  );
+
+  if (frame.view === 'contacts') {
+    return (
+      <div className="space-y-4">
+        <div className="flex flex-wrap items-end justify-between gap-3">
+          <div>
+            <h1 className="text-2xl font-semibold tracking-tight text-fg">Kontakte</h1>
+            <p className="text-sm text-fg-muted">
+              {allContacts.length} in „{area.name}“
+            </p>
+          </div>
+          <Button variant="primary" onClick={newContact}>
+            <Plus size={14} aria-hidden /> Neuer Kontakt
+          </Button>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <Input
+            className="max-w-md"
+            type="search"
+            aria-label="Filtern"
+            placeholder="Filtern nach Name, E-Mail, Telefon…"
+            value={query}
+            onChange={(e) => setQuery(e.target.value)}
+          />
+          {sortSelect}
+        </div>
+        {persons}
+        {dialogs}
+      </div>
+    );
+  }
+
   const parts: { key: Part; label: string; count: number }[] = [
     { key: 'alle', label: 'Alle', count: personCount + shownCompanies.length },
     { key: 'personen', label: 'Personen', count: personCount },
@@ -219,20 +290,7 @@ export default function AddressBookView() {
             </button>
           ))}
         </div>
-        {part !== 'firmen' ? (
-          <div className="w-52">
-          <Select
-            aria-label="Sortierung"
-            value={sort}
-            onChange={(v) => setSort(isContactSort(v) ? v : 'name')}
-            options={[
-              { value: 'name', label: 'Name (A–Z)' },
-              { value: 'company', label: 'Firma' },
-              { value: 'recent', label: 'Zuletzt hinzugefügt' },
-            ]}
-          />
-          </div>
-        ) : null}
+        {part !== 'firmen' ? sortSelect : null}
       </div>
       {nothing ? (
         <EmptyState text={`Nichts gefunden zu „${query.trim()}“ — weder bei den Personen noch bei den Firmen.`} />
@@ -241,28 +299,7 @@ export default function AddressBookView() {
           {part !== 'firmen' ? (
             <section className="space-y-2">
               {part === 'alle' ? <h2 className="text-base font-semibold text-fg">Personen</h2> : null}
-              <QueryState query={contacts} what="Die Kontakte" isEmpty={() => false}>
-                {() =>
-                  shownContacts.length ? (
-                    <ContactCards
-                      contacts={shownContacts}
-                      duplicates={duplicates}
-                      onOpen={(c) => setDialog({ kind: 'detail', id: c.id })}
-                      onOpenCompany={openCompany}
-                      onRemove={(c) => void removePerson(c)}
-                    />
-                  ) : allContacts.length === 0 ? (
-                    <EmptyState text="Noch keine Kontakte.">
-                      <p>Leg deinen ersten Kontakt in diesem Bereich an.</p>
-                      <Button size="sm" onClick={newContact}>
-                        Ersten Kontakt anlegen
-                      </Button>
-                    </EmptyState>
-                  ) : (
-                    <EmptyState text="Kein Kontakt passt zu diesem Filter." />
-                  )
-                }
-              </QueryState>
+              {persons}
             </section>
           ) : null}
           {part !== 'personen' ? (

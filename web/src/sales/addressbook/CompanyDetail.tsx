@@ -3,6 +3,7 @@
 import { ArrowLeft } from 'lucide-react';
 import { useEffect } from 'react';
 import type { AreaRow } from '@/core/company/rows';
+import { useOwnBackControl } from '@/core/frame/frameContext';
 import { openExternal } from '@/shared/externalLinks';
 import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
 import { Button } from '@/shared/ui/Button';
@@ -19,6 +20,7 @@ export function CompanyDetail({ area, companyId, onBack, onEdit, openThing }: {
   onEdit: (c: AddressCompanyRow) => void;
   openThing: (type: string, id: string) => void;
 }) {
+  useOwnBackControl();
   const company = useCompany(area, companyId);
   const relations = useCompanyRelations(area, companyId);
   const { confirm, toast } = useFeedback();

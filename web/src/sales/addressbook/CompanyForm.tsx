@@ -3,6 +3,7 @@
 import { ArrowLeft } from 'lucide-react';
 import { useId, useState, type FormEvent, type ReactNode } from 'react';
 import type { AreaRow } from '@/core/company/rows';
+import { useOwnBackControl } from '@/core/frame/frameContext';
 import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
 import { vatIdBlockingError } from '@/shared/vatId';
 import { Button } from '@/shared/ui/Button';
@@ -21,6 +22,7 @@ function Field({ id, label, children }: { id: string; label: string; children: R
 }
 
 export function CompanyForm({ area, company, onSaved, onBack }: { area: AreaRow; company: AddressCompanyRow | null; onSaved: (id: string) => void; onBack: () => void }) {
+  useOwnBackControl();
   const uid = useId();
   const id = (k: string) => `${uid}-${k}`;
   const { toast } = useFeedback();

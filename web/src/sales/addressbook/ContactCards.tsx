@@ -25,7 +25,7 @@ export function ContactCards({ contacts, duplicates, onOpen, onOpenCompany, onRe
             <Avatar logo={c.custom?.logo} letters={initials(name)} />
             <div className="min-w-0 flex-1 space-y-0.5 text-sm">
               <div className="flex items-center gap-2">
-                <button type="button" className="truncate text-left font-medium text-fg hover:underline" onClick={() => onOpen(c)}>
+                <button type="button" className="min-w-0 truncate text-left font-medium text-fg hover:underline" onClick={() => onOpen(c)}>
                   {name}
                 </button>
                 {duplicates.has(normalizeEmail(c.email)) ? (
@@ -44,12 +44,12 @@ export function ContactCards({ contacts, duplicates, onOpen, onOpenCompany, onRe
                 )}
               </div>
               {c.email ? (
-                <button type="button" className="block truncate text-accent hover:underline" onClick={() => openExternal(`mailto:${c.email}`)}>
+                <button type="button" title={c.email} className="block max-w-full truncate text-left text-accent hover:underline" onClick={() => openExternal(`mailto:${c.email}`)}>
                   {c.email}
                 </button>
               ) : null}
               {phone ? (
-                <button type="button" className="block truncate text-accent hover:underline" onClick={() => openExternal(telHref(phone))}>
+                <button type="button" className="block max-w-full truncate text-left text-accent hover:underline" onClick={() => openExternal(telHref(phone))}>
                   {phone}
                 </button>
               ) : null}

@@ -13,6 +13,7 @@ import { CompanyPicker } from './CompanyPicker';
 import { ContactFiles } from './ContactFiles';
 import { LogoCrop } from './LogoCrop';
 import { ContactRelationSections } from './RelationSections';
+import { DateInput } from '@/shared/ui/DateInput';
 
 const kLogoTypes = 'image/png,image/jpeg,image/svg+xml,image/webp';
 
@@ -162,7 +163,7 @@ export function ContactForm({ area, contact, all, onSaved, onClose, openThing }:
           </Field>
         </fieldset>
         <Field id={id('birthday')} label="Geburtstag">
-          <Input id={id('birthday')} type="date" value={draft.geburtstag} onChange={(e) => set('geburtstag', e.target.value)} />
+          <DateInput id={id('birthday')} value={draft.geburtstag} onCommit={(day) => set('geburtstag', day ?? '')} />
           <p className="mt-1 text-xs text-fg-muted">Erscheint im Kalender, sobald du dort die Gruppe „Geburtstage“ einfügst.</p>
         </Field>
         <Field id={id('notes')} label="Notizen">

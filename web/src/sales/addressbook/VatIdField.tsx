@@ -1,6 +1,7 @@
 // The VAT identification number with its verdict under the field: red for an unknown
 // country, a wrong structure or check digit, amber where no procedure is known, muted
-// with a tick when structure and check digit fit, nothing when empty.
+// with a tick when structure and check digit fit, nothing when empty. The note on the
+// recapitulative statement only for numbers of other EU countries: only they enter it.
 import { Check } from 'lucide-react';
 import { checkVatId, vatVerdictTone } from '../../shared/vatId';
 import { Input } from '../../shared/ui/Input';
@@ -19,9 +20,11 @@ export function VatIdField({ id, value, onChange }: { id: string; value: string;
           <span>{check.text}</span>
         </p>
       ) : null}
-      <p className="mt-1 text-xs text-fg-muted">
-        Wird beim Festschreiben einer Rechnung als Empfängerangabe eingefroren — und ist die Grundlage der Zusammenfassenden Meldung.
-      </p>
+      {check.euMember && check.country !== 'DE' ? (
+        <p className="mt-1 text-xs text-fg-muted">
+          Wird beim Festschreiben einer Rechnung als Empfängerangabe eingefroren — und ist die Grundlage der Zusammenfassenden Meldung.
+        </p>
+      ) : null}
     </>
   );
 }

@@ -3,13 +3,12 @@
 // document only shows.
 import { ArrowLeft } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { useFrame } from '../../core/frame/frameContext';
+import { useFrame, useOwnBackControl } from '../../core/frame/frameContext';
 import { errorMessage } from '../../shared/backendError';
-import { formatDate, type CivilDate } from '../../shared/dates';
 import { useFeedback } from '../../shared/feedback/feedbackContext';
 import { QueryState } from '../../shared/QueryState';
 import { Button } from '../../shared/ui/Button';
-import { Input, Textarea } from '../../shared/ui/Input';
+import { Textarea } from '../../shared/ui/Input';
 import { CustomFields } from './CustomFields';
 import { kindLabel, type DocumentRow } from './documentRules';
 import { useContactOptions, useConvertedInvoice, useDocument, useDocumentActions, useFirmOptions, useKinds, useReadiness } from './documentsApi';
@@ -20,6 +19,7 @@ import { PreviewOverlay } from './preview/PreviewOverlay';
 import { ReadinessBlock } from './ReadinessBlock';
 import { StatusBadge } from './StatusBadge';
 import { TotalsBlock } from './TotalsBlock';
+import { DateInput } from '../../shared/ui/DateInput';
 
 const kGone = 'Diesen Beleg gibt es nicht mehr.';
 
@@ -34,6 +34,8 @@ export function DocumentEditor({ id, onOpen }: { id: string; onOpen: (id: string
     feedback.toast(kGone, 'danger');
     onOpen(null);
   }, [gone, feedback, onOpen]);
+  // The way back from a document leads to its list (the arrow in its head), not to "Übersicht".
+  useOwnBackControl();
   return (
     <div className="space-y-4">
       <QueryState query={doc} what="Der Beleg">
@@ -249,18 +251,7 @@ function Field({ label, htmlFor, hint, children }: { label: string; htmlFor: str
 function DateField({ label, id, value, disabled, hint, onSave }: { label: string; id: string; value: string | null; disabled: boolean; hint?: string; onSave: (v: string | null) => void }) {
   return (
     <Field label={label} htmlFor={id} hint={hint}>
-      <Input
-        id={id}
-        type="date"
-        key={`${id}-${value ?? ''}`}
-        defaultValue={value ?? ''}
-        disabled={disabled}
-        onBlur={(e) => {
-          const v = e.target.value || null;
-          if (v !== value) onSave(v);
-        }}
-      />
-      {disabled && value ? <span className="sr-only">{formatDate(value as CivilDate)}</span> : null}
+      <DateInput id={id} value={value} disabled={disabled} onCommit={onSave} />
     </Field>
   );
 }

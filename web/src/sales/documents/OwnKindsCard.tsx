@@ -48,7 +48,7 @@ export function OwnKindsCard() {
       c.from('document_types').upsert({ workspace_id: area.id, key, label: name.trim(), number_pattern: p, sort: own.length, updated_at: new Date().toISOString() }, { onConflict: 'workspace_id,key' }),
     );
     if (ok) {
-      feedback.toast(`„${name.trim()}" angelegt.`, 'success');
+      feedback.toast(`„${name.trim()}“ angelegt.`, 'success');
       setName('');
       setPattern('');
     }
@@ -60,7 +60,7 @@ export function OwnKindsCard() {
   };
   const remove = async (k: KindRow) => {
     const ok = await feedback.confirm({
-      title: `„${k.label}" löschen?`,
+      title: `„${k.label}“ löschen?`,
       message: 'Der Typ und seine Feld-Definitionen werden entfernt. Bereits erstellte Belege dieses Typs bleiben unverändert erhalten.',
       variant: 'danger',
       confirmLabel: 'Löschen',

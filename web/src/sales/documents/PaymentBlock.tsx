@@ -9,6 +9,7 @@ import { Button } from '../../shared/ui/Button';
 import { Input } from '../../shared/ui/Input';
 import type { DocumentRow } from './documentRules';
 import { useDocumentActions } from './documentsApi';
+import { DateInput } from '../../shared/ui/DateInput';
 
 export function PaymentBlock({ d }: { d: DocumentRow }) {
   if (d.open_cents <= 0) return <p className="text-sm font-medium text-success">Vollständig bezahlt.</p>;
@@ -45,7 +46,7 @@ function PaymentForm({ d }: { d: DocumentRow }) {
         </label>
         <label className="block">
           <span className="mb-1 block">Zahlungsdatum</span>
-          <Input type="date" value={date} onChange={(e) => setDate(e.target.value)} className="w-40" />
+          <DateInput value={date} allowEmpty={false} onCommit={(day) => day && setDate(day)} className="w-32" />
         </label>
         <Button variant="primary" disabled={busy} onClick={() => void book()}>
           Buchen

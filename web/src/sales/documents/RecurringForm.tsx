@@ -11,6 +11,7 @@ import { Input } from '../../shared/ui/Input';
 import { Modal } from '../../shared/ui/Modal';
 import { parseQuantity, templateNet, type TemplateLine } from './documentRules';
 import { docKeys, useContactOptions, type RecurringRow } from './documentsApi';
+import { DateInput } from '../../shared/ui/DateInput';
 
 const newLine = (): TemplateLine => ({ description: '', quantity: 1, unit: 'Stück', unit_price_net_cents: 0, tax_category: 'standard' });
 
@@ -86,11 +87,11 @@ export function RecurringForm({ sub, onClose }: { sub: RecurringRow | null; onCl
           </label>
           <label className="block">
             Nächste Rechnung
-            <Input type="date" value={nextRun} onChange={(e) => setNextRun(e.target.value)} />
+            <DateInput value={nextRun} allowEmpty={false} onCommit={(day) => day && setNextRun(day)} />
           </label>
           <label className="block">
             Endet am
-            <Input type="date" value={endsOn} onChange={(e) => setEndsOn(e.target.value)} />
+            <DateInput value={endsOn} onCommit={(day) => setEndsOn(day ?? '')} />
           </label>
         </div>
         {lines.map((l, i) => (

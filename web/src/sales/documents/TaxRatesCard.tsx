@@ -11,6 +11,7 @@ import { Card } from '../../shared/ui/Card';
 import { Input } from '../../shared/ui/Input';
 import { categoryTableLabel, kTaxCategories } from './documentRules';
 import { useSettingsWrite, useTaxRates, type TaxRateRow } from './settingsApi';
+import { DateInput } from '../../shared/ui/DateInput';
 
 export function TaxRatesCard() {
   const { area } = useFrame();
@@ -78,10 +79,10 @@ export function TaxRatesCard() {
                       }} />
                     </td>
                     <td className="p-1">
-                      <Input aria-label="Gültig ab" type="date" defaultValue={r.valid_from} onBlur={(e) => e.target.value && e.target.value !== r.valid_from && patch(r, { valid_from: e.target.value })} />
+                      <DateInput aria-label="Gültig ab" value={r.valid_from} allowEmpty={false} onCommit={(day) => day && patch(r, { valid_from: day })} />
                     </td>
                     <td className="p-1">
-                      <Input aria-label="Gültig bis" type="date" defaultValue={r.valid_to ?? ''} onBlur={(e) => (e.target.value || null) !== r.valid_to && patch(r, { valid_to: e.target.value || null })} />
+                      <DateInput aria-label="Gültig bis" value={r.valid_to} onCommit={(day) => patch(r, { valid_to: day })} />
                     </td>
                     <td className="p-1">{activeToday ? <span className="text-xs text-success">aktiv</span> : null}</td>
                     <td className="p-1">
@@ -106,8 +107,12 @@ export function TaxRatesCard() {
         </select>
         <Input aria-label="Bezeichnung" placeholder="Bezeichnung" className="w-48" value={draft.label} onChange={(e) => setDraft({ ...draft, label: e.target.value })} />
         <Input aria-label="Satz in Prozent" className="w-20" value={draft.rate} onChange={(e) => setDraft({ ...draft, rate: e.target.value })} />
-        <Input aria-label="Gültig ab" type="date" className="w-40" value={draft.valid_from} onChange={(e) => setDraft({ ...draft, valid_from: e.target.value })} />
-        <Input aria-label="Gültig bis" type="date" className="w-40" value={draft.valid_to} onChange={(e) => setDraft({ ...draft, valid_to: e.target.value })} />
+        <span className="w-32">
+          <DateInput aria-label="Gültig ab" value={draft.valid_from} onCommit={(day) => setDraft({ ...draft, valid_from: day ?? '' })} />
+        </span>
+        <span className="w-32">
+          <DateInput aria-label="Gültig bis" value={draft.valid_to} onCommit={(day) => setDraft({ ...draft, valid_to: day ?? '' })} />
+        </span>
         <Button onClick={() => void add()}>Satz hinzufügen</Button>
       </div>
       {error ? (

@@ -1,5 +1,6 @@
 // "Papierkorb": soft-deleted records of the area, newest first, each with its kind and
-// "Wiederherstellen". The list follows changes of every table that feeds it.
+// "Wiederherstellen". Read page by page, so that nothing old drops off the end; the
+// list follows changes of every table that feeds it.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Trash2 } from 'lucide-react';
 import { useState } from 'react';
@@ -10,39 +11,35 @@ import { dataOrThrow, isMissingSchema } from '@/shared/backendError';
 import { formatDate, today } from '@/shared/dates';
 import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
 import { useLiveRefresh } from '@/shared/liveRefresh';
-import { degradeMissing, MissingMigrationNote } from '@/shared/missingMigration';
+import { MissingMigrationNote, type Degraded } from '@/shared/missingMigration';
+import { readAllPages } from '@/shared/pagedRead';
 import { QueryState } from '@/shared/QueryState';
 import { Button } from '@/shared/ui/Button';
 import { kTrashKinds, type TrashRow } from './trashKinds';
 
 const kMigration = '0007';
 
-// Which of the kinds' tables this backend has: the feed refuses a channel on a table it
-// does not know, so only those are followed. Asked once per page life.
-function useExistingTables(area: AreaRow) {
-  const client = clientForArea(area.id);
-  return useQuery({
-    queryKey: ['papierkorb-tabellen', area.id],
-    staleTime: Infinity,
-    queryFn: async () => {
-      const tables = Object.values(kTrashKinds).map((k) => k.table);
-      const answers = await Promise.all(tables.map((t) => client.from(t).select('id', { head: true }).limit(1)));
-      return new Set(tables.filter((_, i) => !answers[i]!.error || !isMissingSchema(answers[i]!.error)));
-    },
-  });
-}
-
 function useTrash(area: AreaRow) {
   const client = clientForArea(area.id);
   const keys = [['papierkorb', area.id]] as const;
-  const existing = useExistingTables(area).data;
   for (const kind of Object.values(kTrashKinds)) {
     // eslint-disable-next-line react-hooks/rules-of-hooks -- the list of kinds is fixed
-    useLiveRefresh(existing?.has(kind.table) ? client : null, { table: kind.table }, keys);
+    useLiveRefresh(kind.gebaut ? client : null, { table: kind.table }, keys);
   }
   return useQuery({
     queryKey: keys[0],
-    queryFn: async () => degradeMissing<TrashRow[]>(await client.rpc('papierkorb', { p_workspace_id: area.id }), [], kMigration),
+    queryFn: async (): Promise<Degraded<TrashRow[]>> => {
+      try {
+        const rows = await readAllPages<TrashRow>('Der Papierkorb', async (from, to) => {
+          const { data, error } = await client.rpc('papierkorb', { p_workspace_id: area.id, p_limit: to - from + 1, p_offset: from });
+          return { data: data as TrashRow[] | null, error };
+        });
+        return { data: rows, missing: null };
+      } catch (e) {
+        if (isMissingSchema(e)) return { data: [], missing: kMigration };
+        throw e;
+      }
+    },
   });
 }
 

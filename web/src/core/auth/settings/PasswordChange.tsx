@@ -7,7 +7,7 @@ import { ErrorBox } from '../AuthLayout';
 import { confirmPassword } from '../confirmPassword';
 import { kFulfilFirst, PasswordField } from '../PasswordField';
 import { translatePasswordMessage } from '../signInOutcome';
-import { usePasswordCheck } from '../usePasswordCheck';
+import { usePasswordCheck, useSubmitWhenChecked } from '../usePasswordCheck';
 import { useFlash } from './useFlash';
 
 export function PasswordChange({ email, name }: { email: string; name: string }) {
@@ -18,11 +18,15 @@ export function PasswordChange({ email, name }: { email: string; name: string })
   const [error, setError] = useState<string | null>(null);
   const [flash, setFlash] = useFlash();
   const check = usePasswordCheck(next, [email, name]);
+  const gate = useSubmitWhenChecked(check, next);
 
-  const submit = async (e: FormEvent) => {
+  const submit = (e: FormEvent) => {
     e.preventDefault();
     setError(null);
-    if (!check.acceptable) return setError(kFulfilFirst);
+    gate.submit(() => void change(), () => setError(kFulfilFirst));
+  };
+
+  const change = async () => {
     if (next !== again) return setError('Die beiden Passwörter stimmen nicht überein.');
     setBusy(true);
     try {
@@ -39,7 +43,7 @@ export function PasswordChange({ email, name }: { email: string; name: string })
   };
 
   return (
-    <form className="space-y-3" onSubmit={(e) => void submit(e)}>
+    <form className="space-y-3" onSubmit={submit}>
       <h3 className="font-medium text-fg">Passwort ändern</h3>
       <div>
         <Label htmlFor="pw-aktuell">Aktuelles Passwort</Label>
@@ -52,7 +56,7 @@ export function PasswordChange({ email, name }: { email: string; name: string })
       </div>
       {error ? <ErrorBox>{error}</ErrorBox> : null}
       {flash ? <p className="text-sm text-success">{flash}</p> : null}
-      <Button type="submit" variant="primary" disabled={busy}>
+      <Button type="submit" variant="primary" disabled={busy || gate.waiting}>
         Passwort ändern
       </Button>
     </form>

@@ -6,7 +6,6 @@ import { usePref } from '../../../shared/prefs/usePref';
 import { Card } from '../../../shared/ui/Card';
 import { Select } from '../../../shared/ui/Select';
 import { closeChoice, kCloseLabels, type CloseChoice } from '../CloseHandling';
-import { Placeholder } from '../Placeholder';
 
 export const kDownloadPage = '/programm';
 
@@ -98,10 +97,5 @@ export function ProgramSection() {
 
 /** The notifications tab until its own settings exist: the program section. */
 export default function NotificationsTab() {
-  return (
-    <div className="space-y-4">
-      <ProgramSection />
-      <Placeholder />
-    </div>
-  );
+  return <ProgramSection />;
 }

@@ -1,4 +1,5 @@
-// The settings' three levels and their tabs.
+// The settings' three levels and their tabs. A tab whose part is not built yet
+// (`gebaut` false) is not shown; building the part switches its line on.
 
 export type TabLevel = 'global' | 'unternehmen' | 'bereich';
 
@@ -6,31 +7,38 @@ export interface SettingsTab {
   key: string;
   label: string;
   level: TabLevel;
+  gebaut: boolean;
 }
 
 export const kSettingsTabs: readonly SettingsTab[] = [
-  { key: 'darstellung', label: 'Darstellung', level: 'global' },
-  { key: 'sicherheit', label: 'Sicherheit', level: 'global' },
-  { key: 'benachrichtigungen', label: 'Benachrichtigungen', level: 'global' },
-  { key: 'daten', label: 'Daten & Aufbewahrung', level: 'global' },
-  { key: 'diagnose', label: 'Diagnose', level: 'global' },
-  { key: 'unternehmen', label: 'Unternehmen', level: 'unternehmen' },
-  { key: 'ki', label: 'KI', level: 'unternehmen' },
-  { key: 'firma', label: 'Firma & Recht', level: 'unternehmen' },
-  { key: 'steuern', label: 'Steuern & Konten', level: 'unternehmen' },
-  { key: 'dokumente', label: 'Dokumente', level: 'unternehmen' },
-  { key: 'bereich', label: 'Bereich', level: 'bereich' },
-  { key: 'belegkopf', label: 'Belegkopf & Nummern', level: 'bereich' },
-  { key: 'mail', label: 'Mail', level: 'bereich' },
-  { key: 'automationen', label: 'Automatisierungen', level: 'bereich' },
-  { key: 'papierkorb', label: 'Papierkorb', level: 'bereich' },
-  { key: 'mitglieder', label: 'Mitglieder', level: 'bereich' },
-  { key: 'geteilt', label: 'Geteilte Bereiche', level: 'bereich' },
+  { key: 'darstellung', label: 'Darstellung', level: 'global', gebaut: true },
+  { key: 'sicherheit', label: 'Sicherheit', level: 'global', gebaut: true },
+  { key: 'benachrichtigungen', label: 'Benachrichtigungen', level: 'global', gebaut: true },
+  { key: 'daten', label: 'Daten & Aufbewahrung', level: 'global', gebaut: false },
+  { key: 'diagnose', label: 'Diagnose', level: 'global', gebaut: false },
+  { key: 'unternehmen', label: 'Unternehmen', level: 'unternehmen', gebaut: true },
+  { key: 'ki', label: 'KI', level: 'unternehmen', gebaut: false },
+  { key: 'firma', label: 'Firma & Recht', level: 'unternehmen', gebaut: true },
+  { key: 'steuern', label: 'Steuern & Konten', level: 'unternehmen', gebaut: false },
+  { key: 'dokumente', label: 'Dokumente', level: 'unternehmen', gebaut: true },
+  { key: 'bereich', label: 'Bereich', level: 'bereich', gebaut: true },
+  { key: 'belegkopf', label: 'Belegkopf & Nummern', level: 'bereich', gebaut: true },
+  { key: 'mail', label: 'Mail', level: 'bereich', gebaut: false },
+  { key: 'automationen', label: 'Automatisierungen', level: 'bereich', gebaut: false },
+  { key: 'papierkorb', label: 'Papierkorb', level: 'bereich', gebaut: true },
+  { key: 'mitglieder', label: 'Mitglieder', level: 'bereich', gebaut: true },
+  { key: 'geteilt', label: 'Geteilte Bereiche', level: 'bereich', gebaut: false },
 ];
 
-/** Tabs shown for an area: company tabs only with a company; "Automatisierungen" goes with its view. */
+/** Is this settings tab's part built? */
+export function isTabBuilt(key: string): boolean {
+  return kSettingsTabs.some((t) => t.key === key && t.gebaut);
+}
+
+/** Tabs shown for an area: built ones; company tabs only with a company; "Automatisierungen" goes with its view. */
 export function tabsFor(options: { hasCompany: boolean; automationsVisible: boolean; linked: boolean }): SettingsTab[] {
   return kSettingsTabs.filter((t) => {
+    if (!t.gebaut) return false;
     if (t.level === 'unternehmen' && !options.hasCompany) return false;
     if (t.key === 'automationen' && !options.automationsVisible) return false;
     if (t.key === 'daten' && options.linked) return false;

@@ -1,7 +1,9 @@
-// "Übersicht" until the dashboard has its contents: the area and the way into its views.
-import { Card } from '../../../shared/ui/Card';
-import { useFrame } from '../frameContext';
-import { visibleViews } from '../viewTable';
+// "Übersicht" until the dashboard has its contents: the first steps of a new company and
+// the way into the area's views.
+import { useFrame } from '@/core/frame/frameContext';
+import { visibleViews } from '@/core/frame/viewTable';
+import { Card } from '@/shared/ui/Card';
+import { StartChecklist } from './StartChecklist';
 
 export default function DashboardView() {
   const frame = useFrame();
@@ -9,6 +11,7 @@ export default function DashboardView() {
   return (
     <div className="space-y-4">
       <h1 className="text-2xl font-semibold tracking-tight text-fg">{frame.area.name}</h1>
+      <StartChecklist />
       <Card title="Übersicht">
         <p className="mb-3 text-sm text-fg-muted">Wohin möchtest du?</p>
         <div className="flex flex-wrap gap-2">
