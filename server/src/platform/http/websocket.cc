@@ -16,6 +16,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -56,8 +57,11 @@ auto on_pool(asio::thread_pool& pool, const std::function<void()>& step, Token&&
 
 class WsConnection final : public WebSocketPeer, public std::enable_shared_from_this<WsConnection> {
  public:
+  // The stream's executor is already the connection's strand.
   WsConnection(beast::tcp_stream stream, const WebSocketOptions& options)
-      : ws_(std::move(stream)), options_(options), strand_(ws_.get_executor()) {}  // already a strand
+      : ws_(std::move(stream)), options_(options), strand_(ws_.get_executor()), close_done_(strand_) {
+    close_done_.expires_at(asio::steady_timer::time_point::max());
+  }
 
   bool send_text(std::string message) override {
     if (closing_.load()) return false;
@@ -102,9 +106,11 @@ class WsConnection final : public WebSocketPeer, public std::enable_shared_from_
     asio::post(strand_, [self = shared_from_this()] { self->cut_now(); });
   }
 
+  // On the strand.
   void cut_now() {
     error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
+    finish_close();
   }
 
   beast::http::request<beast::http::string_body> head;  // the upgrade request, until accepted
@@ -130,6 +136,14 @@ class WsConnection final : public WebSocketPeer, public std::enable_shared_from_
     beast::flat_buffer buffer;
     while (true) {
       buffer.clear();
+      // Once this side closes, Beast's close operation reads the rest itself. A read
+      // started now would take the reading from it, and a broken frame among the bytes
+      // already received then deadlocks the two (Boost 1.74): the connection would stay
+      // open forever and stop() would never end. So wait for the close instead.
+      if (closing_.load()) {
+        if (!close_finished_) co_await close_done_.async_wait(token);
+        break;
+      }
       co_await ws_.async_read(buffer, token);
       if (ec) break;
       if (!ws_.got_text()) {
@@ -172,10 +186,18 @@ class WsConnection final : public WebSocketPeer, public std::enable_shared_from_
       self->closing_ = true;
       self->outbox_.clear();
       self->cut_now();
+    } else if (self->close_sent_) {
+      self->finish_close();
     }
     self->writing_ = false;
     // Messages queued while the last write ran.
     if (!ec && (!self->outbox_.empty() || (self->close_code_ && !self->close_sent_))) self->kick();
+  }
+
+  // On the strand: the close handshake is over (or the socket cut); wakes the read loop.
+  void finish_close() {
+    close_finished_ = true;
+    close_done_.cancel();
   }
 
   ws::stream<beast::tcp_stream> ws_;
@@ -192,6 +214,8 @@ class WsConnection final : public WebSocketPeer, public std::enable_shared_from_
   std::optional<uint16_t> close_code_;
   std::string close_reason_;
   bool close_sent_ = false;
+  asio::steady_timer close_done_;  // never expires; cancelled by finish_close()
+  bool close_finished_ = false;
 };
 
 std::shared_ptr<WsConnection> adopt(UpgradedSocket& socket, const WebSocketOptions& options) {
