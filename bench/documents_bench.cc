@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/crypto.h"
-#include "sales/documents/lifecycle.h"
 #include "platform/app/instance.h"
 #include "platform/db/postgres_database.h"
+#include "sales/documents/lifecycle.h"
 #include "subsystems.h"
 
 namespace {

@@ -28,7 +28,8 @@ std::vector<std::pair<std::string, std::string>> sheet_rows() {
         formula = "runde(" + name(i - 1) + " * 1,02 + " + name(i / 2) + " / 3; 2)";
         break;
       case 1:
-        formula = "wenn(" + name(i - 3) + " > 1.000,5; " + name(i - 1) + " - 5,25; " + name(i - 2) + " + umsatz * 0,19)";
+        formula =
+            "wenn(" + name(i - 3) + " > 1.000,5; " + name(i - 1) + " - 5,25; " + name(i - 2) + " + umsatz * 0,19)";
         break;
       case 2:
         formula = "summe(" + name(i - 1) + "; " + name(i - 2) + "; -" + name(i - 4) + ") / menge";

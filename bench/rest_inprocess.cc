@@ -17,9 +17,9 @@
 
 #include "common/crypto.h"
 #include "core/core_tables.h"
-#include "subsystems.h"
 #include "platform/app/instance.h"
 #include "platform/auth/jwt.h"
+#include "subsystems.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ int seed(const std::string& dir, long rows) {
         "INSERT INTO roles (id, key, name, permissions, workspace_id, is_system, created_at)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1)"
         " SELECT printf('%08x-%04x-4%03x-8000-%012x', abs(random()) % 4294967296, i % 65536, i % 4096, i),"
-        " 'rolle_' || i, 'Rolle Nr. ' || i || ' – Außendienst', '{\"crm\":[\"view\",\"edit\"],\"invoices\":[\"view\"]}',"
+        " 'rolle_' || i, 'Rolle Nr. ' || i || ' – Außendienst', "
+        "'{\"crm\":[\"view\",\"edit\"],\"invoices\":[\"view\"]}',"
         " ?2, 0, strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || i || ' seconds') FROM n",
         {int64_t{rows}, area});
     return r ? ok_status() : Status(r.error());
@@ -123,7 +124,9 @@ int loop(const std::string& dir, const std::string& token, const std::string& ta
   std::vector<double> all;
   for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   std::sort(all.begin(), all.end());
-  auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<size_t>(p * static_cast<double>(all.size() - 1))]; };
+  auto pct = [&](double p) {
+    return all.empty() ? 0.0 : all[static_cast<size_t>(p * static_cast<double>(all.size() - 1))];
+  };
   std::printf("rps=%.0f p50_us=%.0f p99_us=%.0f bytes=%zu\n", static_cast<double>(all.size()) / elapsed, pct(0.50),
               pct(0.99), bytes);
   inst->http->stop();

@@ -29,7 +29,8 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 constexpr size_t kTagSize = 16;
 
 Error key_error() {
-  return make_error("crypto_key", "Interner Fehler bei der Verschlüsselung.", "AES-256-GCM needs a 32-byte key and 12-byte nonce");
+  return make_error("crypto_key", "Interner Fehler bei der Verschlüsselung.",
+                    "AES-256-GCM needs a 32-byte key and 12-byte nonce");
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ Result<std::string> aes256gcm_encrypt(std::string_view key, std::string_view non
   int len = 0, total = 0;
   bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) == 1;
   if (ok && !associated_data.empty())
-    ok = EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(associated_data), static_cast<int>(associated_data.size())) == 1;
+    ok = EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(associated_data),
+                           static_cast<int>(associated_data.size())) == 1;
   ok = ok && EVP_EncryptUpdate(ctx.get(), bytes(out), &len, bytes(plaintext), static_cast<int>(plaintext.size())) == 1;
   total = len;
   ok = ok && EVP_EncryptFinal_ex(ctx.get(), bytes(out) + total, &len) == 1;
@@ -85,11 +87,11 @@ Result<std::string> aes256gcm_encrypt(std::string_view key, std::string_view non
   return out;
 }
 
-Result<std::string> aes256gcm_decrypt(std::string_view key, std::string_view nonce,
-                                      std::string_view ciphertext_and_tag, std::string_view associated_data) {
+Result<std::string> aes256gcm_decrypt(std::string_view key, std::string_view nonce, std::string_view ciphertext_and_tag,
+                                      std::string_view associated_data) {
   if (key.size() != 32 || nonce.size() != 12) return key_error();
-  Error auth = make_error("crypto_auth", "Die Daten sind beschädigt oder der Schlüssel passt nicht.",
-                          "GCM tag mismatch");
+  Error auth =
+      make_error("crypto_auth", "Die Daten sind beschädigt oder der Schlüssel passt nicht.", "GCM tag mismatch");
   if (ciphertext_and_tag.size() < kTagSize) return auth;
   std::string_view cipher = ciphertext_and_tag.substr(0, ciphertext_and_tag.size() - kTagSize);
   std::string tag(ciphertext_and_tag.substr(cipher.size()));
@@ -98,7 +100,8 @@ Result<std::string> aes256gcm_decrypt(std::string_view key, std::string_view non
   int len = 0, total = 0;
   bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) == 1;
   if (ok && !associated_data.empty())
-    ok = EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(associated_data), static_cast<int>(associated_data.size())) == 1;
+    ok = EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(associated_data),
+                           static_cast<int>(associated_data.size())) == 1;
   ok = ok && EVP_DecryptUpdate(ctx.get(), bytes(out), &len, bytes(cipher), static_cast<int>(cipher.size())) == 1;
   total = len;
   ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1;

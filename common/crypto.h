@@ -10,8 +10,8 @@
 
 namespace velkor {
 
-std::string sha1(std::string_view data);    // 20 bytes
-std::string sha256(std::string_view data);  // 32 bytes
+std::string sha1(std::string_view data);                               // 20 bytes
+std::string sha256(std::string_view data);                             // 32 bytes
 std::string hmac_sha256(std::string_view key, std::string_view data);  // 32 bytes
 
 // Compares two byte strings in time that does not depend on where they differ.
@@ -30,7 +30,7 @@ Result<std::string> aes256gcm_encrypt(std::string_view key, std::string_view non
                                       std::string_view associated_data = {});
 // Errors: "crypto_key", "crypto_auth" ("Die Daten sind beschädigt oder der Schlüssel passt nicht.")
 // when the tag does not verify.
-Result<std::string> aes256gcm_decrypt(std::string_view key, std::string_view nonce,
-                                      std::string_view ciphertext_and_tag, std::string_view associated_data = {});
+Result<std::string> aes256gcm_decrypt(std::string_view key, std::string_view nonce, std::string_view ciphertext_and_tag,
+                                      std::string_view associated_data = {});
 
 }  // namespace velkor

@@ -57,9 +57,9 @@ std::string format_german(CivilDate date) {
 }
 
 const char* german_month_name(unsigned month) {
-  static constexpr std::array<const char*, 12> kNames = {
-      "Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-      "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+  static constexpr std::array<const char*, 12> kNames = {"Januar",    "Februar", "März",     "April",
+                                                         "Mai",       "Juni",    "Juli",     "August",
+                                                         "September", "Oktober", "November", "Dezember"};
   return month >= 1 && month <= 12 ? kNames[month - 1] : "";
 }
 
@@ -83,9 +83,8 @@ bool is_leap_year(int year) { return std::chrono::year(year).is_leap(); }
 CivilDate civil_date_at(std::chrono::system_clock::time_point instant, std::string_view time_zone) {
   // ICU carries the zone rules; the standard library of this compiler has no tzdb.
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::TimeZone> zone(
-      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(time_zone.data(),
-                                                                                  static_cast<int32_t>(time_zone.size())))));
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(time_zone.data(), static_cast<int32_t>(time_zone.size())))));
   std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(zone.release(), status));
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
   if (U_SUCCESS(status)) cal->setTime(static_cast<UDate>(ms), status);

@@ -42,10 +42,10 @@ class CivilDate {
 // Error "invalid_date": "Ungültiges Datum: ⟨Text⟩ (erwartet JJJJ-MM-TT)".
 Result<CivilDate> parse_date(std::string_view text);
 
-std::string format_iso(CivilDate date);         // "2026-12-14"
-std::string format_german(CivilDate date);      // "14.12.2026"
-std::string format_german_long(CivilDate date); // "14. Dezember 2026"
-const char* german_month_name(unsigned month);  // 1 → "Januar"; 0 or >12 → ""
+std::string format_iso(CivilDate date);          // "2026-12-14"
+std::string format_german(CivilDate date);       // "14.12.2026"
+std::string format_german_long(CivilDate date);  // "14. Dezember 2026"
+const char* german_month_name(unsigned month);   // 1 → "Januar"; 0 or >12 → ""
 
 CivilDate add_days(CivilDate date, int days);
 // Whole days from `from` to `to` (negative when `to` lies before).
@@ -57,7 +57,6 @@ bool is_leap_year(int year);
 
 // The calendar day of an instant in a named time zone (IANA name such as
 // "Europe/Berlin"). Unknown zones fall back to UTC.
-CivilDate civil_date_at(std::chrono::system_clock::time_point instant,
-                        std::string_view time_zone = "Europe/Berlin");
+CivilDate civil_date_at(std::chrono::system_clock::time_point instant, std::string_view time_zone = "Europe/Berlin");
 
 }  // namespace velkor

@@ -11,13 +11,15 @@ TEST(DocumentStore, SafeFileName) {
   } cases[] = {
       {"Rechnung 2026.pdf", "Rechnung_2026.pdf"},
       {"Müller & Söhne.pdf", "Muller___Sohne.pdf"},
-      {"Straße.txt", "Stra_e.txt"},                 // ß has no base letter: one "_" per character
+      {"Straße.txt", "Stra_e.txt"},  // ß has no base letter: one "_" per character
       {"Ångström-Été_1.PNG", "Angstrom-Ete_1.PNG"},
       {"../../etc/passwd", ".._.._etc_passwd"},
       {"a\\b:c*?\"<>|", "a_b_c______"},
       {"日本.pdf", "__.pdf"},
-      {"e\xCC\x81t\xC3\xA9", "ete"},                // already decomposed and composed forms agree
-      {"bad\xFF" "byte", "bad_byte"},
+      {"e\xCC\x81t\xC3\xA9", "ete"},  // already decomposed and composed forms agree
+      {"bad\xFF"
+       "byte",
+       "bad_byte"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_file_name(c.in), c.out) << c.in;
@@ -31,8 +33,9 @@ TEST(DocumentStore, SafeFileNameIsCutTo100Characters) {
 }
 
 TEST(DocumentStore, StorageKeyIsAreaUuidPrefixAndSafeName) {
-  EXPECT_EQ(storage_key("7f1c0d2e-aaaa-4bbb-8ccc-000000000001", "0123abcd-ef01-4234-8567-89abcdef0123", "Angebot Nr. 5.pdf"),
-            "7f1c0d2e-aaaa-4bbb-8ccc-000000000001/0123abcd-Angebot_Nr._5.pdf");
+  EXPECT_EQ(
+      storage_key("7f1c0d2e-aaaa-4bbb-8ccc-000000000001", "0123abcd-ef01-4234-8567-89abcdef0123", "Angebot Nr. 5.pdf"),
+      "7f1c0d2e-aaaa-4bbb-8ccc-000000000001/0123abcd-Angebot_Nr._5.pdf");
 }
 
 TEST(DocumentStore, FileSizes) {

@@ -41,7 +41,8 @@ Result<HttpReply> http_post_form(const std::string& url, const std::vector<std::
   CURLcode rc = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
   curl_easy_cleanup(curl);
-  if (rc != CURLE_OK) return make_error("http_failed", "Der Dienst ist gerade nicht erreichbar.", curl_easy_strerror(rc));
+  if (rc != CURLE_OK)
+    return make_error("http_failed", "Der Dienst ist gerade nicht erreichbar.", curl_easy_strerror(rc));
   return reply;
 }
 

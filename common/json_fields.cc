@@ -1,10 +1,10 @@
 #include "common/json_fields.h"
-#include "common/json_reader.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "common/js_number.h"
+#include "common/json_reader.h"
 
 namespace velkor {
 namespace {
@@ -78,7 +78,8 @@ Result<bool> optional_flag(const Json& object, std::string_view field, bool fall
   auto it = object.find(field);
   if (it == object.end() || it->is_null()) return fallback;
   if (!it->is_boolean())
-    return make_error("field_not_boolean", "Feld " + quoted(field) + " muss wahr oder falsch sein.", std::string(field));
+    return make_error("field_not_boolean", "Feld " + quoted(field) + " muss wahr oder falsch sein.",
+                      std::string(field));
   return it->get<bool>();
 }
 
@@ -86,7 +87,8 @@ Result<std::string> optional_string(const Json& object, std::string_view field) 
   if (!object.is_object()) return std::string();
   auto it = object.find(field);
   if (it == object.end() || it->is_null()) return std::string();
-  if (!it->is_string()) return make_error("field_not_text", "Feld " + quoted(field) + " ist kein Text.", std::string(field));
+  if (!it->is_string())
+    return make_error("field_not_text", "Feld " + quoted(field) + " ist kein Text.", std::string(field));
   return it->get<std::string>();
 }
 

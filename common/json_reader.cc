@@ -9,13 +9,18 @@ int json_depth(std::string_view text, int stop_after) {
   bool in_string = false, escaped = false;
   for (char c : text) {
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
     switch (c) {
-      case '"': in_string = true; break;
+      case '"':
+        in_string = true;
+        break;
       case '[':
       case '{':
         if (++depth > deepest) deepest = depth;
@@ -25,7 +30,8 @@ int json_depth(std::string_view text, int stop_after) {
       case '}':
         if (depth > 0) --depth;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return deepest;
@@ -49,9 +55,7 @@ Result<J> read(std::string_view text, int max_depth) {
 
 }  // namespace
 
-Result<nlohmann::json> read_json(std::string_view text, int max_depth) {
-  return read<nlohmann::json>(text, max_depth);
-}
+Result<nlohmann::json> read_json(std::string_view text, int max_depth) { return read<nlohmann::json>(text, max_depth); }
 
 Result<nlohmann::ordered_json> read_ordered_json(std::string_view text, int max_depth) {
   return read<nlohmann::ordered_json>(text, max_depth);

@@ -17,9 +17,9 @@ TEST(JsonDepth, CountsOnlyStructureOutsideStrings) {
       {"1", 0},
       {"{}", 1},
       {R"({"a":[1,{"b":[]}]})", 4},
-      {R"(["[[[[", "{{{{"])", 1},           // brackets inside strings
-      {R"(["\"[[[", "\\", [2]])", 2},        // an escaped quote does not end the string; \\ does not escape
-      {"]]]][[", 2},                         // malformed: counting never goes below zero
+      {R"(["[[[[", "{{{{"])", 1},      // brackets inside strings
+      {R"(["\"[[[", "\\", [2]])", 2},  // an escaped quote does not end the string; \\ does not escape
+      {"]]]][[", 2},                   // malformed: counting never goes below zero
       {arrays(64), 64},
   };
   for (const auto& c : cases) EXPECT_EQ(json_depth(c.text), c.depth) << c.text;

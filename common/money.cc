@@ -17,8 +17,7 @@ Error not_integer(const std::string& shown) {
 }
 
 Error out_of_range(const std::string& shown) {
-  return make_error("cents_out_of_range",
-                    "Cent-Betrag außerhalb des sicheren Integer-Bereichs: " + shown);
+  return make_error("cents_out_of_range", "Cent-Betrag außerhalb des sicheren Integer-Bereichs: " + shown);
 }
 
 // Writes |cents| as euros with a decimal comma, grouping the euros when asked.
@@ -47,8 +46,8 @@ size_t space_length(std::string_view s) {
   unsigned char c = static_cast<unsigned char>(s[0]);
   if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
   if (s.starts_with("\xC2\xA0")) return 2;  // no-break space
-  for (std::string_view u : {"\xE2\x80\xAF", "\xE2\x80\x89", "\xE2\x80\x88", "\xE2\x80\x87",
-                             "\xE2\x80\x82", "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBB\xBF"})
+  for (std::string_view u : {"\xE2\x80\xAF", "\xE2\x80\x89", "\xE2\x80\x88", "\xE2\x80\x87", "\xE2\x80\x82",
+                             "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBB\xBF"})
     if (s.starts_with(u)) return u.size();
   return 0;
 }
@@ -82,9 +81,7 @@ Result<Cents> add_cents(Cents a, Cents b) {
   return guard_cents(a.value() + b.value());
 }
 
-std::string format_eur(std::optional<Cents> amount) {
-  return euros_text(amount ? amount->value() : 0, true) + " €";
-}
+std::string format_eur(std::optional<Cents> amount) { return euros_text(amount ? amount->value() : 0, true) + " €"; }
 
 std::string format_edit(Cents amount) { return euros_text(amount.value(), false); }
 
@@ -136,8 +133,7 @@ std::optional<Cents> parse_cents_nullable(std::string_view text) {
 
 Cents parse_cents(std::string_view text) { return parse_cents_nullable(text).value_or(Cents(0)); }
 
-std::vector<int64_t> fair_split(int64_t total_cents, const std::vector<double>& weights,
-                                int64_t min_per_item) {
+std::vector<int64_t> fair_split(int64_t total_cents, const std::vector<double>& weights, int64_t min_per_item) {
   const size_t count = weights.size();
   std::vector<int64_t> shares(count, 0);
   const int64_t total = std::max<int64_t>(total_cents, 0);
@@ -172,8 +168,7 @@ std::vector<int64_t> fair_split(int64_t total_cents, const std::vector<double>& 
   }
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return remainder[a] > remainder[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remainder[a] > remainder[b]; });
   for (int64_t left = total - given, k = 0; left > 0; --left, ++k) ++shares[order[static_cast<size_t>(k)]];
   return shares;
 }

@@ -64,7 +64,6 @@ Cents parse_cents(std::string_view text);
 // minimum + weight ÷ sum × (total − minimum × count), an equal share when all
 // weights are 0, rounded down; leftover cents go one each to the items with the
 // largest remainders, ties in item order. The result always sums to the total.
-std::vector<int64_t> fair_split(int64_t total_cents, const std::vector<double>& weights,
-                                int64_t min_per_item = 0);
+std::vector<int64_t> fair_split(int64_t total_cents, const std::vector<double>& weights, int64_t min_per_item = 0);
 
 }  // namespace velkor

@@ -65,15 +65,21 @@ TEST(Money, ParsesGermanInputInBothVariants) {
 }
 
 TEST(Money, ParserAcceptsUnicodeSpacesFromPastedAmounts) {
-  EXPECT_EQ(parse_cents_nullable("1\xC2\xA0" "234,56")->value(), 123456);   // no-break space
-  EXPECT_EQ(parse_cents_nullable("1\xE2\x80\xAF" "234,56")->value(), 123456); // narrow no-break space
+  EXPECT_EQ(parse_cents_nullable("1\xC2\xA0"
+                                 "234,56")
+                ->value(),
+            123456);  // no-break space
+  EXPECT_EQ(parse_cents_nullable("1\xE2\x80\xAF"
+                                 "234,56")
+                ->value(),
+            123456);  // narrow no-break space
 }
 
 TEST(Money, FairSplitByLargestRemainder) {
   for (const auto& c : cases()["split"]) {
     SCOPED_TRACE(c["about"].get<std::string>());
-    auto shares = fair_split(c["total"].get<int64_t>(), c["weights"].get<std::vector<double>>(),
-                             c["min"].get<int64_t>());
+    auto shares =
+        fair_split(c["total"].get<int64_t>(), c["weights"].get<std::vector<double>>(), c["min"].get<int64_t>());
     EXPECT_EQ(shares, c["shares"].get<std::vector<int64_t>>());
   }
 }

@@ -26,8 +26,7 @@ std::vector<BigInt> common_scale_weights(const std::vector<double>& weights) {
   return out;
 }
 
-std::vector<BigInt> allocate_magnitude(const BigInt& total, const std::vector<double>& weights,
-                                       const BigInt& minimum) {
+std::vector<BigInt> allocate_magnitude(const BigInt& total, const std::vector<double>& weights, const BigInt& minimum) {
   const size_t count = weights.size();
   const BigInt n = count;
   std::vector<BigInt> shares(count, BigInt(0));
@@ -65,8 +64,7 @@ std::vector<BigInt> allocate_magnitude(const BigInt& total, const std::vector<do
 
 }  // namespace
 
-std::vector<int64_t> allocate_largest_remainder(int64_t total, const std::vector<double>& weights,
-                                                int64_t minimum) {
+std::vector<int64_t> allocate_largest_remainder(int64_t total, const std::vector<double>& weights, int64_t minimum) {
   if (weights.empty()) return {};
   const bool negative = total < 0;
   // BigInt keeps n × minimum and |INT64_MIN| from overflowing.

@@ -18,7 +18,6 @@ namespace velkor::decimal {
 // equally); each share gets the floor and the missing units go one each to the
 // largest fractional parts, ties in input order. A negative total is allocated by
 // its magnitude and every share negated: -100 over 1, 1, 1 gives -34, -33, -33.
-std::vector<int64_t> allocate_largest_remainder(int64_t total, const std::vector<double>& weights,
-                                                int64_t minimum = 0);
+std::vector<int64_t> allocate_largest_remainder(int64_t total, const std::vector<double>& weights, int64_t minimum = 0);
 
 }  // namespace velkor::decimal

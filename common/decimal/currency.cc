@@ -1,9 +1,9 @@
 #include "common/decimal/currency.h"
 
+#include "common/dates.h"
 #include "common/decimal/decimal_text.h"
 #include "common/decimal/factor.h"
 #include "common/decimal/white_space.h"
-#include "common/dates.h"
 
 namespace velkor::decimal {
 namespace {
@@ -22,7 +22,8 @@ Result<EuroAmount> convert_to_euro(const ForeignAmount& foreign) {
   const std::string_view code = trim_white_space(foreign.code);
   const auto rate = parse_decimal(foreign.rate_per_euro);
   if (!rate || rate->is_zero())
-    return make_error("no_rate", "Kein Kurs für " + (code.empty() ? std::string("die Fremdwährung") : std::string(code)) +
+    return make_error("no_rate", "Kein Kurs für " +
+                                     (code.empty() ? std::string("die Fremdwährung") : std::string(code)) +
                                      " hinterlegt — ohne ihn gibt es keinen Eurobetrag.");
 
   Decimal euro = divide(*amount, *rate).value();  // the rate is not zero

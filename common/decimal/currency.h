@@ -14,8 +14,8 @@
 namespace velkor::decimal {
 
 // The currencies offered for foreign amounts.
-inline constexpr std::array<std::string_view, 10> kForeignCurrencies = {
-    "USD", "CNY", "GBP", "CHF", "PLN", "TRY", "JPY", "SEK", "DKK", "CZK"};
+inline constexpr std::array<std::string_view, 10> kForeignCurrencies = {"USD", "CNY", "GBP", "CHF", "PLN",
+                                                                        "TRY", "JPY", "SEK", "DKK", "CZK"};
 
 struct ForeignAmount {
   std::string amount;                 // German decimal text, e.g. "1.250,00"

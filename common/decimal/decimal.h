@@ -14,8 +14,7 @@ namespace velkor::decimal {
 
 // Expression templates off: plain values are simpler to reason about, and GCC 12
 // reports false "maybe uninitialized" warnings inside the templated expressions.
-using BigInt = boost::multiprecision::number<boost::multiprecision::cpp_int_backend<>,
-                                             boost::multiprecision::et_off>;
+using BigInt = boost::multiprecision::number<boost::multiprecision::cpp_int_backend<>, boost::multiprecision::et_off>;
 
 // 10^n for 0 <= n <= 40 without recomputing it.
 const BigInt& pow10(int n);
@@ -47,8 +46,7 @@ class Decimal {
   friend bool operator==(const Decimal& a, const Decimal& b) { return a.raw_ == b.raw_; }
   friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     int c = a.raw_.compare(b.raw_);
-    return c < 0 ? std::strong_ordering::less
-                 : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
   }
 
  private:

@@ -9,9 +9,9 @@ TEST(Decimal, DivRoundsHalfAwayFromZeroInEverySignCombination) {
   struct Case {
     int64_t a, b, q;
   } cases[] = {
-      {7, 2, 4},   {-7, 2, -4}, {7, -2, -4}, {-7, -2, 4},  // exact halves go away from zero
-      {5, 3, 2},   {-5, 3, -2}, {4, 3, 1},   {-4, 3, -1},  // below and above the half
-      {0, -5, 0},  {1, 3, 0},   {3, 2, 2},   {-1, 2, -1},
+      {7, 2, 4},  {-7, 2, -4}, {7, -2, -4}, {-7, -2, 4},  // exact halves go away from zero
+      {5, 3, 2},  {-5, 3, -2}, {4, 3, 1},   {-4, 3, -1},  // below and above the half
+      {0, -5, 0}, {1, 3, 0},   {3, 2, 2},   {-1, 2, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + " / " + std::to_string(c.b));
@@ -27,8 +27,8 @@ TEST(Decimal, DivRoundsHalfAwayFromZeroInEverySignCombination) {
 TEST(Decimal, DivisionRoundsToElevenDecimalsBeforeTheNextStep) {
   const Decimal ten = Decimal::from_integer(10), three = Decimal::from_integer(3);
   const Decimal third = divide(ten, three).value();
-  EXPECT_EQ(third.raw(), BigInt("333333333333"));                    // 3,33333333333
-  EXPECT_EQ(multiply(third, three).raw(), BigInt("999999999999"));   // 9,99999999999, not 10
+  EXPECT_EQ(third.raw(), BigInt("333333333333"));                   // 3,33333333333
+  EXPECT_EQ(multiply(third, three).raw(), BigInt("999999999999"));  // 9,99999999999, not 10
   EXPECT_EQ(divide(Decimal::from_integer(-2), three)->raw(), BigInt("-66666666667"));
   EXPECT_EQ(divide(ten, Decimal()).error().code, "division_by_zero");
 }

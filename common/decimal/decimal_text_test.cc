@@ -25,7 +25,9 @@ TEST(DecimalText, ParsesGermanInput) {
       {"0,123456789019", "0,12345678901"},  // cut after the eleventh decimal, not rounded
       {"-0,5", "-0,50000000000"},
       {" 1 234,5 € ", "1.234,50000000000"},
-      {"1\xC2\xA0" "234,5", "1.234,50000000000"},  // no-break space from a pasted amount
+      {"1\xC2\xA0"
+       "234,5",
+       "1.234,50000000000"},  // no-break space from a pasted amount
       {",5", "0,50000000000"},
       {"7.", "7,00000000000"},
       {"007", "7,00000000000"},
@@ -76,8 +78,8 @@ TEST(DecimalText, FormatsWithGroupingAndRounding) {
       {d("100000000000000000"), 2, "1.000.000,00"},
       {d("999999999999"), 2, "10,00"},  // 9,99999999999 rounds up
       {d("-50000000000"), 2, "-0,50"},
-      {d("-400000000"), 2, "0,00"},    // rounds to zero: no sign
-      {d("-500000000"), 2, "-0,01"},   // half a cent away from zero
+      {d("-400000000"), 2, "0,00"},   // rounds to zero: no sign
+      {d("-500000000"), 2, "-0,01"},  // half a cent away from zero
       {d("250000000000"), 0, "3"},
       {d("1"), 11, "0,00000000001"},
       {d("123456789"), 20, "0,00123456789"},  // places clamp to eleven

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "common/decimal/decimal_text.h"
 #include "common/case_file.h"
+#include "common/decimal/decimal_text.h"
 
 namespace velkor::decimal {
 namespace {

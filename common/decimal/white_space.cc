@@ -9,8 +9,8 @@ size_t white_space_length(std::string_view s) {
   if (c < 0xC2) return 0;
   if (s.starts_with("\xC2\xA0")) return 2;  // no-break space
   // Narrow no-break, thin, punctuation, figure, en and em space, ideographic space, BOM.
-  for (std::string_view u : {"\xE2\x80\xAF", "\xE2\x80\x89", "\xE2\x80\x88", "\xE2\x80\x87",
-                             "\xE2\x80\x82", "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBB\xBF"})
+  for (std::string_view u : {"\xE2\x80\xAF", "\xE2\x80\x89", "\xE2\x80\x88", "\xE2\x80\x87", "\xE2\x80\x82",
+                             "\xE2\x80\x83", "\xE3\x80\x80", "\xEF\xBB\xBF"})
     if (s.starts_with(u)) return u.size();
   return 0;
 }

@@ -35,9 +35,9 @@ std::optional<std::string> server_url_from_file(const BuildSettings& build, cons
 }  // namespace
 
 BuildSettings build_settings() {
-  return {VELKOR_DESKTOP_APP_ID,      VELKOR_DESKTOP_VERSION,      VELKOR_DESKTOP_SERVER_URL,
+  return {VELKOR_DESKTOP_APP_ID,          VELKOR_DESKTOP_VERSION,        VELKOR_DESKTOP_SERVER_URL,
           VELKOR_DESKTOP_PROVIDER_DOMAIN, VELKOR_DESKTOP_CAPTCHA_ORIGIN, VELKOR_DESKTOP_RANGE_ORIGIN,
-          VELKOR_DESKTOP_UPDATE_ORIGIN, VELKOR_DESKTOP_SCRIPT_HASH};
+          VELKOR_DESKTOP_UPDATE_ORIGIN,   VELKOR_DESKTOP_SCRIPT_HASH};
 }
 
 std::string content_security_policy(const BuildSettings& b, const std::string& server_url) {
@@ -46,8 +46,8 @@ std::string content_security_policy(const BuildSettings& b, const std::string& s
   std::string provider_wss = b.provider_domain.empty() ? "" : "wss://*." + b.provider_domain;
   CspSources sources;
   sources.script = {b.script_hash, b.captcha_origin};
-  sources.connect = {server,           websocket_origin(server), provider_https, provider_wss,
-                     b.range_origin,   b.captcha_origin,         b.update_origin};
+  sources.connect = {server,         websocket_origin(server), provider_https, provider_wss,
+                     b.range_origin, b.captcha_origin,         b.update_origin};
   sources.frame = {b.captcha_origin};
   sources.upgrade_insecure = server.starts_with("https://");
   return velkor::content_security_policy(sources);
@@ -57,7 +57,8 @@ Result<AppConfig> load_config(const BuildSettings& build, const EnvLookup& env, 
   std::string url = env("VELKOR_SERVER_URL").value_or(server_url_from_file(build, env, fs).value_or(""));
   if (url.empty()) url = build.default_server_url;
   std::string origin = origin_of(url);
-  bool web = (origin.starts_with("http://") && origin.size() > 7) || (origin.starts_with("https://") && origin.size() > 8);
+  bool web =
+      (origin.starts_with("http://") && origin.size() > 7) || (origin.starts_with("https://") && origin.size() > 8);
   if (!web || origin.find_first_of(" \"'\\;") != std::string::npos) {
     return make_error("bad_server_url", "Die Server-Adresse „" + url + "“ ist keine http- oder https-Adresse.");
   }

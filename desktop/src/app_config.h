@@ -14,14 +14,14 @@
 namespace velkor::desktop {
 
 struct BuildSettings {
-  std::string app_id;             // reverse-domain identifier
+  std::string app_id;  // reverse-domain identifier
   std::string version;
   std::string default_server_url;
-  std::string provider_domain;    // linked installations: https and wss on any subdomain
+  std::string provider_domain;  // linked installations: https and wss on any subdomain
   std::string captcha_origin;
-  std::string range_origin;       // password range service
-  std::string update_origin;      // updates and program download
-  std::string script_hash;        // 'sha256-…' of the interface's inline script, if any
+  std::string range_origin;   // password range service
+  std::string update_origin;  // updates and program download
+  std::string script_hash;    // 'sha256-…' of the interface's inline script, if any
 };
 
 // The settings this executable was built with.

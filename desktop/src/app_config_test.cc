@@ -9,8 +9,10 @@ namespace velkor::desktop {
 namespace {
 
 BuildSettings settings() {
-  return {"de.velkor.test", "1.0.282", "http://127.0.0.1:8080", "velkor.cloud", "https://captcha.example",
-          "https://range.example", "https://updates.example", "'sha256-abc='"};
+  return {"de.velkor.test",          "1.0.282",
+          "http://127.0.0.1:8080",   "velkor.cloud",
+          "https://captcha.example", "https://range.example",
+          "https://updates.example", "'sha256-abc='"};
 }
 
 TEST(ContentSecurityPolicy, AllowsExactlyTheConfiguredOrigins) {
@@ -53,7 +55,8 @@ TEST(LoadConfig, ServerAddressFromEnvironmentFileOrBuild) {
   auto from_file = load_config(settings(), home, fs);
   EXPECT_EQ(from_file->server_url, "https://velkor.firma.de");
   EXPECT_NE(from_file->csp.find("wss://velkor.firma.de"), std::string::npos);
-  auto from_env = load_config(settings(), env_of({{"HOME", "/home/eva"}, {"VELKOR_SERVER_URL", "http://10.0.0.2:9000"}}), fs);
+  auto from_env =
+      load_config(settings(), env_of({{"HOME", "/home/eva"}, {"VELKOR_SERVER_URL", "http://10.0.0.2:9000"}}), fs);
   EXPECT_EQ(from_env->server_url, "http://10.0.0.2:9000");
 
   for (const char* bad : {"ftp://x", "javascript:alert(1)", "http://", "https://a.example; script-src *"}) {

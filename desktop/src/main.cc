@@ -145,8 +145,7 @@ int run_program(int argc, char** argv) {
   tam::Tam tam(tam::posix_world(build.app_id, env));
   CommandTable commands = make_local_commands(datei_ablegen, tam);
   Platform* shell = platform.get();
-  Bridge bridge({&commands, shell, &opener, &autostart, &shell->notifier(),
-                 [shell](int code) { shell->quit(code); },
+  Bridge bridge({&commands, shell, &opener, &autostart, &shell->notifier(), [shell](int code) { shell->quit(code); },
                  [shell, &restart] {
                    restart = true;
                    shell->quit(0);

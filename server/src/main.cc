@@ -12,13 +12,13 @@
 #include "commerce/formula_function.h"
 #include "common/timestamps.h"
 #include "core/sign_in.h"
-#include "platform/auth/installation_keys.h"
-#include "platform/db/copy_database.h"
-#include "platform/db/open_database.h"
-#include "platform/db/postgres_database.h"
 #include "platform/app/instance.h"
 #include "platform/app/world.h"
+#include "platform/auth/installation_keys.h"
+#include "platform/db/copy_database.h"
 #include "platform/db/migrations.h"
+#include "platform/db/open_database.h"
+#include "platform/db/postgres_database.h"
 #include "sales/documents/procedures.h"
 #include "sales/pdf/document_pdf.h"
 #include "subsystems.h"
@@ -42,7 +42,8 @@ int invite_owner(const std::string& data_dir, const std::vector<std::string>& ar
   auto settings = settings_for(data_dir);
   if (!settings) return 2;
   std::optional<std::string> email;
-  if (args.size() == 3 && args[1] == "--email") email = args[2];
+  if (args.size() == 3 && args[1] == "--email")
+    email = args[2];
   else if (args.size() != 1) {
     std::fprintf(stderr, "Aufruf: velkor-server invite-owner [--email ADRESSE]\n");
     return 2;
@@ -51,14 +52,14 @@ int invite_owner(const std::string& data_dir, const std::vector<std::string>& ar
   if (!keys) return fail(keys.error());
   std::optional<velkor::FixedClock> test_clock;
   const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
-  auto database = velkor::db::open_database(
-      {settings->database, settings->database_url, settings->statement_timeout, world.clock});
+  auto database =
+      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
   if (!database) return fail(database.error());
   auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
   if (!level) return fail(level.error());
   velkor::auth::Accounts accounts(*keys, *world.clock);
-  std::string public_url = settings->public_url.empty() ? "http://" + settings->listen_address + ":8080"
-                                                        : settings->public_url;
+  std::string public_url =
+      settings->public_url.empty() ? "http://" + settings->listen_address + ":8080" : settings->public_url;
   auto link = velkor::core::owner_invitation(**database, accounts, public_url, email);
   if (!link) return fail(link.error());
   if (!*link) {
@@ -77,8 +78,9 @@ int migrate_to_postgres(const std::string& data_dir, const std::vector<std::stri
   if (!settings) return 2;
   std::string url = args.size() == 2 ? args[1] : settings->database_url;
   if (args.size() > 2 || !velkor::db::is_postgres_url(url)) {
-    std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] migrate-to-postgres [postgresql://…]\n"
-                         "  (ohne Adresse gilt VELKOR_DATABASE_URL)\n");
+    std::fprintf(stderr,
+                 "Aufruf: velkor-server [--data VERZEICHNIS] migrate-to-postgres [postgresql://…]\n"
+                 "  (ohne Adresse gilt VELKOR_DATABASE_URL)\n");
     return 2;
   }
   auto source = velkor::db::open_database({settings->database, "", settings->statement_timeout});
@@ -103,7 +105,8 @@ int migrate_to_postgres(const std::string& data_dir, const std::vector<std::stri
         std::printf("  Belegkette %s: %s Belege geprüft, intakt.\n", name.c_str(), (*chain)["belege"].dump().c_str());
       } else {
         ++broken;
-        std::printf("  Belegkette %s: gebrochen bei %s — %s\n", name.c_str(), (*chain)["bruch"]["number"].dump().c_str(),
+        std::printf("  Belegkette %s: gebrochen bei %s — %s\n", name.c_str(),
+                    (*chain)["bruch"]["number"].dump().c_str(),
                     (*chain)["bruch"]["message"].get<std::string>().c_str());
       }
     }
@@ -162,9 +165,10 @@ int main(int argc, char** argv) {
   if (args[0] == "invite-owner") return invite_owner(data_dir, args);
   if (args[0] == "migrate-to-postgres") return migrate_to_postgres(data_dir, args);
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
-  std::fprintf(stderr, "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
-                       "       velkor-server invite-owner [--email ADRESSE]\n"
-                       "       velkor-server migrate-to-postgres [postgresql://…]\n"
-                       "       velkor-server formel 'FORMEL' [NAME=WERT …]\n");
+  std::fprintf(stderr,
+               "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
+               "       velkor-server invite-owner [--email ADRESSE]\n"
+               "       velkor-server migrate-to-postgres [postgresql://…]\n"
+               "       velkor-server formel 'FORMEL' [NAME=WERT …]\n");
   return 2;
 }

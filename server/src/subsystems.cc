@@ -18,7 +18,8 @@ namespace {
 
 void register_commerce(rpc::Registry& registry) {
   registry.add_function("formel-auswerten", [](rpc::FunctionContext& ctx, const Json& body) {
-    if (!kit::signed_in(ctx.access)) return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
+    if (!kit::signed_in(ctx.access))
+      return rpc::FunctionAnswer{401, Json{{"error", "Keine Berechtigung für diese Aktion."}}};
     return rpc::FunctionAnswer{200, commerce::formel_auswerten(body)};
   });
 }

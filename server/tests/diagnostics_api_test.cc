@@ -30,9 +30,8 @@ class ErrorBook : public ::testing::Test {
     return r.json().at(0)["id"].get<std::string>();
   }
   static Json report(const std::string& area, const std::string& fp, const std::string& quelle = "web") {
-    return {{"p_quelle", quelle},        {"p_fingerabdruck", fp},
-            {"p_meldung", "Rechnung 4711 fehlt"}, {"p_stapel", nullptr},
-            {"p_ort", "abfrage:rechnungen"}, {"p_kontext", {{"pfad", "/rechnungen"}}},
+    return {{"p_quelle", quelle},         {"p_fingerabdruck", fp},         {"p_meldung", "Rechnung 4711 fehlt"},
+            {"p_stapel", nullptr},        {"p_ort", "abfrage:rechnungen"}, {"p_kontext", {{"pfad", "/rechnungen"}}},
             {"p_fassung", "1.0.282+abc"}, {"p_workspace_id", area}};
   }
   static Reply melden(const std::string& user, const Json& body) {
@@ -66,7 +65,8 @@ TEST_F(ErrorBook, SameFingerprintCountsAndAFixedEntryReopens) {
 
   Reply read = server_->call("GET", row + "&select=anzahl,status,quelle,meldung,kontext,fassung,gemeldet_von", kAnna);
   EXPECT_EQ(read.body, R"([{"anzahl":4,"status":"neu","quelle":"web","meldung":"Rechnung 4711 fehlt",)"
-                       R"("kontext":{"pfad":"/rechnungen"},"fassung":"1.0.282+abc","gemeldet_von":")" + kAnna + R"("}])");
+                       R"("kontext":{"pfad":"/rechnungen"},"fassung":"1.0.282+abc","gemeldet_von":")" +
+                           kAnna + R"("}])");
 
   // The same fingerprint in another area is another entry; without an area, a third.
   EXPECT_NE(melden(kBert, report(area_b_, fp)).json()["id"], first.json()["id"]);
@@ -79,17 +79,18 @@ TEST_F(ErrorBook, OnlyTheServerReportsOtherSourcesAndNobodyWritesDirectly) {
   Reply edge = melden(kAnna, report(area_a_, "edge|x|y", "edge"));
   EXPECT_EQ(edge.status, 403);
   EXPECT_EQ(edge.json()["code"], "42501");
-  EXPECT_EQ(melden("", report(area_a_, "web|x|y")).json()["code"], "42501");        // not signed in
-  EXPECT_EQ(melden(kBert, report(area_a_, "web|x|y")).json()["code"], "42501");     // another's area
+  EXPECT_EQ(melden("", report(area_a_, "web|x|y")).json()["code"], "42501");     // not signed in
+  EXPECT_EQ(melden(kBert, report(area_a_, "web|x|y")).json()["code"], "42501");  // another's area
   EXPECT_EQ(melden(kAnna, report(area_a_, "web|x|y", "erfunden")).json()["code"], "22023");
   EXPECT_EQ(melden(kAnna, report(area_a_, "  ")).json()["code"], "22023");
 
   // Rows come only through the procedure; texts never change afterwards.
   Json row = {{"workspace_id", area_a_}, {"quelle", "web"}, {"ort", "x"}, {"meldung", "x"}, {"fingerabdruck", "x"}};
   EXPECT_EQ(server_->call("POST", "/rest/v1/diagnose_fehler", kAnna, row.dump()).status, 403);
-  EXPECT_EQ(server_->call("PATCH", "/rest/v1/diagnose_fehler?ort=eq.abfrage:rechnungen", kAnna,
-                          R"({"meldung":"anders"})").json()["code"],
-            "42501");
+  EXPECT_EQ(
+      server_->call("PATCH", "/rest/v1/diagnose_fehler?ort=eq.abfrage:rechnungen", kAnna, R"({"meldung":"anders"})")
+          .json()["code"],
+      "42501");
   // Bert sees none of Anna's entries.
   EXPECT_EQ(server_->call("GET", "/rest/v1/diagnose_fehler?select=id&workspace_id=eq." + area_a_, kBert).body, "[]");
 }
@@ -101,8 +102,8 @@ TEST_F(ErrorBook, LongTextsAreCutAtCharacterBoundaries) {
   body["p_stapel"] = std::string(5000, 's');
   Reply r = melden(kAnna, body);
   ASSERT_EQ(r.status, 200) << r.body;
-  Reply read = server_->call("GET", "/rest/v1/diagnose_fehler?select=fingerabdruck,stapel&id=eq." +
-                                        r.json()["id"].get<std::string>(), kAnna);
+  Reply read = server_->call(
+      "GET", "/rest/v1/diagnose_fehler?select=fingerabdruck,stapel&id=eq." + r.json()["id"].get<std::string>(), kAnna);
   Json entry = read.json().at(0);
   EXPECT_EQ(entry["fingerabdruck"].get<std::string>().size(), 320u);  // 160 characters of two bytes
   EXPECT_EQ(entry["stapel"].get<std::string>().size(), 4000u);
@@ -121,12 +122,16 @@ class SignInReports : public ::testing::Test {
     return {{"p_quelle", "web"}, {"p_fingerabdruck", "web|" + place + "|" + message}, {"p_meldung", message},
             {"p_ort", place},    {"p_kontext", {{"grund", "fehler"}, {"pfad", "/"}}}, {"p_fassung", "1.0.282+abc"}};
   }
-  static Reply melden(const Json& body) { return server_->call("POST", "/rest/v1/rpc/diagnose_melden", "", body.dump()); }
+  static Reply melden(const Json& body) {
+    return server_->call("POST", "/rest/v1/rpc/diagnose_melden", "", body.dump());
+  }
   // The stored entry as the server sees it (people read no entries without area).
   static Json entry(const std::string& id) {
     Json out;
     auto st = server_->instance().database->read([&](db::Session& s) -> Status {
-      auto r = s.query("SELECT workspace_id, meldung, kontext, fingerabdruck, gemeldet_von FROM diagnose_fehler WHERE id = ?1", {id});
+      auto r = s.query(
+          "SELECT workspace_id, meldung, kontext, fingerabdruck, gemeldet_von FROM diagnose_fehler WHERE id = ?1",
+          {id});
       if (!r) return r.error();
       for (const auto& v : r->rows.at(0))
         out.push_back(std::holds_alternative<std::string>(v) ? Json(std::get<std::string>(v)) : Json());
@@ -140,15 +145,16 @@ class SignInReports : public ::testing::Test {
 TestServer* SignInReports::server_ = nullptr;
 
 TEST_F(SignInReports, ASignInFailureIsStoredWithoutAreaAndWithoutItsSecrets) {
-  Json body = report("anmeldung/fehlgeschlagen",
-                     "127.0.0.1/functions/v1/anmelden: HTTP 500 — token=geheim123 Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.x");
+  Json body = report(
+      "anmeldung/fehlgeschlagen",
+      "127.0.0.1/functions/v1/anmelden: HTTP 500 — token=geheim123 Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.x");
   body["p_kontext"]["passwort"] = "Tannen-Zapfen-2026";
   body["p_stapel"] = std::string(3000, 's');
   Reply r = melden(body);
   ASSERT_EQ(r.status, 200) << r.body;
   Json stored = entry(r.json()["id"].get<std::string>());
-  EXPECT_TRUE(stored[0].is_null());   // no area
-  EXPECT_TRUE(stored[4].is_null());   // nobody reported it
+  EXPECT_TRUE(stored[0].is_null());  // no area
+  EXPECT_TRUE(stored[4].is_null());  // nobody reported it
   EXPECT_EQ(stored[1], "127.0.0.1/functions/v1/anmelden: HTTP 500 — token=*** Bearer ***");
   EXPECT_EQ(Json::parse(stored[2].get<std::string>()), (Json{{"grund", "fehler"}, {"pfad", "/"}, {"passwort", "***"}}));
   EXPECT_EQ(stored[3].get<std::string>().find("geheim123"), std::string::npos);
@@ -173,7 +179,9 @@ TEST_F(SignInReports, OneAddressBeyondItsLimitIsRefused) {
   // The tests before used part of this address's allowance; refused reports used none.
   int accepted = 0;
   Reply last;
-  for (int i = 0; i < 20 && (last = melden(report("turnstile/nicht-verfuegbar", "Fehler " + std::to_string(i)))).status == 200; ++i)
+  for (int i = 0;
+       i < 20 && (last = melden(report("turnstile/nicht-verfuegbar", "Fehler " + std::to_string(i)))).status == 200;
+       ++i)
     ++accepted;
   EXPECT_GE(accepted, 1);
   EXPECT_LT(accepted, 20);

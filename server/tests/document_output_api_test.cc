@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 
@@ -128,8 +127,9 @@ TEST_F(DocumentOutput, ThePreviewAnswersPagesAndTheDesignInForce) {
 
 TEST_F(DocumentOutput, LayoutsLandOnTheCompanyOrTheAreaAndFinalisedDocumentsKeepTheirLook) {
   const std::string draft_id = draft("credit_note", {{"Gutschrift", 1, 5000, "standard"}});
-  Reply company_level = rpc(kOwner, "dokument_layout_speichern",
-                            {{"p_workspace_id", area_}, {"p_doc_type", "credit_note"}, {"p_design", {{"baseSize", 12}}}});
+  Reply company_level =
+      rpc(kOwner, "dokument_layout_speichern",
+          {{"p_workspace_id", area_}, {"p_doc_type", "credit_note"}, {"p_design", {{"baseSize", 12}}}});
   ASSERT_EQ(company_level.status, 200) << company_level.body;
   EXPECT_EQ(company_level.json()["ebene"], "unternehmen");
   EXPECT_EQ(rpc(kMember, "dokument_layout_speichern",
@@ -140,10 +140,11 @@ TEST_F(DocumentOutput, LayoutsLandOnTheCompanyOrTheAreaAndFinalisedDocumentsKeep
   EXPECT_EQ(design["baseSize"], 12);
 
   // With its own letterhead the area's layout of the kind lies on top.
-  ASSERT_EQ(rpc(kOwner, "einstellungen_speichern",
-                {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_ebene", "bereich"}}}, {"p_unternehmen", Json::object()}})
-                .status,
-            200);
+  ASSERT_EQ(
+      rpc(kOwner, "einstellungen_speichern",
+          {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_ebene", "bereich"}}}, {"p_unternehmen", Json::object()}})
+          .status,
+      200);
   Reply area_level = rpc(kOwner, "dokument_layout_speichern",
                          {{"p_workspace_id", area_}, {"p_doc_type", "credit_note"}, {"p_design", {{"baseSize", 13}}}});
   ASSERT_EQ(area_level.status, 200) << area_level.body;
@@ -152,7 +153,8 @@ TEST_F(DocumentOutput, LayoutsLandOnTheCompanyOrTheAreaAndFinalisedDocumentsKeep
   EXPECT_EQ(get(kOwner, "document_layouts?select=ebene&unternehmen_id=eq." + company_).size(), 2u);
   EXPECT_EQ(insert(kOwner, "document_layouts",
                    {{"workspace_id", area_}, {"doc_type", "invoice"}, {"design", Json::object()}, {"ebene", "bereich"}})
-                .status / 100,
+                    .status /
+                100,
             4);
 
   ASSERT_EQ(rpc(kOwner, "beleg_design_als_standard", {{"p_workspace_id", area_}, {"p_design", {{"accent", "#112233"}}}})
@@ -169,7 +171,9 @@ TEST_F(DocumentOutput, LayoutsLandOnTheCompanyOrTheAreaAndFinalisedDocumentsKeep
   EXPECT_EQ(finalised["akzent"], "#112233");
   EXPECT_FALSE(finalised["entwurf"].get<bool>());
   ASSERT_EQ(rpc(kOwner, "einstellungen_speichern",
-                {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_ebene", "unternehmen"}}}, {"p_unternehmen", Json::object()}})
+                {{"p_workspace_id", area_},
+                 {"p_bereich", {{"beleg_ebene", "unternehmen"}}},
+                 {"p_unternehmen", Json::object()}})
                 .status,
             200);
 }

@@ -13,13 +13,12 @@
 
 #include "common/clock.h"
 #include "common/dates.h"
-#include "sales/documents/recurring.h"
 #include "platform/auth/mailer.h"
+#include "sales/documents/recurring.h"
 #include "server/tests/documents_fixture.h"
 
 namespace velkor::testing {
 namespace {
-
 
 TEST_F(Documents, AnInvoiceGoesFromDraftToPaidAndIsCancelledByANegativeDocument) {
   std::string id = draft("invoice", {{"Beratung", 2.5, 10000, "standard"}, {"Buch", 1, 1999, "reduced"}});
@@ -279,10 +278,14 @@ TEST_F(Documents, ReadinessNamesWhatTheEInvoiceNeeds) {
 
   // A VAT id without its country prefix cannot name the buyer in the e-invoice.
   Reply firm = insert(kOwner, "companies", {{"workspace_id", area_}, {"name", "Alpen KG"}, {"vat_id", "U12345678"}});
-  Reply buyer = insert(kOwner, "contacts", {{"workspace_id", area_}, {"first_name", "Ida"}, {"company_id", firm.json().at(0)["id"]}});
-  std::string bare = draft("invoice", {{"Montage", 1, 90000, "intra_community"}}, {{"contact_id", buyer.json().at(0)["id"]}});
-  const std::string unprefixed = rpc(kOwner, "check_invoice_ready", {{"p_document_id", bare}}).json()["problems"].dump();
-  EXPECT_NE(unprefixed.find("USt-IdNr. des Empfängers muss mit dem Länderkürzel beginnen"), std::string::npos) << unprefixed;
+  Reply buyer = insert(kOwner, "contacts",
+                       {{"workspace_id", area_}, {"first_name", "Ida"}, {"company_id", firm.json().at(0)["id"]}});
+  std::string bare =
+      draft("invoice", {{"Montage", 1, 90000, "intra_community"}}, {{"contact_id", buyer.json().at(0)["id"]}});
+  const std::string unprefixed =
+      rpc(kOwner, "check_invoice_ready", {{"p_document_id", bare}}).json()["problems"].dump();
+  EXPECT_NE(unprefixed.find("USt-IdNr. des Empfängers muss mit dem Länderkürzel beginnen"), std::string::npos)
+      << unprefixed;
 }
 
 TEST_F(Documents, RecurringInvoicesAreMadeOncePerRunDateAndStopAfterTheirEnd) {
@@ -375,7 +378,8 @@ TEST_F(Documents, ASubscriptionThatSendsMailsItsFinalisedInvoiceAndSaysWhenItCan
 
   // In the written mail the PDF travels beside the text parts.
   const std::string probe_dir = server_->data_dir() + "/mail-probe";
-  auto probe = auth::make_mailer(auth::SmtpSettings{}, probe_dir, [](const std::string&) {}, clock);
+  auto probe = auth::make_mailer(
+      auth::SmtpSettings{}, probe_dir, [](const std::string&) {}, clock);
   ASSERT_TRUE(probe->send(mailer.sent[0]));
   std::string eml;
   for (const auto& f : std::filesystem::directory_iterator(probe_dir + "/outbox")) {

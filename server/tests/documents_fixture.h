@@ -70,7 +70,9 @@ class Documents : public ::testing::Test {
   static void member(const std::string& user, const std::string& role, const std::string& tag) {
     server_->add_member(user, area_, role, tag);
   }
-  static Reply rpc(const std::string& user, const std::string& name, const Json& body) { return server_->rpc(user, name, body); }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
+    return server_->rpc(user, name, body);
+  }
   static Reply insert(const std::string& user, const std::string& table, const Json& row) {
     return server_->insert(user, table, row);
   }
@@ -121,6 +123,5 @@ class Documents : public ::testing::Test {
   static inline TestServer* server_ = nullptr;
   static inline std::string area_, company_, firm_, contact_;
 };
-
 
 }  // namespace velkor::testing

@@ -74,9 +74,9 @@ TEST_F(OnAFixedDay, OverdueAndANewDocumentsDateFollowTheServersDay) {
 
 // Without test_faults there is no way to start a job from outside.
 TEST_F(Documents, NoJobStartsOverHttpOutsideATestInstallation) {
-  EXPECT_EQ(server_->call("POST", "/functions/v1/test-auftrag-starten", kOwner, R"({"auftrag":"abo_rechnungen"})")
-                .status,
-            404);
+  EXPECT_EQ(
+      server_->call("POST", "/functions/v1/test-auftrag-starten", kOwner, R"({"auftrag":"abo_rechnungen"})").status,
+      404);
 }
 
 }  // namespace

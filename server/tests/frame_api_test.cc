@@ -31,12 +31,13 @@ class Frame : public ::testing::Test {
     sql("INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at) VALUES ('" + kGuest +
         "', 'gast@example.org', '{}', 'x', 'x')");
     sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES "
-        "('99999999-9999-4999-8999-999999999999', '" + area_ + "', '" + kGuest + "', '" + kGuestRole + "', 'active', 'x')");
+        "('99999999-9999-4999-8999-999999999999', '" +
+        area_ + "', '" + kGuest + "', '" + kGuestRole + "', 'active', 'x')");
     entry("contact", "c1", area_, "", "crm", "Jörg Müller", "Hafenbüro", "joerg@example.org");
     entry("company", "c2", "", company_, "crm", "Müller Logistik GmbH", "Bremen", "");
     entry("contact", "c3", area_, "", "crm", "Anna Schmidt", "Werft", "Notiz über Müller");
     entry("expense", "c4", area_, "", "kalkulation", "Müller Rechnung", "", "");  // guest has no right here
-    entry("contact", "c5", other_area_, "", "crm", "Müller fremd", "", "");      // another installation's area
+    entry("contact", "c5", other_area_, "", "crm", "Müller fremd", "", "");       // another installation's area
     for (int i = 0; i < 40; ++i)
       entry("contact", "m" + std::to_string(i), area_, "", "crm", "Meyer " + std::to_string(i), "", "");
   }
@@ -49,11 +50,15 @@ class Frame : public ::testing::Test {
                     const std::string& module, const std::string& title, const std::string& subtitle,
                     const std::string& body) {
     auto quote = [](const std::string& v) { return v.empty() ? std::string("NULL") : "'" + v + "'"; };
-    sql("INSERT INTO search_entries (entity_type, entity_id, workspace_id, unternehmen_id, module, title, subtitle, body)"
-        " VALUES ('" + type + "', '" + id + "', " + quote(area) + ", " + quote(company) + ", '" + module + "', '" + title +
-        "', " + quote(subtitle) + ", " + quote(body) + ")");
+    sql("INSERT INTO search_entries (entity_type, entity_id, workspace_id, unternehmen_id, module, title, subtitle, "
+        "body)"
+        " VALUES ('" +
+        type + "', '" + id + "', " + quote(area) + ", " + quote(company) + ", '" + module + "', '" + title + "', " +
+        quote(subtitle) + ", " + quote(body) + ")");
   }
-  static Reply rpc(const std::string& user, const std::string& name, const Json& body) { return server_->rpc(user, name, body); }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
+    return server_->rpc(user, name, body);
+  }
   static std::vector<std::string> ids(const Reply& r) {
     std::vector<std::string> out;
     for (const Json& hit : r.json()) out.push_back(hit["entity_id"].get<std::string>());
@@ -75,15 +80,19 @@ TEST_F(Frame, ModulesMergeAndNeedTheSettingsRight) {
   Reply read = server_->call("GET", "/rest/v1/workspaces?select=modules&id=eq." + area_, kOwner);
   EXPECT_EQ(read.json().at(0)["modules"], (Json{{"mail", false}, {"glossar", false}}));
 
-  EXPECT_EQ(rpc(kGuest, "set_workspace_modules", {{"p_workspace_id", area_}, {"p_patch", {{"mail", true}}}}).status, 403);
-  EXPECT_EQ(rpc(kStranger, "set_workspace_modules", {{"p_workspace_id", area_}, {"p_patch", {{"mail", true}}}}).status, 403);
-  EXPECT_EQ(rpc(kOwner, "set_workspace_modules", {{"p_workspace_id", area_}, {"p_patch", {{"mail", "aus"}}}}).status, 400);
+  EXPECT_EQ(rpc(kGuest, "set_workspace_modules", {{"p_workspace_id", area_}, {"p_patch", {{"mail", true}}}}).status,
+            403);
+  EXPECT_EQ(rpc(kStranger, "set_workspace_modules", {{"p_workspace_id", area_}, {"p_patch", {{"mail", true}}}}).status,
+            403);
+  EXPECT_EQ(rpc(kOwner, "set_workspace_modules", {{"p_workspace_id", area_}, {"p_patch", {{"mail", "aus"}}}}).status,
+            400);
 }
 
 TEST_F(Frame, ThemeIsStoredForThePersonOnly) {
   Json theme = {{"mode", "dark"}, {"vars", {{"accent", "#16a34a"}, {"radius", "0.5rem"}}}, {"v", 2}};
   ASSERT_EQ(rpc(kGuest, "set_theme", {{"p_theme", theme}}).status, 200);
-  EXPECT_EQ(server_->call("GET", "/rest/v1/profiles?select=theme&id=eq." + kGuest, kGuest).json().at(0)["theme"], theme);
+  EXPECT_EQ(server_->call("GET", "/rest/v1/profiles?select=theme&id=eq." + kGuest, kGuest).json().at(0)["theme"],
+            theme);
   EXPECT_EQ(rpc("", "set_theme", {{"p_theme", theme}}).status, 401);
   EXPECT_EQ(rpc(kGuest, "set_theme", {{"p_theme", "dunkel"}}).status, 400);
 }
@@ -106,7 +115,8 @@ TEST_F(Frame, SearchFindsByWordsRanksTitlesFirstAndKeepsToRights) {
   EXPECT_EQ(guest.size(), 3u);
 
   // Prefixes, accents and several words; at most 30 hits.
-  EXPECT_EQ(ids(rpc(kOwner, "search", {{"p_workspace_id", area_}, {"p_query", "Jorg hafen"}})), std::vector<std::string>{"c1"});
+  EXPECT_EQ(ids(rpc(kOwner, "search", {{"p_workspace_id", area_}, {"p_query", "Jorg hafen"}})),
+            std::vector<std::string>{"c1"});
   EXPECT_EQ(ids(rpc(kOwner, "search", {{"p_workspace_id", area_}, {"p_query", "Meyer"}})).size(), 30u);
 
   // Another area, no sign-in, or query syntax in the text.

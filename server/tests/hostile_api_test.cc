@@ -44,7 +44,8 @@ class Hostile : public ::testing::Test {
     ASSERT_EQ(server_->rpc(kOwner, "create_unternehmen", {{"p_name", "Nordhafen"}}).status, 200);
     area_ = server_->call("GET", "/rest/v1/workspaces?select=id", kOwner).json().at(0)["id"].get<std::string>();
     ASSERT_EQ(server_->rpc(kStranger, "create_unternehmen", {{"p_name", "Fremdfirma"}}).status, 200);
-    other_area_ = server_->call("GET", "/rest/v1/workspaces?select=id", kStranger).json().at(0)["id"].get<std::string>();
+    other_area_ =
+        server_->call("GET", "/rest/v1/workspaces?select=id", kStranger).json().at(0)["id"].get<std::string>();
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -80,7 +81,8 @@ struct HostileCase {
 TEST_F(Hostile, EveryRequestOfTheTableIsRefusedAndTheServerStaysUp) {
   const std::string contacts = "/rest/v1/contacts";
   const std::string deep_object = nested("{\"a\":", "}", 65'600);
-  const std::string deep_array_field = "{\"workspace_id\":\"" + area_ + "\",\"notes\":" + nested("[", "]", 47'800) + "}";
+  const std::string deep_array_field =
+      "{\"workspace_id\":\"" + area_ + "\",\"notes\":" + nested("[", "]", 47'800) + "}";
   std::vector<HostileCase> cases = {
       {"Verschachtelung beim Anmelden", "POST", "/auth/v1/token?grant_type=password", deep_object, 400},
       {"Verschachtelung im Profil", "PUT", "/auth/v1/user", deep_object, 400},
@@ -96,8 +98,12 @@ TEST_F(Hostile, EveryRequestOfTheTableIsRefusedAndTheServerStaysUp) {
       {"3000 Sortierangaben", "GET", contacts + "?order=" + repeated("last_name.asc", 3000), "", 400},
       {"800 Oder-Bedingungen", "GET", contacts + "?or=(" + repeated("last_name.eq.x", 800) + ")", "", 400},
       {"500 Like-Muster", "GET", contacts + "?last_name=like(any).{" + repeated("a*", 500) + "}", "", 400},
-      {"5000 Konfliktspalten", "POST", contacts + "?on_conflict=" + repeated("id", 5000),
-       "{\"workspace_id\":\"" + area_ + "\"}", 400, {{"Prefer", "resolution=merge-duplicates"}}},
+      {"5000 Konfliktspalten",
+       "POST",
+       contacts + "?on_conflict=" + repeated("id", 5000),
+       "{\"workspace_id\":\"" + area_ + "\"}",
+       400,
+       {{"Prefer", "resolution=merge-duplicates"}}},
       {"1000 Schritte im JSON-Pfad", "GET", contacts + "?select=custom" + repeated("->a", 1000, ""), "", 400},
       {"16 verschachtelte Einbettungen", "GET",
        "/rest/v1/companies?select=" + nested("contacts(companies(", "))", 8, "id"), "", 400},
@@ -110,7 +116,8 @@ TEST_F(Hostile, EveryRequestOfTheTableIsRefusedAndTheServerStaysUp) {
       {"1001 Zeilen auf einmal", "POST", contacts,
        "[" + repeated("{\"workspace_id\":\"" + area_ + "\",\"last_name\":\"M\"}", 1001) + "]", 413},
       {"Kopfzeile über 64 KB", "GET", contacts, "", 431, {{"X-Lang", std::string(70'000, 'h')}}},
-      {"Nullzeichen im Text", "POST", contacts, "{\"workspace_id\":\"" + area_ + "\",\"last_name\":\"We\\u0000ber\"}", 400},
+      {"Nullzeichen im Text", "POST", contacts, "{\"workspace_id\":\"" + area_ + "\",\"last_name\":\"We\\u0000ber\"}",
+       400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,8 +161,8 @@ TEST_F(Hostile, LimitsKeepWhatTheInterfaceSends) {
 // parameter of the wrong type: a refusal with a message, never a server error.
 TEST_F(Hostile, NoProcedureOrFunctionFailsOnAWrongShape) {
   const std::vector<std::string> shapes = {"true", "[]", "null", "\"text\"", "17", "{\"unbekannt\": 1}"};
-  const std::vector<Json> wrong_values = {Json::array({1, 2}), Json{{"a", Json::object()}}, true, 12345, -1.5, "x",
-                                          std::string(600, 'x'), "a\u00e4\u20ac"};
+  const std::vector<Json> wrong_values = {
+      Json::array({1, 2}), Json{{"a", Json::object()}}, true, 12345, -1.5, "x", std::string(600, 'x'), "a\u00e4\u20ac"};
   const auto& registry = server_->instance().registry;
   for (const std::string& name : registry.function_names()) {
     for (const std::string& body : shapes) {
@@ -199,8 +206,12 @@ TEST_F(Hostile, AFileRowNamesOnlyAnOwnerOfItsOwnArea) {
   const std::string own = contact_in(kOwner, area_);
   const std::string foreign = contact_in(kStranger, other_area_);
   auto file_row = [&](const std::string& user, const std::string& area, const Json& owner_id) {
-    return server_->insert(user, "files", {{"workspace_id", area}, {"entity_type", "contact"}, {"entity_id", owner_id},
-                                           {"name", "a.pdf"}, {"storage_key", area + "/a.pdf"}});
+    return server_->insert(user, "files",
+                           {{"workspace_id", area},
+                            {"entity_type", "contact"},
+                            {"entity_id", owner_id},
+                            {"name", "a.pdf"},
+                            {"storage_key", area + "/a.pdf"}});
   };
   EXPECT_EQ(file_row(kOwner, area_, own).status, 201);
   EXPECT_EQ(file_row(kOwner, area_, nullptr).status, 201);
@@ -210,8 +221,12 @@ TEST_F(Hostile, AFileRowNamesOnlyAnOwnerOfItsOwnArea) {
   // An id of another company answers exactly like one that does not exist.
   EXPECT_EQ(foreign_id.status, unknown_id.status);
   EXPECT_EQ(message_of(foreign_id), message_of(unknown_id));
-  Reply kind = server_->insert(kOwner, "files", {{"workspace_id", area_}, {"entity_type", "rakete"}, {"entity_id", own},
-                                                 {"name", "a.pdf"}, {"storage_key", area_ + "/b.pdf"}});
+  Reply kind = server_->insert(kOwner, "files",
+                               {{"workspace_id", area_},
+                                {"entity_type", "rakete"},
+                                {"entity_id", own},
+                                {"name", "a.pdf"},
+                                {"storage_key", area_ + "/b.pdf"}});
   EXPECT_EQ(kind.status, 400) << kind.body;
   // Moving a file to another company's owner afterwards is refused as well.
   Reply mine = file_row(kOwner, area_, own);
@@ -221,8 +236,9 @@ TEST_F(Hostile, AFileRowNamesOnlyAnOwnerOfItsOwnArea) {
 }
 
 TEST_F(Hostile, InvitationIdsOfOtherCompaniesAnswerLikeUnknownOnes) {
-  Reply made = server_->rpc(kStranger, "einladung_erneuern",
-                            {{"p_workspace_id", other_area_}, {"p_email", "neu@example.org"}, {"p_role_id", kMemberRole}});
+  Reply made =
+      server_->rpc(kStranger, "einladung_erneuern",
+                   {{"p_workspace_id", other_area_}, {"p_email", "neu@example.org"}, {"p_role_id", kMemberRole}});
   ASSERT_EQ(made.status, 200) << made.body;
   const std::string foreign = made.json().get<std::string>();
   const std::string unknown = "c8888888-8888-4888-8888-888888888888";

@@ -1,9 +1,10 @@
 // The module table (common/cases/modules.json) is the one list of rights modules: the
 // subsystems' table rules and the built-in roles name only its keys, and the server
 // refuses to start with a rule that names another.
+#include "platform/kit/modules.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/kit/modules.h"
 #include "platform/kit/tables.h"
 #include "server/tests/test_client.h"
 #include "subsystems.h"

@@ -38,7 +38,9 @@ class RestApi : public ::testing::Test {
     return r.json().at(0)["id"].get<std::string>();
   }
   static std::string add_role(const std::string& user, const std::string& area, const std::string& name) {
-    Json row = {{"key", "buch"}, {"name", name}, {"workspace_id", area},
+    Json row = {{"key", "buch"},
+                {"name", name},
+                {"workspace_id", area},
                 {"permissions", {{"invoices", {"view", "create"}}, {"notiz", "Grüße \"zitiert\""}}}};
     Reply r = server_->call("POST", "/rest/v1/roles?select=id", user, row.dump(),
                             {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}});
@@ -55,8 +57,7 @@ std::string RestApi::company_a_, RestApi::company_b_, RestApi::area_a_, RestApi:
     RestApi::role_b_;
 
 TEST_F(RestApi, SelectEmbedsFiltersOrderAndCount) {
-  Reply r = server_->call("GET",
-                          "/rest/v1/workspaces?select=name,kind,firma:unternehmen(name),roles(name,permissions)",
+  Reply r = server_->call("GET", "/rest/v1/workspaces?select=name,kind,firma:unternehmen(name),roles(name,permissions)",
                           kAnna);
   ASSERT_EQ(r.status, 200) << r.body;
   Json rows = r.json();
@@ -68,8 +69,8 @@ TEST_F(RestApi, SelectEmbedsFiltersOrderAndCount) {
   r = server_->call("GET", "/rest/v1/roles?select=key&or=(key.eq.owner,key.eq.guest)&order=key.desc", kAnna);
   EXPECT_EQ(r.body, R"([{"key":"owner"},{"key":"guest"}])");
 
-  r = server_->call("GET", "/rest/v1/roles?select=key&order=key.asc&limit=2&offset=1", kAnna,
-                    "", {{"Prefer", "count=exact"}});
+  r = server_->call("GET", "/rest/v1/roles?select=key&order=key.asc&limit=2&offset=1", kAnna, "",
+                    {{"Prefer", "count=exact"}});
   EXPECT_EQ(r.headers["content-range"], "1-2/5");  // four shipped roles and Anna's own
   EXPECT_EQ(r.json().size(), 2u);
 
@@ -80,8 +81,8 @@ TEST_F(RestApi, SelectEmbedsFiltersOrderAndCount) {
 TEST_F(RestApi, AMemberOfOneAreaNeverReachesAnother) {
   // Reading, counting and embedding.
   EXPECT_EQ(server_->call("GET", "/rest/v1/roles?id=eq." + role_b_, kAnna).body, "[]");
-  Reply count = server_->call("GET", "/rest/v1/roles?select=id&workspace_id=not.is.null", kAnna, "",
-                              {{"Prefer", "count=exact"}});
+  Reply count =
+      server_->call("GET", "/rest/v1/roles?select=id&workspace_id=not.is.null", kAnna, "", {{"Prefer", "count=exact"}});
   EXPECT_EQ(count.headers["content-range"], "0-0/1");
   EXPECT_EQ(server_->call("GET", "/rest/v1/workspaces?id=eq." + area_b_, kAnna).body, "[]");
   EXPECT_EQ(server_->call("GET", "/rest/v1/unternehmen?select=id,workspaces(id)&id=eq." + company_b_, kAnna).body,
@@ -94,7 +95,8 @@ TEST_F(RestApi, AMemberOfOneAreaNeverReachesAnother) {
                               {{"Prefer", "return=representation"}});
   EXPECT_EQ(patch.status, 200);
   EXPECT_EQ(patch.body, "[]");
-  Reply del = server_->call("DELETE", "/rest/v1/roles?id=eq." + role_b_, kAnna, "", {{"Prefer", "return=representation"}});
+  Reply del =
+      server_->call("DELETE", "/rest/v1/roles?id=eq." + role_b_, kAnna, "", {{"Prefer", "return=representation"}});
   EXPECT_EQ(del.body, "[]");
   Reply still = server_->call("GET", "/rest/v1/roles?select=name&id=eq." + role_b_, kBert);
   EXPECT_EQ(still.body, R"([{"name":"Buchhaltung B"}])");
@@ -109,10 +111,14 @@ TEST_F(RestApi, AMemberOfOneAreaNeverReachesAnother) {
   EXPECT_EQ(move.json()["code"], "42501");
 
   // The shipped roles are shared for reading only.
-  EXPECT_EQ(server_->call("PATCH", "/rest/v1/roles?key=eq.owner", kBert, R"({"name":"gekapert"})",
-                          {{"Prefer", "return=representation"}}).body, "[]");
-  EXPECT_EQ(server_->call("DELETE", "/rest/v1/roles?key=eq.guest", kStranger, "", {{"Prefer", "return=representation"}})
-                .body, "[]");
+  EXPECT_EQ(server_
+                ->call("PATCH", "/rest/v1/roles?key=eq.owner", kBert, R"({"name":"gekapert"})",
+                       {{"Prefer", "return=representation"}})
+                .body,
+            "[]");
+  EXPECT_EQ(
+      server_->call("DELETE", "/rest/v1/roles?key=eq.guest", kStranger, "", {{"Prefer", "return=representation"}}).body,
+      "[]");
   EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=name&key=eq.owner", kAnna).body, R"([{"name":"Inhaber"}])");
 
   // A signed-in stranger sees nothing but the shipped roles; without sign-in, nothing.
@@ -126,9 +132,9 @@ TEST_F(RestApi, ColumnRulesAndUpserts) {
   Reply server_set = server_->call("POST", "/rest/v1/roles", kAnna,
                                    Json{{"id", "abc"}, {"key", "x"}, {"name", "x"}, {"workspace_id", area_a_}}.dump());
   EXPECT_EQ(server_set.status, 403);
-  EXPECT_EQ(server_->call("PATCH", "/rest/v1/roles?id=eq." + role_a_, kAnna, R"({"created_at":"2000-01-01"})")
-                .json()["code"],
-            "42501");
+  EXPECT_EQ(
+      server_->call("PATCH", "/rest/v1/roles?id=eq." + role_a_, kAnna, R"({"created_at":"2000-01-01"})").json()["code"],
+      "42501");
   EXPECT_EQ(server_->call("PATCH", "/rest/v1/roles?id=eq." + role_a_, kAnna, R"({"nonsense":1})").json()["code"],
             "PGRST204");
 
@@ -139,13 +145,16 @@ TEST_F(RestApi, ColumnRulesAndUpserts) {
   EXPECT_EQ(merged.status, 201) << merged.body;
   EXPECT_EQ(merged.body, R"([{"name":"Buchhaltung neu"}])");
   row["name"] = "ignoriert";
-  server_->call("POST", "/rest/v1/roles?on_conflict=id", kAnna, row.dump(), {{"Prefer", "resolution=ignore-duplicates"}});
+  server_->call("POST", "/rest/v1/roles?on_conflict=id", kAnna, row.dump(),
+                {{"Prefer", "resolution=ignore-duplicates"}});
   EXPECT_EQ(server_->call("GET", "/rest/v1/roles?select=name&id=eq." + role_a_, kAnna).body,
             R"([{"name":"Buchhaltung neu"}])");
   // An upsert may not take over another area's row.
   Json foreign = {{"id", role_b_}, {"key", "buch"}, {"name", "meins"}, {"workspace_id", area_a_}};
-  EXPECT_EQ(server_->call("POST", "/rest/v1/roles?on_conflict=id", kAnna, foreign.dump(),
-                          {{"Prefer", "resolution=merge-duplicates"}}).json()["code"],
+  EXPECT_EQ(server_
+                ->call("POST", "/rest/v1/roles?on_conflict=id", kAnna, foreign.dump(),
+                       {{"Prefer", "resolution=merge-duplicates"}})
+                .json()["code"],
             "42501");
 }
 
@@ -238,7 +247,8 @@ TEST_F(RestApi, TextWithANulCharacterIsRefusedOnEveryPath) {
 }
 
 TEST_F(RestApi, PreferencesMergeChangedKeysForTheCallerOnly) {
-  Reply first = server_->call("POST", "/rest/v1/rpc/set_ui_pref", kAnna, R"({"p_patch": {"gewinn.zeitraum": "monat", "x": 1}})");
+  Reply first =
+      server_->call("POST", "/rest/v1/rpc/set_ui_pref", kAnna, R"({"p_patch": {"gewinn.zeitraum": "monat", "x": 1}})");
   EXPECT_EQ(first.status, 200) << first.body;
   Reply second = server_->call("POST", "/rest/v1/rpc/set_ui_pref", kAnna, R"({"p_patch": {"x": null, "y": [1, 2]}})");
   EXPECT_EQ(second.json(), Json::parse(R"({"gewinn.zeitraum": "monat", "y": [1, 2]})"));
@@ -289,7 +299,8 @@ TEST_F(RestApi, ProceduresAndTheInterfaceHeaders) {
   Reply desktop_version = http_request(server_->port(), "GET", "/fassung.json", {{"Origin", "velkor://app"}});
   EXPECT_EQ(desktop_version.headers["access-control-allow-origin"], "velkor://app");
   EXPECT_EQ(http_request(server_->port(), "GET", "/fassung.json", {{"Origin", "http://evil.test"}})
-                .headers.count("access-control-allow-origin"), 0u);
+                .headers.count("access-control-allow-origin"),
+            0u);
   EXPECT_EQ(http_request(server_->port(), "GET", "/health").json()["status"], "ok");
 }
 

@@ -33,17 +33,21 @@ class Sales : public ::testing::Test {
     member(kColleague, area_b_, kMemberRole, "m1");
     member(kGuest, area_a_, kGuestRole, "m2");
     ASSERT_EQ(rpc(kStranger, "create_unternehmen", {{"p_name", "Fremdfirma"}}).status, 200);
-    other_area_ = server_->call("GET", "/rest/v1/workspaces?select=id", kStranger).json().at(0)["id"].get<std::string>();
+    other_area_ =
+        server_->call("GET", "/rest/v1/workspaces?select=id", kStranger).json().at(0)["id"].get<std::string>();
   }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
   }
   static void sql(const std::string& text) { server_->sql(text); }
-  static void member(const std::string& user, const std::string& area, const std::string& role, const std::string& tag) {
+  static void member(const std::string& user, const std::string& area, const std::string& role,
+                     const std::string& tag) {
     server_->add_member(user, area, role, tag);
   }
-  static Reply rpc(const std::string& user, const std::string& name, const Json& body) { return server_->rpc(user, name, body); }
+  static Reply rpc(const std::string& user, const std::string& name, const Json& body) {
+    return server_->rpc(user, name, body);
+  }
   static Reply insert(const std::string& user, const std::string& table, const Json& row) {
     return server_->insert(user, table, row);
   }
@@ -70,7 +74,8 @@ class Sales : public ::testing::Test {
     EXPECT_EQ(r.status, 200) << r.body;
     return r.json();
   }
-  static Reply restore(const std::string& user, const std::string& area, const std::string& type, const std::string& id) {
+  static Reply restore(const std::string& user, const std::string& area, const std::string& type,
+                       const std::string& id) {
     return rpc(user, "papierkorb_wiederherstellen",
                {{"p_workspace_id", area}, {"p_entity_type", type}, {"p_entity_id", id}});
   }
@@ -126,9 +131,16 @@ TEST_F(Sales, AFirmIsFoundByItsExactNameIgnoringCaseNeverByAPattern) {
     std::string expected;  // empty: a new firm
   };
   const Case cases[] = {
-      {"  muster gmbh ", muster}, {"MUSTER GMBH", muster},     {"100% bio", bio},   {"back\\slash & co", slash},
-      {"Muster%", ""},            {"Muster_GmbH", ""},         {"100_ Bio", ""},    {"%", ""},
-      {"Back\\%", ""},            {"Muster*", ""},
+      {"  muster gmbh ", muster},
+      {"MUSTER GMBH", muster},
+      {"100% bio", bio},
+      {"back\\slash & co", slash},
+      {"Muster%", ""},
+      {"Muster_GmbH", ""},
+      {"100_ Bio", ""},
+      {"%", ""},
+      {"Back\\%", ""},
+      {"Muster*", ""},
   };
   for (const Case& c : cases) {
     Reply r = rpc(kOwner, "firma_zu_name", {{"p_workspace_id", area_a_}, {"p_name", c.typed}});
@@ -163,7 +175,8 @@ TEST_F(Sales, RemovingAFirmDetachesItsPersonsAndRestoringLinksThemAgain) {
   Reply gone = rpc(kColleague, "firma_entfernen", {{"p_workspace_id", area_b_}, {"p_id", werft}});
   ASSERT_EQ(gone.status, 200) << gone.body;
   EXPECT_EQ(gone.json()["geloeste_kontakte"], 3);
-  for (const auto& id : people) EXPECT_TRUE(get(kOwner, "contacts?select=company_id&id=eq." + id).at(0)["company_id"].is_null());
+  for (const auto& id : people)
+    EXPECT_TRUE(get(kOwner, "contacts?select=company_id&id=eq." + id).at(0)["company_id"].is_null());
   EXPECT_EQ(get(kOwner, "companies?select=id&deleted_at=is.null&id=eq." + werft).size(), 0u);
   EXPECT_TRUE(in_trash(trash(kOwner, area_a_), werft));
 
@@ -182,14 +195,20 @@ TEST_F(Sales, RemovingAFirmDetachesItsPersonsAndRestoringLinksThemAgain) {
 
 TEST_F(Sales, TheTrashListsAndRestoresEveryRegisteredKind) {
   std::string person = new_contact(kOwner, area_a_, {{"first_name", "Paula"}, {"last_name", "Papier"}});
-  Reply file = insert(kOwner, "files", {{"workspace_id", area_a_}, {"entity_type", "contact"}, {"entity_id", person},
-                                        {"name", "alt.pdf"}, {"storage_key", area_a_ + "/12345678-alt.pdf"},
-                                        {"mime_type", "application/pdf"}, {"size_bytes", 10}});
+  Reply file = insert(kOwner, "files",
+                      {{"workspace_id", area_a_},
+                       {"entity_type", "contact"},
+                       {"entity_id", person},
+                       {"name", "alt.pdf"},
+                       {"storage_key", area_a_ + "/12345678-alt.pdf"},
+                       {"mime_type", "application/pdf"},
+                       {"size_bytes", 10}});
   ASSERT_EQ(file.status, 201) << file.body;
   std::string file_id = file.json().at(0)["id"].get<std::string>();
   // A file row must name an object of its own area.
-  EXPECT_EQ(insert(kOwner, "files", {{"workspace_id", area_a_}, {"name", "x"}, {"storage_key", other_area_ + "/x"}}).status,
-            403);
+  EXPECT_EQ(
+      insert(kOwner, "files", {{"workspace_id", area_a_}, {"name", "x"}, {"storage_key", other_area_ + "/x"}}).status,
+      403);
 
   // A kind another subsystem registers with its table joins the trash (no request runs
   // while the test adds it to the started server's registry).
@@ -244,7 +263,9 @@ TEST_F(Sales, TheTrashPagesThroughEveryDeletedItem) {
   // A company of its own, with 1203 deleted persons: more than one page, and more than
   // the 500 per kind that were once the end of the list.
   const std::string kThird = "a5555555-5555-4555-8555-555555555555";
-  ASSERT_EQ(server_->call("POST", "/rest/v1/rpc/create_unternehmen", kThird, Json{{"p_name", "Altbestand"}}.dump()).status, 200);
+  ASSERT_EQ(
+      server_->call("POST", "/rest/v1/rpc/create_unternehmen", kThird, Json{{"p_name", "Altbestand"}}.dump()).status,
+      200);
   Json own = server_->call("GET", "/rest/v1/workspaces?select=id,unternehmen_id", kThird).json().at(0);
   const std::string area_c_ = own["id"].get<std::string>(), company_c_ = own["unternehmen_id"].get<std::string>();
   const std::string stamp = "2026-03-01T10:00:00.000Z";
@@ -255,8 +276,10 @@ TEST_F(Sales, TheTrashPagesThroughEveryDeletedItem) {
     values += std::string(i ? "," : "") + "('" + id + "', '" + area_c_ + "', '" + company_c_ + "', 'Alt', 'Nr " +
               std::to_string(i) + "', '{}', '{}', '[]', 'x', '" + (i % 2 ? stamp : "2026-03-02T10:00:00.000Z") + "')";
   }
-  server_->sql("INSERT INTO contacts (id, workspace_id, unternehmen_id, first_name, last_name, address, custom, tags,"
-               " created_at, deleted_at) VALUES " + values);
+  server_->sql(
+      "INSERT INTO contacts (id, workspace_id, unternehmen_id, first_name, last_name, address, custom, tags,"
+      " created_at, deleted_at) VALUES " +
+      values);
   std::set<std::string> seen;
   size_t pages = 0;
   for (int offset = 0;; offset += 1000) {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "subsystems.h"
 #include "platform/auth/jwt.h"
 #include "platform/db/postgres_database.h"
+#include "subsystems.h"
 
 namespace velkor::testing {
 
@@ -121,8 +121,8 @@ void TestServer::add_member(const std::string& user, const std::string& area, co
                             const std::string& tag) const {
   sql("INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at) VALUES ('" + user + "', '" + tag +
       "@example.org', '{}', 'x', 'x')");
-  sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES ('" + tag + "', '" +
-      area + "', '" + user + "', '" + role + "', 'active', 'x')");
+  sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) VALUES ('" + tag +
+      "', '" + area + "', '" + user + "', '" + role + "', 'active', 'x')");
 }
 
 Reply TestServer::rpc(const std::string& user, const std::string& name, const Json& body) const {
@@ -135,13 +135,14 @@ Reply TestServer::insert(const std::string& user, const std::string& table, cons
 
 Reply TestServer::patch(const std::string& user, const std::string& table, const std::string& id,
                         const Json& values) const {
-  return call("PATCH", "/rest/v1/" + table + "?id=eq." + id, user, values.dump(), {{"Prefer", "return=representation"}});
+  return call("PATCH", "/rest/v1/" + table + "?id=eq." + id, user, values.dump(),
+              {{"Prefer", "return=representation"}});
 }
 
 std::string TestServer::token_for(const std::string& user_id) const {
   // Valid for an hour by the server's own clock, which a test may have fixed.
-  auto exp = std::chrono::duration_cast<std::chrono::seconds>(instance_->clock().now().time_since_epoch()).count() +
-             3600;
+  auto exp =
+      std::chrono::duration_cast<std::chrono::seconds>(instance_->clock().now().time_since_epoch()).count() + 3600;
   return auth::sign_hs256(Json{{"sub", user_id}, {"role", "authenticated"}, {"exp", exp}, {"aal", "aal1"}},
                           instance_->keys.jwt_secret);
 }

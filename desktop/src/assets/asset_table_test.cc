@@ -39,7 +39,7 @@ TEST_F(AssetTableTest, ResolvesFilesAndTheInterfacesOwnViews) {
       {"/index.html", "/index.html"},
       {"/assets/index-abc.js", "/assets/index-abc.js"},
       {"/assets/index-abc.js?v=2", "/assets/index-abc.js"},
-      {"/oberflaeche", "/index.html"},           // a view of the interface, reloaded
+      {"/oberflaeche", "/index.html"},  // a view of the interface, reloaded
       {"/einstellungen/programm#oben", "/index.html"},
       {"/assets/fehlt.js", nullptr},
       {"/assets/ohne-punkt", nullptr},

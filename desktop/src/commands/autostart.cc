@@ -29,7 +29,9 @@ std::string Autostart::entry_text() const {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Velkor\n"
-         "Exec=" + desktop_exec_quote(executable_) + "\n"
+         "Exec=" +
+         desktop_exec_quote(executable_) +
+         "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

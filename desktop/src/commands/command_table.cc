@@ -9,20 +9,28 @@ std::string in_quotes(std::string_view s) { return "„" + std::string(s) + "“
 
 const char* type_phrase(ArgType t) {
   switch (t) {
-    case ArgType::kText: return "ein Text";
-    case ArgType::kTextOrNull: return "ein Text oder null";
-    case ArgType::kBool: return "wahr oder falsch";
-    case ArgType::kInteger: return "eine ganze Zahl";
-    case ArgType::kTextList: return "eine Liste von Texten";
+    case ArgType::kText:
+      return "ein Text";
+    case ArgType::kTextOrNull:
+      return "ein Text oder null";
+    case ArgType::kBool:
+      return "wahr oder falsch";
+    case ArgType::kInteger:
+      return "eine ganze Zahl";
+    case ArgType::kTextList:
+      return "eine Liste von Texten";
   }
   return "";
 }
 
 bool matches(ArgType t, const Json& v) {
   switch (t) {
-    case ArgType::kText: return v.is_string();
-    case ArgType::kTextOrNull: return v.is_string() || v.is_null();
-    case ArgType::kBool: return v.is_boolean();
+    case ArgType::kText:
+      return v.is_string();
+    case ArgType::kTextOrNull:
+      return v.is_string() || v.is_null();
+    case ArgType::kBool:
+      return v.is_boolean();
     case ArgType::kInteger:
       if (v.is_number_integer()) return true;
       return v.is_number_float() && std::isfinite(v.get<double>()) && std::trunc(v.get<double>()) == v.get<double>() &&
@@ -81,12 +89,12 @@ Result<Json> map_arguments(std::string_view command, const std::vector<Param>& p
         out[p.name] = nullptr;
         continue;
       }
-      return make_error("arguments",
-                        "Für " + in_quotes(command) + " fehlt das Argument " + in_quotes(lower_camel_case(p.name)) + ".");
+      return make_error("arguments", "Für " + in_quotes(command) + " fehlt das Argument " +
+                                         in_quotes(lower_camel_case(p.name)) + ".");
     }
     if (!matches(p.type, *it)) {
-      return make_error("arguments", "Das Argument " + in_quotes(lower_camel_case(p.name)) + " von " + in_quotes(command) +
-                                         " muss " + type_phrase(p.type) + " sein.");
+      return make_error("arguments", "Das Argument " + in_quotes(lower_camel_case(p.name)) + " von " +
+                                         in_quotes(command) + " muss " + type_phrase(p.type) + " sein.");
     }
     out[p.name] = *it;
   }

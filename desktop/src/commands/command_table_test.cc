@@ -25,8 +25,8 @@ TEST(ArgumentNames, CamelAndSnakeCase) {
 
 TEST(MapArguments, ChecksPresenceAndTypes) {
   using enum ArgType;
-  std::vector<Param> params = {{"text", kText}, {"unter", kTextOrNull}, {"anzahl", kInteger},
-                               {"volltext", kBool}, {"praefixe", kTextList}};
+  std::vector<Param> params = {
+      {"text", kText}, {"unter", kTextOrNull}, {"anzahl", kInteger}, {"volltext", kBool}, {"praefixe", kTextList}};
   Json good = {{"text", "a"}, {"anzahl", 3.0}, {"volltext", true}, {"praefixe", {"x", "y"}}, {"extra", 1}};
   auto mapped = map_arguments("cmd", params, good);
   ASSERT_TRUE(mapped.ok()) << mapped.error().message;
@@ -70,10 +70,10 @@ class LocalCommands : public ::testing::Test {
 
 TEST_F(LocalCommands, HoldsTheWholeTable) {
   std::vector<std::string> expected = {
-      "tam_schleuse",     "tam_ordner_suchen", "tam_ordner_setzen", "tam_rechner_lesen",     "tam_stand",
+      "tam_schleuse",     "tam_ordner_suchen", "tam_ordner_setzen",     "tam_rechner_lesen", "tam_stand",
       "tam_index_bauen",  "tam_baum",          "tam_zuletzt_geaendert", "tam_suchen",        "tam_datei_lesen",
-      "tam_binaer_lesen", "tam_datei_oeffnen", "tam_herunterladen", "datei_ablegen",         "tam_ordnerlagen",
-      "tam_verteilung",   "tam_shops",         "tam_register",      "tam_aufgaben"};
+      "tam_binaer_lesen", "tam_datei_oeffnen", "tam_herunterladen",     "datei_ablegen",     "tam_ordnerlagen",
+      "tam_verteilung",   "tam_shops",         "tam_register",          "tam_aufgaben"};
   EXPECT_EQ(table.names(), expected);
   auto r = table.call("tam_verteilung", Json::object());
   ASSERT_FALSE(r.ok());

@@ -70,13 +70,15 @@ TEST_F(DateiAblegenTest, Failures) {
     std::string content_base64;
     std::string message;
   } cases[] = {
-      {"invalid character", [](auto&) {}, "aGFsbG8*", "Die Datei kam beschädigt an: ungültiges Zeichen „*“ an Stelle 8"},
+      {"invalid character", [](auto&) {}, "aGFsbG8*",
+       "Die Datei kam beschädigt an: ungültiges Zeichen „*“ an Stelle 8"},
       {"bad length", [](auto&) {}, "aGFsbG8", "Die Datei kam beschädigt an: Länge 7 ist kein Vielfaches von 4"},
       {"line break", [](auto&) {}, "aGFs\nbG8=", "Die Datei kam beschädigt an: ungültiges Zeichen Byte 10 an Stelle 5"},
       {"no home", [](auto& t) { t.env = env_of({}); }, "eA==", "Kein Download-Ordner gefunden: HOME ist nicht gesetzt"},
-      {"read-only", [](auto& t) { t.fs.read_only = true; }, "eA==",
-       "Download-Ordner nicht anlegbar: Read-only file system"},
-      {"disk full", [](auto& t) { t.fs.disk_full = true; }, "eA==", "Speichern fehlgeschlagen: No space left on device"},
+      {"read-only", [](auto& t) { t.fs.read_only = true; },
+       "eA==", "Download-Ordner nicht anlegbar: Read-only file system"},
+      {"disk full", [](auto& t) { t.fs.disk_full = true; },
+       "eA==", "Speichern fehlgeschlagen: No space left on device"},
   };
   for (auto& c : cases) {
     fs = MemoryFileSystem();

@@ -18,9 +18,7 @@ class MemoryFileSystem final : public FileSystem {
   bool disk_full = false;  // writes fail with "No space left on device"
   bool read_only = false;  // every change fails with "Read-only file system"
 
-  bool exists(const std::string& path) const override {
-    return files.contains(path) || directories.contains(path);
-  }
+  bool exists(const std::string& path) const override { return files.contains(path) || directories.contains(path); }
   Status create_directories(const std::string& path) override {
     if (directories.contains(path)) return ok_status();
     if (files.contains(path)) return make_error("io", "", "Not a directory");

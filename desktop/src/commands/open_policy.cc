@@ -19,8 +19,8 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 bool opens_after_saving(std::string_view file_name) {
-  static constexpr std::array<std::string_view, 12> kDocuments = {
-      ".pdf", ".xml", ".csv", ".txt", ".ics", ".zip", ".png", ".jpg", ".jpeg", ".webp", ".gif", ".md"};
+  static constexpr std::array<std::string_view, 12> kDocuments = {".pdf", ".xml", ".csv",  ".txt",  ".ics", ".zip",
+                                                                  ".png", ".jpg", ".jpeg", ".webp", ".gif", ".md"};
   std::string ending = lower(split_ending(file_name).ending);
   return std::ranges::find(kDocuments, ending) != kDocuments.end();
 }

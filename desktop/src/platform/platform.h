@@ -22,7 +22,7 @@ struct ShellSetup {
   const AppConfig* config = nullptr;
   const AssetTable* assets = nullptr;
   Bridge* bridge = nullptr;
-  Json page_facts;     // copied onto window.velkorBridge
+  Json page_facts;        // copied onto window.velkorBridge
   std::string icon_path;  // the program's icon as a file (window and tray)
 };
 

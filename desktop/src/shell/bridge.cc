@@ -30,12 +30,24 @@ Result<Json> status_to_json(const Status& s) {
 }  // namespace
 
 const std::vector<std::string>& bridge_operations() {
-  static const std::vector<std::string> kOps = {
-      "invoke",          "open_url",          "window.set_title",     "window.hide",
-      "window.show",     "window.is_minimized", "window.is_visible", "window.bring_forward",
-      "window.intercept_close", "autostart.is_enabled", "autostart.enable", "autostart.disable",
-      "notification.permission_state", "notification.request_permission", "notification.show",
-      "process.exit",    "process.restart",   "os.facts"};
+  static const std::vector<std::string> kOps = {"invoke",
+                                                "open_url",
+                                                "window.set_title",
+                                                "window.hide",
+                                                "window.show",
+                                                "window.is_minimized",
+                                                "window.is_visible",
+                                                "window.bring_forward",
+                                                "window.intercept_close",
+                                                "autostart.is_enabled",
+                                                "autostart.enable",
+                                                "autostart.disable",
+                                                "notification.permission_state",
+                                                "notification.request_permission",
+                                                "notification.show",
+                                                "process.exit",
+                                                "process.restart",
+                                                "os.facts"};
   return kOps;
 }
 

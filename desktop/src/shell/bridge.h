@@ -18,7 +18,7 @@
 namespace velkor::desktop {
 
 struct Notice {
-  std::string id;     // chosen by the interface, reported back with the action
+  std::string id;  // chosen by the interface, reported back with the action
   std::string title;
   std::string body;
   std::vector<std::pair<std::string, std::string>> actions;  // id, label

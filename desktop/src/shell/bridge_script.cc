@@ -84,13 +84,16 @@ std::string bridge_script(const std::string& transport_js, const Json& facts) {
 }
 
 std::string emit_script(const std::string& event, const Json& payload) {
-  return "window.__velkorEmit && window.__velkorEmit(" + Json(event).dump() + ", " + payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+  return "window.__velkorEmit && window.__velkorEmit(" + Json(event).dump() + ", " +
+         payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
 }
 
 std::string reply_text(const Result<Json>& reply) {
   Json answer = Json::object();
-  if (reply.ok()) answer["wert"] = *reply;
-  else answer["fehler"] = reply.error().message;
+  if (reply.ok())
+    answer["wert"] = *reply;
+  else
+    answer["fehler"] = reply.error().message;
   return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

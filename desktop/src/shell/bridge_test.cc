@@ -29,15 +29,17 @@ class BridgeTest : public ::testing::Test {
   RecordingNotifier notifier;
   std::vector<std::string> events;
   int blocking_runs = 0;
-  Bridge bridge{BridgeServices{
-      &commands, &windows, &opener, &autostart, &notifier,
-      [this](int code) { events.push_back("exit " + std::to_string(code)); },
-      [this] { events.push_back("restart"); }, [] { return Json{{"platform", "linux"}}; },
-      [this] { events.push_back("intercept_close"); },
-      [this](std::function<Result<Json>()> work, Reply done) {
-        ++blocking_runs;
-        done(work());
-      }}};
+  Bridge bridge{BridgeServices{&commands, &windows, &opener, &autostart, &notifier,
+                               [this](int code) { events.push_back("exit " + std::to_string(code)); },
+                               [this] { events.push_back("restart"); },
+                               [] {
+                                 return Json{{"platform", "linux"}};
+                               },
+                               [this] { events.push_back("intercept_close"); },
+                               [this](std::function<Result<Json>()> work, Reply done) {
+                                 ++blocking_runs;
+                                 done(work());
+                               }}};
 
   void SetUp() override {
     commands.add({"echo", {{"wert", ArgType::kText}}, [](const Json& a) -> Result<Json> { return a["wert"]; }});

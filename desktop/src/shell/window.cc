@@ -11,8 +11,10 @@ void bring_forward(WindowLookup& windows) {
 }
 
 void on_tray_menu(std::string_view item_id, TrayActions& actions) {
-  if (item_id == kTrayQuit) actions.exit(0);
-  else if (item_id == kTrayShow) actions.bring_forward();
+  if (item_id == kTrayQuit)
+    actions.exit(0);
+  else if (item_id == kTrayShow)
+    actions.bring_forward();
 }
 
 void on_tray_icon(const TrayIconEvent& e, TrayActions& actions) {

@@ -1,11 +1,11 @@
 #include "shell/window.h"
 
-#include "shell/fake_window.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "shell/fake_window.h"
 
 namespace velkor::desktop {
 namespace {
@@ -49,8 +49,10 @@ TEST(Tray, MenuAndIconEvents) {
   };
   for (const auto& c : cases) {
     RecordingActions actions;
-    if (!c.menu_id.empty()) on_tray_menu(c.menu_id, actions);
-    else on_tray_icon(c.icon, actions);
+    if (!c.menu_id.empty())
+      on_tray_menu(c.menu_id, actions);
+    else
+      on_tray_icon(c.icon, actions);
     EXPECT_EQ(actions.done, c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected})
         << c.menu_id << static_cast<int>(c.icon.kind);
   }

@@ -3,10 +3,10 @@
 #include <exception>
 #include <optional>
 
-#include "common/decimal/decimal_text.h"
-#include "common/decimal/factor.h"
 #include "commerce/formula/formula.h"
 #include "commerce/formula/named_rows.h"
+#include "common/decimal/decimal_text.h"
+#include "common/decimal/factor.h"
 #include "common/json_fields.h"
 
 namespace velkor::commerce {
@@ -53,7 +53,8 @@ nlohmann::json evaluate_request(const nlohmann::json& request) {
     if (!it->is_object()) return failure("Feld " + in_quotes("werte") + " ist kein Objekt.");
     for (const auto& [name, v] : it->items()) {
       auto value = read_value(v);
-      if (!value) return failure("Feld " + in_quotes("werte") + ": Der Wert für " + in_quotes(name) + " ist keine Zahl.");
+      if (!value)
+        return failure("Feld " + in_quotes("werte") + ": Der Wert für " + in_quotes(name) + " ist keine Zahl.");
       values.emplace_back(name, std::move(*value));
     }
   }

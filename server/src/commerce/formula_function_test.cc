@@ -11,8 +11,7 @@ using nlohmann::json;
 
 TEST(FormelAuswerten, AnswersValueOrError) {
   const json request = {
-      {"zeilen", {{"Einkauf", "5,152133333 * Menge"}, {"Marge", "runde(Einkauf * 0,25; 2)"},
-                  {"A", "B"}, {"B", "A"}}},
+      {"zeilen", {{"Einkauf", "5,152133333 * Menge"}, {"Marge", "runde(Einkauf * 0,25; 2)"}, {"A", "B"}, {"B", "A"}}},
       {"werte", {{"menge", "1000"}, {"punkt", "1.000"}, {"leer", ""}, {"zahl", 2.5}, {"nichts", nullptr}}},
       {"ziel", "marge"}};
   EXPECT_EQ(formel_auswerten(request), (json{{"wert", "1.288,03000000000"}}));

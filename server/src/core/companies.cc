@@ -52,9 +52,10 @@ Result<Json> create_unternehmen(rpc::CallContext& ctx, const Json& args) {
   Json slug_value = slug.empty() ? Json() : Json(slug);
 
   // The person may not have a profile row yet when the sign-in service made none.
-  auto p = ctx.session.query("INSERT INTO profiles (id, created_at, updated_at) VALUES (?1, ?2, ?2)"
-                             " ON CONFLICT (id) DO NOTHING",
-                             {caller.user_id, now});
+  auto p = ctx.session.query(
+      "INSERT INTO profiles (id, created_at, updated_at) VALUES (?1, ?2, ?2)"
+      " ON CONFLICT (id) DO NOTHING",
+      {caller.user_id, now});
   if (!p) return p.error();
   auto c = ctx.session.query(
       "INSERT INTO unternehmen (id, name, slug, branche, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
@@ -66,7 +67,8 @@ Result<Json> create_unternehmen(rpc::CallContext& ctx, const Json& args) {
       {area_id, name, slug.empty() ? db::Value(nullptr) : db::Value(slug), kind, company_id, now});
   if (!w) return w.error();
   auto m = ctx.session.query(
-      "INSERT INTO unternehmen_mitglieder (id, unternehmen_id, user_id, role_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+      "INSERT INTO unternehmen_mitglieder (id, unternehmen_id, user_id, role_id, created_at) VALUES (?1, ?2, ?3, ?4, "
+      "?5)",
       {random_uuid(), company_id, caller.user_id, std::string(kOwnerRole), now});
   if (!m) return m.error();
   return row_as_json(ctx.session, company_id);

@@ -10,8 +10,18 @@ namespace {
 
 using rest::Action;
 
-const std::set<std::string> kLegalForms = {"sole_proprietor", "freelancer", "registered_trader", "gbr", "egbr", "ohg",
-                                           "kg", "ug", "gmbh", "gmbh_co_kg", "ag", "other"};
+const std::set<std::string> kLegalForms = {"sole_proprietor",
+                                           "freelancer",
+                                           "registered_trader",
+                                           "gbr",
+                                           "egbr",
+                                           "ohg",
+                                           "kg",
+                                           "ug",
+                                           "gmbh",
+                                           "gmbh_co_kg",
+                                           "ag",
+                                           "other"};
 const std::set<std::string> kKinds = {"blank", "ecommerce", "agency", "sales"};
 
 bool is_colour(const Json& v) {
@@ -22,19 +32,25 @@ bool is_colour(const Json& v) {
   return s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
 }
 
-bool is_text_or_null(const Json& v, size_t max) { return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().size() <= max); }
+bool is_text_or_null(const Json& v, size_t max) {
+  return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().size() <= max);
+}
 
 // Checks one column's value; answers the German name of what is wrong, or empty.
 std::string invalid_company_value(const std::string& key, const Json& v) {
-  if (key == "name") return v.is_string() && !v.get_ref<const std::string&>().empty() && v.get_ref<const std::string&>().size() <= 200
-                                ? "" : "Name des Unternehmens";
+  if (key == "name")
+    return v.is_string() && !v.get_ref<const std::string&>().empty() && v.get_ref<const std::string&>().size() <= 200
+               ? ""
+               : "Name des Unternehmens";
   if (key == "branche") return v.is_string() && kKinds.count(v.get<std::string>()) ? "" : "Branche";
   if (key == "accent_color") return is_colour(v) ? "" : "Farbe";
   if (key == "legal_form") return v.is_string() && kLegalForms.count(v.get<std::string>()) ? "" : "Rechtsform";
   if (key == "small_business") return v.is_boolean() ? "" : "Kleinunternehmer";
   if (key == "small_business_note") return is_text_or_null(v, 2000) ? "" : "Hinweistext auf dem Beleg";
   if (key == "taxation") return v == "actual" || v == "accrual" ? "" : "Versteuerung";
-  if (key == "gewerbesteuer_hebesatz") return v.is_null() || (v.is_number() && v.get<double>() >= 0 && v.get<double>() < 10000) ? "" : "Gewerbesteuer-Hebesatz";
+  if (key == "gewerbesteuer_hebesatz")
+    return v.is_null() || (v.is_number() && v.get<double>() >= 0 && v.get<double>() < 10000) ? ""
+                                                                                             : "Gewerbesteuer-Hebesatz";
   if (key == "default_payment_days")
     return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 365 ? "" : "Zahlungsziel (Tage)";
   if (key == "default_payment_terms") return is_text_or_null(v, 2000) ? "" : "Zahlungsbedingungen";
@@ -44,17 +60,24 @@ std::string invalid_company_value(const std::string& key, const Json& v) {
 }
 
 std::string invalid_area_value(const std::string& key, const Json& v) {
-  if (key == "name") return v.is_string() && !v.get_ref<const std::string&>().empty() && v.get_ref<const std::string&>().size() <= 120
-                                ? "" : "Name des Bereichs";
+  if (key == "name")
+    return v.is_string() && !v.get_ref<const std::string&>().empty() && v.get_ref<const std::string&>().size() <= 120
+               ? ""
+               : "Name des Bereichs";
   if (key == "accent_color") return is_colour(v) ? "" : "Bereichsfarbe";
-  if (key == "bereich_badge") return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().starts_with("data:image/") &&
-                                                     v.get_ref<const std::string&>().size() <= 2 * 1024 * 1024)
-                                         ? "" : "Bereichsbild";
+  if (key == "bereich_badge")
+    return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().starts_with("data:image/") &&
+                           v.get_ref<const std::string&>().size() <= 2 * 1024 * 1024)
+               ? ""
+               : "Bereichsbild";
   if (key == "beleg_ebene") return v.is_null() || v == "unternehmen" || v == "bereich" ? "" : "Belegkopf";
-  if (key == "beleg_absender") return v.is_null() || (v.is_object() && v.dump().size() <= 2 * 1024 * 1024) ? "" : "Abweichende Angaben";
-  if (key == "bereich_logo") return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().starts_with("data:image/png;base64,") &&
-                                                    v.get_ref<const std::string&>().size() <= 2 * 1024 * 1024)
-                                        ? "" : "Bereichslogo";
+  if (key == "beleg_absender")
+    return v.is_null() || (v.is_object() && v.dump().size() <= 2 * 1024 * 1024) ? "" : "Abweichende Angaben";
+  if (key == "bereich_logo")
+    return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().starts_with("data:image/png;base64,") &&
+                           v.get_ref<const std::string&>().size() <= 2 * 1024 * 1024)
+               ? ""
+               : "Bereichslogo";
   return "unbekanntes Feld „" + key + "“";
 }
 
@@ -87,8 +110,9 @@ Result<Json> einstellungen_speichern(rpc::CallContext& ctx, const Json& args) {
   if (!company_patch.empty()) {
     if (!company) return make_error("P0001", "Nichts gespeichert: Dieser Bereich hat kein Unternehmen.");
     if (!ctx.access.company_permits(*company, "settings", Action::Edit))
-      return make_error("42501", "Nichts gespeichert: Die Firmendaten darf nur ändern, wer im ganzen Unternehmen die "
-                                 "Einstellungen verwalten darf.");
+      return make_error("42501",
+                        "Nichts gespeichert: Die Firmendaten darf nur ändern, wer im ganzen Unternehmen die "
+                        "Einstellungen verwalten darf.");
   }
   for (const auto& [key, v] : area_patch.items())
     if (auto bad = invalid_area_value(key, v); !bad.empty())
@@ -109,7 +133,8 @@ Result<Json> einstellungen_speichern(rpc::CallContext& ctx, const Json& args) {
     params.push_back(now);
     sets += ", updated_at = ?" + std::to_string(params.size());
     params.push_back(id);
-    auto r = ctx.session.query("UPDATE " + table + " SET " + sets + " WHERE id = ?" + std::to_string(params.size()), params);
+    auto r =
+        ctx.session.query("UPDATE " + table + " SET " + sets + " WHERE id = ?" + std::to_string(params.size()), params);
     if (!r) return make_error(r.error().code, std::string("Nichts gespeichert (") + what + "): " + r.error().message);
     return ok_status();
   };

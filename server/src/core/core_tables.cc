@@ -88,26 +88,26 @@ std::vector<rest::TableRule> table_rules() {
 void register_procedures(rpc::Registry& registry) {
   registry.add_procedure(rpc::Procedure{
       .name = "set_ui_pref", .params = {"p_patch"}, .optional_params = {}, .writes = true, .fn = set_ui_pref});
-  registry.add_procedure(rpc::Procedure{
-      .name = "schema_stand",
-      .params = {},
-      .optional_params = {},
-      .writes = false,
-      .fn = [](rpc::CallContext& ctx, const Json&) -> Result<Json> {
-        auto rows = ctx.session.query("SELECT coalesce(max(version), 0) FROM schema_migrations");
-        if (!rows) return rows.error();
-        return Json(db::format_level(static_cast<int>(std::get<int64_t>(rows->rows.at(0).at(0)))));
-      }});
+  registry.add_procedure(
+      rpc::Procedure{.name = "schema_stand",
+                     .params = {},
+                     .optional_params = {},
+                     .writes = false,
+                     .fn = [](rpc::CallContext& ctx, const Json&) -> Result<Json> {
+                       auto rows = ctx.session.query("SELECT coalesce(max(version), 0) FROM schema_migrations");
+                       if (!rows) return rows.error();
+                       return Json(db::format_level(static_cast<int>(std::get<int64_t>(rows->rows.at(0).at(0)))));
+                     }});
   // create_unternehmen is registered with the sign-in rules, which decide who may create.
-  registry.add_procedure(rpc::Procedure{
-      .name = "diagnose_melden",
-      .params = {"p_quelle", "p_fingerabdruck", "p_meldung", "p_stapel", "p_ort", "p_kontext", "p_fassung",
-                 "p_workspace_id"},
-      .optional_params = {"p_stapel", "p_kontext", "p_fassung", "p_workspace_id"},
-      .writes = true,
-      .fn = [gate = std::make_shared<AnonymousReportGate>()](rpc::CallContext& ctx, const Json& args) {
-        return diagnose_melden(ctx, args, *gate);
-      }});
+  registry.add_procedure(
+      rpc::Procedure{.name = "diagnose_melden",
+                     .params = {"p_quelle", "p_fingerabdruck", "p_meldung", "p_stapel", "p_ort", "p_kontext",
+                                "p_fassung", "p_workspace_id"},
+                     .optional_params = {"p_stapel", "p_kontext", "p_fassung", "p_workspace_id"},
+                     .writes = true,
+                     .fn = [gate = std::make_shared<AnonymousReportGate>()](rpc::CallContext& ctx, const Json& args) {
+                       return diagnose_melden(ctx, args, *gate);
+                     }});
 }
 
 }  // namespace velkor::core

@@ -1,8 +1,8 @@
 #include "core/frame.h"
-#include "common/json_reader.h"
 
 #include <cctype>
 
+#include "common/json_reader.h"
 #include "common/timestamps.h"
 #include "platform/db/values.h"
 #include "platform/kit/args.h"
@@ -85,10 +85,12 @@ Result<Json> search(rpc::CallContext& ctx, const Json& args) {
     sql =
         "SELECT e.entity_type, e.entity_id, e.title, e.subtitle, e.workspace_id, e.module"
         " FROM search_entries e, to_tsquery('simple', velkor_unaccent($1)) query"
-        " WHERE to_tsvector('simple', velkor_unaccent(coalesce(e.title, '') || ' ' || coalesce(e.subtitle, '') || ' ' ||"
+        " WHERE to_tsvector('simple', velkor_unaccent(coalesce(e.title, '') || ' ' || coalesce(e.subtitle, '') || ' ' "
+        "||"
         " coalesce(e.body, ''))) @@ query AND (e.workspace_id = $2 OR ($3::text IS NOT NULL AND e.unternehmen_id = $3))"
         " ORDER BY ts_rank(setweight(to_tsvector('simple', velkor_unaccent(coalesce(e.title, ''))), 'A') ||"
-        " setweight(to_tsvector('simple', velkor_unaccent(coalesce(e.subtitle, '') || ' ' || coalesce(e.body, ''))), 'C'),"
+        " setweight(to_tsvector('simple', velkor_unaccent(coalesce(e.subtitle, '') || ' ' || coalesce(e.body, ''))), "
+        "'C'),"
         " query) DESC,"
         " e.title LIMIT 300";
     match = search_tsquery(q->get_ref<const std::string&>());
@@ -121,8 +123,10 @@ std::vector<std::string> search_words(std::string_view text) {
     // Letters and digits of any script (bytes ≥ 0x80 belong to multi-byte letters) make
     // words; everything else separates them, so no operator of the index's query
     // language can come from the text.
-    if (u >= 0x80 || std::isalnum(u)) word.push_back(c);
-    else flush();
+    if (u >= 0x80 || std::isalnum(u))
+      word.push_back(c);
+    else
+      flush();
   }
   flush();
   return words;
@@ -152,8 +156,8 @@ void register_frame_procedures(rpc::Registry& registry) {
                                         .optional_params = {},
                                         .writes = true,
                                         .fn = set_workspace_modules});
-  registry.add_procedure(
-      rpc::Procedure{.name = "set_theme", .params = {"p_theme"}, .optional_params = {}, .writes = true, .fn = set_theme});
+  registry.add_procedure(rpc::Procedure{
+      .name = "set_theme", .params = {"p_theme"}, .optional_params = {}, .writes = true, .fn = set_theme});
   registry.add_procedure(rpc::Procedure{
       .name = "search", .params = {"p_workspace_id", "p_query"}, .optional_params = {}, .writes = false, .fn = search});
 }

@@ -1,11 +1,11 @@
 #include "core/members.h"
-#include "common/json_reader.h"
 
 #include <chrono>
 #include <set>
 
 #include "common/crypto.h"
 #include "common/encoding.h"
+#include "common/json_reader.h"
 #include "common/text_case.h"
 #include "common/timestamps.h"
 #include "platform/db/values.h"
@@ -46,8 +46,8 @@ Result<std::optional<RoleRow>> find_role(db::Session& s, const std::string& id) 
   if (!r) return r.error();
   if (r->rows.empty()) return std::optional<RoleRow>();
   Json perms = read_json_or_discarded(text_of(r->rows[0][3]));
-  return std::optional<RoleRow>(
-      RoleRow{text_of(r->rows[0][0]), text_of(r->rows[0][1]), text_of(r->rows[0][2]), perms.is_object() ? perms : Json::object()});
+  return std::optional<RoleRow>(RoleRow{text_of(r->rows[0][0]), text_of(r->rows[0][1]), text_of(r->rows[0][2]),
+                                        perms.is_object() ? perms : Json::object()});
 }
 
 // The role may be given in this area (shipped, or the area's own), is not the owner's
@@ -83,12 +83,16 @@ Result<std::vector<MemberRow>> member_rows(db::Session& s, const std::vector<db:
   const auto& d = s.dialect();
   Json list = Json::array();
   for (const auto& id : ids) {
-    if (auto* n = std::get_if<int64_t>(&id)) list.push_back(*n);
-    else list.push_back(text_of(id));
+    if (auto* n = std::get_if<int64_t>(&id))
+      list.push_back(*n);
+    else
+      list.push_back(text_of(id));
   }
-  auto r = s.query("SELECT wm.workspace_id, wm.user_id, r.key FROM workspace_members wm LEFT JOIN roles r ON"
-                   " r.id = wm.role_id WHERE " + d.in_json_array("wm." + d.row_locator(), d.placeholder(1)),
-                   {list.dump()});
+  auto r = s.query(
+      "SELECT wm.workspace_id, wm.user_id, r.key FROM workspace_members wm LEFT JOIN roles r ON"
+      " r.id = wm.role_id WHERE " +
+          d.in_json_array("wm." + d.row_locator(), d.placeholder(1)),
+      {list.dump()});
   if (!r) return r.error();
   std::vector<MemberRow> rows;
   for (const auto& row : r->rows) rows.push_back({text_of(row[0]), text_of(row[1]), text_of(row[2])});
@@ -101,7 +105,8 @@ Status check_member_write(const rest::WriteCheck& w) {
   auto rows = member_rows(w.session, w.rowids);
   if (!rows) return rows.error();
   const std::string& me = w.access.caller().user_id;
-  const bool changes_access = w.op == rest::WriteOp::Delete || w.values.contains("role_id") || w.values.contains("status");
+  const bool changes_access =
+      w.op == rest::WriteOp::Delete || w.values.contains("role_id") || w.values.contains("status");
   for (const MemberRow& m : *rows) {
     if (!changes_access) continue;  // a name for this area only
     if (w.op == rest::WriteOp::Delete && !w.access.area_permits(m.workspace_id, "settings", Action::Delete))
@@ -132,17 +137,20 @@ Status check_role_write(const rest::WriteCheck& w) {
     areas.push_back(w.values.value("workspace_id", std::string()));
     name = w.values.value("name", std::string());
     permissions = w.values.value("permissions", Json::object());
-    if (trim(w.values.value("key", std::string())).empty()) return make_error("22023", "Der Rolle fehlt ein Schlüssel.");
+    if (trim(w.values.value("key", std::string())).empty())
+      return make_error("22023", "Der Rolle fehlt ein Schlüssel.");
   } else {
     const auto& d = w.session.dialect();
     Json list = Json::array();
     for (const auto& id : w.rowids) {
-      if (auto* n = std::get_if<int64_t>(&id)) list.push_back(*n);
-      else list.push_back(text_of(id));
+      if (auto* n = std::get_if<int64_t>(&id))
+        list.push_back(*n);
+      else
+        list.push_back(text_of(id));
     }
-    auto r = w.session.query("SELECT id, workspace_id, name FROM roles WHERE " +
-                                 d.in_json_array(d.row_locator(), d.placeholder(1)),
-                             {list.dump()});
+    auto r = w.session.query(
+        "SELECT id, workspace_id, name FROM roles WHERE " + d.in_json_array(d.row_locator(), d.placeholder(1)),
+        {list.dump()});
     if (!r) return r.error();
     for (const auto& row : r->rows) {
       areas.push_back(text_of(row[1]));
@@ -201,7 +209,8 @@ namespace {
 
 Result<Json> darf_bereich_anlegen(rpc::CallContext& ctx, const Json& args) {
   std::string company = arg(args, "p_unternehmen_id");
-  return Json(signed_in(ctx.access) && !company.empty() && ctx.access.company_permits(company, "settings", Action::Create));
+  return Json(signed_in(ctx.access) && !company.empty() &&
+              ctx.access.company_permits(company, "settings", Action::Create));
 }
 
 Result<Json> create_bereich(rpc::CallContext& ctx, const Json& args) {
@@ -225,8 +234,14 @@ Result<Json> create_bereich(rpc::CallContext& ctx, const Json& args) {
       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
       {id, name, slug.empty() ? db::Value(nullptr) : db::Value(slug), kind, company, now});
   if (!w) return w.error();
-  return Json{{"id", id}, {"name", name}, {"slug", slug.empty() ? Json() : Json(slug)}, {"kind", kind},
-              {"unternehmen_id", company}, {"accent_color", nullptr}, {"modules", nullptr}, {"created_at", now}};
+  return Json{{"id", id},
+              {"name", name},
+              {"slug", slug.empty() ? Json() : Json(slug)},
+              {"kind", kind},
+              {"unternehmen_id", company},
+              {"accent_color", nullptr},
+              {"modules", nullptr},
+              {"created_at", now}};
 }
 
 Result<Json> unternehmen_mitglied_setzen(rpc::CallContext& ctx, const Json& args) {
@@ -256,7 +271,8 @@ Result<Json> unternehmen_mitglied_setzen(rpc::CallContext& ctx, const Json& args
   if (!known) return known.error();
   if (known->rows.empty()) return make_error("P0001", "Diese Person gibt es nicht.");
   auto w = ctx.session.query(
-      "INSERT INTO unternehmen_mitglieder (id, unternehmen_id, user_id, role_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5)"
+      "INSERT INTO unternehmen_mitglieder (id, unternehmen_id, user_id, role_id, created_at) VALUES (?1, ?2, ?3, ?4, "
+      "?5)"
       " ON CONFLICT (unternehmen_id, user_id) DO UPDATE SET role_id = excluded.role_id",
       {random_uuid(), company, user, role_id, iso_timestamp(ctx.clock.now())});
   if (!w) return w.error();
@@ -275,7 +291,8 @@ Result<Json> unternehmen_mitglied_entfernen(rpc::CallContext& ctx, const Json& a
   if (!current) return current.error();
   if (current->rows.empty()) return Json(false);
   if (text_of(current->rows[0][0]) == "owner") return refused("Der Inhaber lässt sich nicht entfernen.");
-  auto d = ctx.session.query("DELETE FROM unternehmen_mitglieder WHERE unternehmen_id = ?1 AND user_id = ?2", {company, user});
+  auto d = ctx.session.query("DELETE FROM unternehmen_mitglieder WHERE unternehmen_id = ?1 AND user_id = ?2",
+                             {company, user});
   if (!d) return d.error();
   return Json(true);
 }
@@ -285,7 +302,8 @@ Result<Json> einladung_erneuern(rpc::CallContext& ctx, const Json& args) {
   std::string email = auth::normalize_email(trim(arg(args, "p_email")));
   if (!signed_in(ctx.access) || !ctx.access.area_permits(area, "settings", Action::Create))
     return refused("In diesem Bereich darfst du niemanden einladen.");
-  if (email.size() < 3 || email.size() > 320 || email.find('@') == std::string::npos || email.find(' ') != std::string::npos)
+  if (email.size() < 3 || email.size() > 320 || email.find('@') == std::string::npos ||
+      email.find(' ') != std::string::npos)
     return make_error("22023", "Bitte eine gültige E-Mail-Adresse eingeben.");
   if (auto st = may_give_role_in_area(ctx.session, ctx.access, area, role_id); !st) return st.error();
   auto open = ctx.session.query(
@@ -332,7 +350,8 @@ Result<IssuedLink> issue_link(db::Session& s, const rest::Access& access, const 
     return refused("Einladungen dieses Bereichs darfst du nicht verschicken.");
   if (!text_of(row[2]).empty()) return make_error("P0001", "Diese Einladung wurde bereits angenommen.");
   std::string token = auth::Accounts::new_token();
-  auto u = s.query("UPDATE invitations SET token_hash = ?2 WHERE id = ?1", {invitation_id, svc.accounts.hash_token(token)});
+  auto u =
+      s.query("UPDATE invitations SET token_hash = ?2 WHERE id = ?1", {invitation_id, svc.accounts.hash_token(token)});
   if (!u) return u.error();
   std::string base = svc.public_url;
   while (!base.empty() && base.back() == '/') base.pop_back();
@@ -353,8 +372,12 @@ Result<Json> bereich_mitglieder(rpc::CallContext& ctx, const Json& args) {
   for (const auto& row : r->rows) {
     if (!seen.insert(text_of(row[0])).second) continue;  // one row per person
     auto opt = [&](int i) { return std::holds_alternative<std::string>(row[i]) ? Json(text_of(row[i])) : Json(); };
-    rows.push_back({{"user_id", text_of(row[0])}, {"anzeigename", opt(1)}, {"email", opt(2)}, {"full_name", opt(3)},
-                    {"herkunft", text_of(row[4])}, {"rolle", opt(5)}});
+    rows.push_back({{"user_id", text_of(row[0])},
+                    {"anzeigename", opt(1)},
+                    {"email", opt(2)},
+                    {"full_name", opt(3)},
+                    {"herkunft", text_of(row[4])},
+                    {"rolle", opt(5)}});
   }
   return rows;
 }
@@ -391,8 +414,10 @@ Result<Json> set_workspace_setting(rpc::CallContext& ctx, const Json& args) {
   Json settings = read_json_or_discarded(text_of(row->rows[0][0]));
   if (!settings.is_object()) settings = Json::object();
   for (const auto& [key, value] : patch.items()) {
-    if (value.is_null()) settings.erase(key);
-    else settings[key] = value;
+    if (value.is_null())
+      settings.erase(key);
+    else
+      settings[key] = value;
   }
   if (settings.dump().size() > 64 * 1024) return make_error("22023", "Die Einstellungen sind zu groß.");
   auto w = ctx.session.query("UPDATE workspaces SET settings = ?2, updated_at = ?3 WHERE id = ?1",
@@ -454,8 +479,8 @@ rpc::FunctionAnswer send_invitation(const MemberServices& svc, rpc::FunctionCont
   mail.text = "Hallo,\n\n" + sender + " lädt dich in den Bereich „" + issued->area_name +
               "“ ein.\n\nÜber diesen Link nimmst du die Einladung an (er gilt einmal):\n" + issued->link +
               "\n\nWenn du damit nichts anfangen kannst, ignoriere diese Mail einfach.\n";
-  mail.html = "<p>Hallo,</p><p>" + markup_escape(sender) + " lädt dich in den Bereich „" + markup_escape(issued->area_name) +
-              "“ ein.</p><p><a href=\"" + markup_escape(issued->link) +
+  mail.html = "<p>Hallo,</p><p>" + markup_escape(sender) + " lädt dich in den Bereich „" +
+              markup_escape(issued->area_name) + "“ ein.</p><p><a href=\"" + markup_escape(issued->link) +
               "\">Einladung annehmen</a></p><p>Wenn du damit nichts anfangen kannst, ignoriere diese Mail einfach.</p>";
   if (auto sent = svc.mailer.send(mail); !sent) return rpc::FunctionAnswer{502, {{"error", sent.error().message}}};
   return rpc::FunctionAnswer{200, {{"ok", true}}};

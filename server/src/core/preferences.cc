@@ -1,6 +1,6 @@
 #include "core/preferences.h"
-#include "common/json_reader.h"
 
+#include "common/json_reader.h"
 #include "common/timestamps.h"
 
 namespace velkor::core {

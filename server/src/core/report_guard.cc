@@ -7,8 +7,8 @@
 namespace velkor::core {
 namespace {
 
-constexpr std::array<std::string_view, 4> kPublicPlaces = {
-    "anmeldung/fehlgeschlagen", "turnstile/nicht-verfuegbar", "einladung/fehlgeschlagen", "passwort-neu/fehlgeschlagen"};
+constexpr std::array<std::string_view, 4> kPublicPlaces = {"anmeldung/fehlgeschlagen", "turnstile/nicht-verfuegbar",
+                                                           "einladung/fehlgeschlagen", "passwort-neu/fehlgeschlagen"};
 
 // Names whose value is a secret, in pairs like token=… or "passwort": "…".
 constexpr const char* kSecretNames =
@@ -99,7 +99,8 @@ Json mask_json_secrets(const Json& value) {
   }
   if (value.is_object()) {
     Json out = Json::object();
-    for (const auto& [k, v] : value.items()) out[k] = secret_key(k) && !v.is_null() ? Json("***") : mask_json_secrets(v);
+    for (const auto& [k, v] : value.items())
+      out[k] = secret_key(k) && !v.is_null() ? Json("***") : mask_json_secrets(v);
     return out;
   }
   return value;

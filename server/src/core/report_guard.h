@@ -55,8 +55,8 @@ class AnonymousReportGate {
 
   const ReportLimits limits_;
   std::mutex mutex_;
-  Window overall_;                              // guarded by mutex_
-  std::map<std::string, Window> by_address_;    // guarded by mutex_
+  Window overall_;                            // guarded by mutex_
+  std::map<std::string, Window> by_address_;  // guarded by mutex_
 };
 
 }  // namespace velkor::core

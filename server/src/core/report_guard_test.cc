@@ -19,13 +19,16 @@ TEST(MaskSecrets, TokensKeysAndPasswordsGoIdsAndWordsStay) {
       {"Authorization: Bearer abc.def-123", "Authorization: Bearer ***"},
       {"GET /?einladung=Zx81kQ&x=1 fehlgeschlagen", "GET /?einladung=***&x=1 fehlgeschlagen"},
       {"https://h/auth/v1/verify?token=abc&type=recovery", "https://h/auth/v1/verify?token=***&type=recovery"},
-      {R"(body {"email":"a@b.de","passwort":"Geheim \"123\"","x":1})", R"(body {"email":"a@b.de","passwort":"***","x":1})"},
+      {R"(body {"email":"a@b.de","passwort":"Geheim \"123\"","x":1})",
+       R"(body {"email":"a@b.de","passwort":"***","x":1})"},
       {R"({"refresh_token": "r1"})", R"({"refresh_token": "***"})"},
       {"key sk_live_4eC39HqLyjWDarjtT1zdp7dcABCDEF12 in use", "key *** in use"},
       // Left alone: ids, plain words, a stack's file and line, a version.
       {"Zeile 0b9e4c1a-6f7d-4e2b-9a3c-1d2e3f4a5b6c fehlt", "Zeile 0b9e4c1a-6f7d-4e2b-9a3c-1d2e3f4a5b6c fehlt"},
-      {"at render (index-CiS1tkff.js:12:3) Fassung 1.0.282+abc1234", "at render (index-CiS1tkff.js:12:3) Fassung 1.0.282+abc1234"},
-      {"Donaudampfschifffahrtsgesellschaftskapitän verschwunden", "Donaudampfschifffahrtsgesellschaftskapitän verschwunden"},
+      {"at render (index-CiS1tkff.js:12:3) Fassung 1.0.282+abc1234",
+       "at render (index-CiS1tkff.js:12:3) Fassung 1.0.282+abc1234"},
+      {"Donaudampfschifffahrtsgesellschaftskapitän verschwunden",
+       "Donaudampfschifffahrtsgesellschaftskapitän verschwunden"},
   };
   for (const auto& c : cases) EXPECT_EQ(mask_secrets(c.in), c.out) << c.in;
 }
@@ -38,11 +41,11 @@ TEST(MaskSecrets, ContextKeysThatSaySecretLoseTheirValues) {
                   {"liste", {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig"}},
                   {"imProgramm", false}};
   EXPECT_EQ(mask_json_secrets(context), (Json{{"grund", "fehler"},
-                                         {"passwort", "***"},
-                                         {"Authorization", "***"},
-                                         {"tiefer", {{"token", "***"}, {"url", "/x?code=***"}}},
-                                         {"liste", {"***"}},
-                                         {"imProgramm", false}}));
+                                              {"passwort", "***"},
+                                              {"Authorization", "***"},
+                                              {"tiefer", {{"token", "***"}, {"url", "/x?code=***"}}},
+                                              {"liste", {"***"}},
+                                              {"imProgramm", false}}));
 }
 
 TEST(PublicPlaces, OnlyThePagesBeforeSignIn) {
@@ -70,9 +73,9 @@ TEST(AnonymousReportGate, RemembersABoundedNumberOfAddresses) {
   AnonymousReportGate gate({.per_address = 10, .overall = 100, .window = minutes(10), .max_addresses = 2});
   EXPECT_TRUE(gate.admit("10.0.0.1", t0));
   EXPECT_TRUE(gate.admit("10.0.0.2", t0 + minutes(5)));
-  EXPECT_FALSE(gate.admit("10.0.0.3", t0 + minutes(6)));   // two live windows fill the memory
-  EXPECT_TRUE(gate.admit("10.0.0.3", t0 + minutes(10)));   // the first one's window is over
-  EXPECT_TRUE(gate.admit("10.0.0.2", t0 + minutes(11)));   // still remembered, still counted
+  EXPECT_FALSE(gate.admit("10.0.0.3", t0 + minutes(6)));  // two live windows fill the memory
+  EXPECT_TRUE(gate.admit("10.0.0.3", t0 + minutes(10)));  // the first one's window is over
+  EXPECT_TRUE(gate.admit("10.0.0.2", t0 + minutes(11)));  // still remembered, still counted
 }
 
 }  // namespace

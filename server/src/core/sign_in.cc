@@ -1,8 +1,8 @@
 #include "core/sign_in.h"
-#include "common/json_reader.h"
 
 #include "common/crypto.h"
 #include "common/http_client.h"
+#include "common/json_reader.h"
 #include "common/timestamps.h"
 #include "core/companies.h"
 #include "platform/auth/passwords.h"
@@ -55,7 +55,8 @@ rpc::FunctionAnswer anmelden(const SignInServices& svc, rpc::FunctionContext& ct
       break;
   }
   Json session = svc.accounts.session_json(outcome->user, outcome->session);
-  return answer(200, {{"sitzung", {{"access_token", session["access_token"]}, {"refresh_token", session["refresh_token"]}}}});
+  return answer(
+      200, {{"sitzung", {{"access_token", session["access_token"]}, {"refresh_token", session["refresh_token"]}}}});
 }
 
 struct Invitation {
@@ -78,8 +79,13 @@ Result<std::optional<Invitation>> find_invitation(db::Session& s, const auth::Ac
   if (!r) return r.error();
   if (r->rows.empty()) return std::optional<Invitation>();
   const auto& row = r->rows[0];
-  Invitation inv{opt_text(row[0]).value_or(""), opt_text(row[1]), opt_text(row[2]), opt_text(row[3]),
-                 opt_text(row[4]), opt_text(row[5]).value_or(""), opt_text(row[6]).has_value()};
+  Invitation inv{opt_text(row[0]).value_or(""),
+                 opt_text(row[1]),
+                 opt_text(row[2]),
+                 opt_text(row[3]),
+                 opt_text(row[4]),
+                 opt_text(row[5]).value_or(""),
+                 opt_text(row[6]).has_value()};
   return std::optional<Invitation>(inv);
 }
 
@@ -162,8 +168,8 @@ rpc::FunctionAnswer einladung_annehmen(const SignInServices& svc, rpc::FunctionC
           "INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at)"
           " VALUES (?1, ?2, ?3, ?4, 'active', ?5) ON CONFLICT (workspace_id, user_id) DO UPDATE SET"
           " role_id = excluded.role_id, status = 'active'",
-          {random_uuid(), *inv.workspace_id, user_id,
-           inv.role_id ? db::Value(*inv.role_id) : db::Value(nullptr), svc.accounts.now()});
+          {random_uuid(), *inv.workspace_id, user_id, inv.role_id ? db::Value(*inv.role_id) : db::Value(nullptr),
+           svc.accounts.now()});
       if (!m) return m.error();
     }
     out = {{"hatte_konto", had_account}, {"email", email}};
@@ -188,9 +194,8 @@ bool may_create_company(db::Session& s, const rest::Caller& caller, const std::s
 }  // namespace
 
 void register_sign_in(rpc::Registry& registry, const SignInServices& svc) {
-  registry.add_function("anmelden", [svc](rpc::FunctionContext& ctx, const Json& body) {
-    return anmelden(svc, ctx, body);
-  });
+  registry.add_function("anmelden",
+                        [svc](rpc::FunctionContext& ctx, const Json& body) { return anmelden(svc, ctx, body); });
   registry.add_function("einladung", [svc](rpc::FunctionContext& ctx, const Json& body) {
     std::string action = str(body, "action");
     if (action == "info") return einladung_info(svc, ctx, body);
@@ -199,7 +204,10 @@ void register_sign_in(rpc::Registry& registry, const SignInServices& svc) {
     return answer(400, {{"error", "Unbekannte Aktion: " + action}});
   });
   registry.add_procedure(rpc::Procedure{
-      .name = "konto_gesperrt", .params = {}, .optional_params = {}, .writes = false,
+      .name = "konto_gesperrt",
+      .params = {},
+      .optional_params = {},
+      .writes = false,
       .fn = [](rpc::CallContext& ctx, const Json&) -> Result<Json> {
         const auto& caller = ctx.access.caller();
         if (caller.user_id.empty()) return Json(false);
@@ -208,34 +216,38 @@ void register_sign_in(rpc::Registry& registry, const SignInServices& svc) {
         return Json(!r->rows.empty() && std::get_if<int64_t>(&r->rows[0][0]) && std::get<int64_t>(r->rows[0][0]) == 1);
       }});
   std::string mode = svc.settings.unternehmen_anlegen;
-  registry.add_procedure(rpc::Procedure{
-      .name = "darf_unternehmen_anlegen", .params = {}, .optional_params = {}, .writes = false,
-      .fn = [mode](rpc::CallContext& ctx, const Json&) -> Result<Json> {
-        return Json(may_create_company(ctx.session, ctx.access.caller(), mode));
-      }});
-  registry.add_procedure(rpc::Procedure{
-      .name = "create_unternehmen",
-      .params = {"p_name", "p_slug", "p_branche", "p_kind"},
-      .optional_params = {"p_slug", "p_branche", "p_kind"},
-      .writes = true,
-      .fn = [mode](rpc::CallContext& ctx, const Json& args) -> Result<Json> {
-        if (ctx.access.caller().role == rest::Caller::Role::Authenticated &&
-            !may_create_company(ctx.session, ctx.access.caller(), mode))
-          return make_error("42501", "Du darfst kein Unternehmen anlegen.");
-        return create_unternehmen(ctx, args);
-      }});
-  registry.add_procedure(rpc::Procedure{
-      .name = "sitzung_beenden", .params = {"p_session_id"}, .optional_params = {}, .writes = true,
-      .fn = [](rpc::CallContext& ctx, const Json& args) -> Result<Json> {
-        const auto& caller = ctx.access.caller();
-        if (caller.user_id.empty()) return make_error("42501", "Bitte zuerst anmelden.");
-        // Only the caller's own sessions: nobody ends another person's sign-in.
-        auto r = ctx.session.query(
-            "UPDATE auth_sessions SET ended_at = ?3 WHERE id = ?1 AND user_id = ?2 AND ended_at IS NULL",
-            {str(args, "p_session_id"), caller.user_id, iso_timestamp(ctx.clock.now())});
-        if (!r) return r.error();
-        return Json(r->changes == 1);
-      }});
+  registry.add_procedure(rpc::Procedure{.name = "darf_unternehmen_anlegen",
+                                        .params = {},
+                                        .optional_params = {},
+                                        .writes = false,
+                                        .fn = [mode](rpc::CallContext& ctx, const Json&) -> Result<Json> {
+                                          return Json(may_create_company(ctx.session, ctx.access.caller(), mode));
+                                        }});
+  registry.add_procedure(rpc::Procedure{.name = "create_unternehmen",
+                                        .params = {"p_name", "p_slug", "p_branche", "p_kind"},
+                                        .optional_params = {"p_slug", "p_branche", "p_kind"},
+                                        .writes = true,
+                                        .fn = [mode](rpc::CallContext& ctx, const Json& args) -> Result<Json> {
+                                          if (ctx.access.caller().role == rest::Caller::Role::Authenticated &&
+                                              !may_create_company(ctx.session, ctx.access.caller(), mode))
+                                            return make_error("42501", "Du darfst kein Unternehmen anlegen.");
+                                          return create_unternehmen(ctx, args);
+                                        }});
+  registry.add_procedure(
+      rpc::Procedure{.name = "sitzung_beenden",
+                     .params = {"p_session_id"},
+                     .optional_params = {},
+                     .writes = true,
+                     .fn = [](rpc::CallContext& ctx, const Json& args) -> Result<Json> {
+                       const auto& caller = ctx.access.caller();
+                       if (caller.user_id.empty()) return make_error("42501", "Bitte zuerst anmelden.");
+                       // Only the caller's own sessions: nobody ends another person's sign-in.
+                       auto r = ctx.session.query(
+                           "UPDATE auth_sessions SET ended_at = ?3 WHERE id = ?1 AND user_id = ?2 AND ended_at IS NULL",
+                           {str(args, "p_session_id"), caller.user_id, iso_timestamp(ctx.clock.now())});
+                       if (!r) return r.error();
+                       return Json(r->changes == 1);
+                     }});
 }
 
 Result<std::optional<std::string>> owner_invitation(db::Database& database, const auth::Accounts& accounts,

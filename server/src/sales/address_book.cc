@@ -21,8 +21,10 @@ using kit::text_param;
 std::string locator_list(const std::vector<db::Value>& ids) {
   Json list = Json::array();
   for (const auto& v : ids) {
-    if (auto* i = std::get_if<int64_t>(&v)) list.push_back(*i);
-    else list.push_back(text_of(v));
+    if (auto* i = std::get_if<int64_t>(&v))
+      list.push_back(*i);
+    else
+      list.push_back(text_of(v));
   }
   return list.dump();
 }
@@ -118,7 +120,8 @@ Status check_contact_write(const rest::WriteCheck& w) {
   const Error foreign = make_error("42501", "Diese Firma gehört nicht zu diesem Adressbuch.");
   if (w.op == rest::WriteOp::Insert) {
     db::Value company = nullptr;
-    if (auto it = w.values.find("unternehmen_id"); it != w.values.end() && it->is_string()) company = it->get<std::string>();
+    if (auto it = w.values.find("unternehmen_id"); it != w.values.end() && it->is_string())
+      company = it->get<std::string>();
     return same_book(company, db::Value(w.values.value("workspace_id", std::string()))) ? ok_status() : Status(foreign);
   }
   auto rows = w.session.query("SELECT unternehmen_id, workspace_id FROM contacts WHERE " +

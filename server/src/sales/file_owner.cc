@@ -40,20 +40,18 @@ Status check_owner(const rest::WriteCheck& w, const std::string& area, const Jso
   if (!id.is_string() || !type.is_string())
     return make_error("22023", "Eine Datei gehört zu einem Objekt: Art und Kennung müssen Texte sein.");
   const OwnerKind* kind = owner_kind(type.get_ref<const std::string&>());
-  if (!kind)
-    return make_error("22023", "Dateien können nicht zu „" + type.get<std::string>() + "“ gehören.");
+  if (!kind) return make_error("22023", "Dateien können nicht zu „" + type.get<std::string>() + "“ gehören.");
   const Error foreign = make_error("42501", "Das verknüpfte Objekt gibt es in diesem Bereich nicht.");
   if (!w.access.area_permits(area, kind->module, rest::Action::View)) return foreign;
   const std::string table(kind->table);
   // Shared address-book rows belong to the area's company; rows of an area without a
   // company stay in that area.
   const std::string where =
-      kind->company_wide
-          ? "id = ?1 AND (unternehmen_id = (SELECT unternehmen_id FROM workspaces WHERE id = ?2) OR "
-            "(unternehmen_id IS NULL AND workspace_id = ?2))"
-          : "id = ?1 AND workspace_id = ?2";
-  auto found = w.session.query("SELECT 1 FROM " + db::quote_ident(table) + " WHERE " + where,
-                               {id.get<std::string>(), area});
+      kind->company_wide ? "id = ?1 AND (unternehmen_id = (SELECT unternehmen_id FROM workspaces WHERE id = ?2) OR "
+                           "(unternehmen_id IS NULL AND workspace_id = ?2))"
+                         : "id = ?1 AND workspace_id = ?2";
+  auto found =
+      w.session.query("SELECT 1 FROM " + db::quote_ident(table) + " WHERE " + where, {id.get<std::string>(), area});
   if (!found) return found.error();
   return found->rows.empty() ? Status(foreign) : ok_status();
 }
@@ -73,15 +71,19 @@ Status check_file_write(const rest::WriteCheck& w) {
   // A changed owner is checked on every row it changes, with the row's own area.
   Json ids = Json::array();
   for (const auto& v : w.rowids) {
-    if (auto* i = std::get_if<int64_t>(&v)) ids.push_back(*i);
-    else ids.push_back(text_of(v));
+    if (auto* i = std::get_if<int64_t>(&v))
+      ids.push_back(*i);
+    else
+      ids.push_back(text_of(v));
   }
   auto rows = w.session.query("SELECT workspace_id, entity_type, entity_id FROM files WHERE " +
                                   w.session.dialect().in_json_array(w.session.dialect().row_locator(), "?1"),
                               {ids.dump()});
   if (!rows) return rows.error();
   for (const auto& r : rows->rows) {
-    auto value = [](const db::Value& v) { return std::holds_alternative<std::string>(v) ? Json(std::get<std::string>(v)) : Json(); };
+    auto value = [](const db::Value& v) {
+      return std::holds_alternative<std::string>(v) ? Json(std::get<std::string>(v)) : Json();
+    };
     Json type = w.values.contains("entity_type") ? w.values["entity_type"] : value(r[1]);
     Json id = w.values.contains("entity_id") ? w.values["entity_id"] : value(r[2]);
     if (auto st = check_owner(w, text_of(r[0]), type, id); !st) return st;

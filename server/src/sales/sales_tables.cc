@@ -27,17 +27,22 @@ std::vector<rest::TableRule> table_rules() {
 
   rest::TableRule companies = address_book_rule("companies");
   companies.check = check_company_write;
-  companies.limits = {{"name", 500, "Name"},          {"legal_name", 500, "Firmierung"},
-                      {"vat_id", 100, "USt-IdNr."},   {"tax_number", 100, "Steuernummer"},
-                      {"website", 2000, "Website"},   {"notes", 65'536, "Notizen"}};
+  companies.limits = {{"name", 500, "Name"},        {"legal_name", 500, "Firmierung"},
+                      {"vat_id", 100, "USt-IdNr."}, {"tax_number", 100, "Steuernummer"},
+                      {"website", 2000, "Website"}, {"notes", 65'536, "Notizen"}};
   rules.push_back(companies);
 
   rest::TableRule contacts = address_book_rule("contacts");
   contacts.hidden = {"detached_from_company_id"};
   contacts.check = check_contact_write;
-  contacts.limits = {{"first_name", 500, "Vorname"}, {"last_name", 500, "Nachname"}, {"email", 500, "E-Mail"},
-                     {"phone", 100, "Telefon"},      {"mobile", 100, "Mobil"},        {"position", 500, "Position"},
-                     {"source", 500, "Quelle"},      {"notes", 65'536, "Notizen"},
+  contacts.limits = {{"first_name", 500, "Vorname"},
+                     {"last_name", 500, "Nachname"},
+                     {"email", 500, "E-Mail"},
+                     {"phone", 100, "Telefon"},
+                     {"mobile", 100, "Mobil"},
+                     {"position", 500, "Position"},
+                     {"source", 500, "Quelle"},
+                     {"notes", 65'536, "Notizen"},
                      // The cropped logo travels in `custom` as a PNG data address.
                      {"custom", 1 << 20, "Zusatzangaben"}};
   rules.push_back(contacts);
@@ -66,18 +71,19 @@ void register_procedures(rpc::Registry& registry) {
   // The trash knows the kinds every subsystem registers in the same registry, which
   // outlives its procedures.
   const rpc::Registry& kinds = registry;
-  registry.add_procedure(rpc::Procedure{
-      .name = "papierkorb",
-      .params = {"p_workspace_id", "p_limit", "p_offset"},
-      .optional_params = {"p_limit", "p_offset"},
-      .writes = false,
-      .fn = [&kinds](rpc::CallContext& ctx, const Json& args) { return papierkorb(ctx, args, kinds); }});
-  registry.add_procedure(rpc::Procedure{
-      .name = "papierkorb_wiederherstellen",
-      .params = {"p_workspace_id", "p_entity_type", "p_entity_id"},
-      .optional_params = {},
-      .writes = true,
-      .fn = [&kinds](rpc::CallContext& ctx, const Json& args) { return papierkorb_wiederherstellen(ctx, args, kinds); }});
+  registry.add_procedure(
+      rpc::Procedure{.name = "papierkorb",
+                     .params = {"p_workspace_id", "p_limit", "p_offset"},
+                     .optional_params = {"p_limit", "p_offset"},
+                     .writes = false,
+                     .fn = [&kinds](rpc::CallContext& ctx, const Json& args) { return papierkorb(ctx, args, kinds); }});
+  registry.add_procedure(rpc::Procedure{.name = "papierkorb_wiederherstellen",
+                                        .params = {"p_workspace_id", "p_entity_type", "p_entity_id"},
+                                        .optional_params = {},
+                                        .writes = true,
+                                        .fn = [&kinds](rpc::CallContext& ctx, const Json& args) {
+                                          return papierkorb_wiederherstellen(ctx, args, kinds);
+                                        }});
   register_trash_kinds(registry);
 }
 

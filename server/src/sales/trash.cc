@@ -44,8 +44,8 @@ Result<KindSql> kind_sql(db::Session& s, const TrashKind& kind, const std::strin
   auto scope = book_scope(s, area);
   if (!scope) return scope.error();
   // A table shared by a company's areas carries unternehmen_id; the others belong to one area.
-  BookScope own = has(*columns, "unternehmen_id") && scope->column == "unternehmen_id" ? *scope
-                                                                                      : BookScope{"workspace_id", area};
+  BookScope own =
+      has(*columns, "unternehmen_id") && scope->column == "unternehmen_id" ? *scope : BookScope{"workspace_id", area};
   if (!has(*columns, own.column)) return k;
   k.present = true;
   k.where = quote_ident(own.column) + " = ?1";
@@ -59,9 +59,7 @@ Result<KindSql> kind_sql(db::Session& s, const TrashKind& kind, const std::strin
   return k;
 }
 
-Json nullable(const db::Value& v) {
-  return std::holds_alternative<std::string>(v) ? Json(text_of(v)) : Json();
-}
+Json nullable(const db::Value& v) { return std::holds_alternative<std::string>(v) ? Json(text_of(v)) : Json(); }
 
 }  // namespace
 
@@ -133,8 +131,8 @@ Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args, const rpc::Regi
   }
   Json out = Json::array();
   if (sql.empty()) return out;
-  const std::string page = " LIMIT ?" + std::to_string(scope_ids.size() + 1) + " OFFSET ?" +
-                           std::to_string(scope_ids.size() + 2);
+  const std::string page =
+      " LIMIT ?" + std::to_string(scope_ids.size() + 1) + " OFFSET ?" + std::to_string(scope_ids.size() + 2);
   std::vector<db::Value> params(scope_ids.begin(), scope_ids.end());
   params.emplace_back(int64_t{*limit});
   params.emplace_back(int64_t{*offset});
@@ -143,8 +141,11 @@ Result<Json> papierkorb(rpc::CallContext& ctx, const Json& args, const rpc::Regi
                                 params);
   if (!rows) return rows.error();
   for (const auto& r : rows->rows)
-    out.push_back({{"entity_type", text_of(r[0])}, {"entity_id", text_of(r[1])}, {"title", nullable(r[2])},
-                   {"subtitle", nullable(r[3])}, {"deleted_at", nullable(r[4])}});
+    out.push_back({{"entity_type", text_of(r[0])},
+                   {"entity_id", text_of(r[1])},
+                   {"title", nullable(r[2])},
+                   {"subtitle", nullable(r[3])},
+                   {"deleted_at", nullable(r[4])}});
   return out;
 }
 

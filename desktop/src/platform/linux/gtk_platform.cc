@@ -1,12 +1,11 @@
 // The Linux desktop: GTK 3 window, WebKitGTK 4.1 web view, the program's own scheme
 // serving the embedded interface, the script message handler of the command bridge,
 // the ayatana app indicator as tray icon and libnotify notifications.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <libnotify/notify.h>
 #include <webkit2/webkit2.h>
-
-#include <glib-unix.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -99,9 +98,7 @@ class GtkPlatform final : public Platform {
  public:
   GtkPlatform(int& argc, char**& argv) : argc_(argc), argv_(argv), notifier_(*this) {}
 
-  Window* window(std::string_view label) override {
-    return label == kMainWindow && main_ ? main_.get() : nullptr;
-  }
+  Window* window(std::string_view label) override { return label == kMainWindow && main_ ? main_.get() : nullptr; }
 
   Status build(const ShellSetup& setup) override {
     setup_ = setup;
@@ -127,8 +124,8 @@ class GtkPlatform final : public Platform {
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                         content, nullptr));
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(context);
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -204,10 +201,12 @@ class GtkPlatform final : public Platform {
 
   void quit(int code) override {
     exit_code_.store(code);
-    g_idle_add(+[](gpointer) -> gboolean {
-      if (gtk_main_level() > 0) gtk_main_quit();
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_idle_add(
+        +[](gpointer) -> gboolean {
+          if (gtk_main_level() > 0) gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
   }
 
   void intercept_close() override { close_intercepted_ = true; }
@@ -234,11 +233,13 @@ class GtkPlatform final : public Platform {
   static void run_job(gpointer data, gpointer) {
     auto* job = static_cast<Job*>(data);
     job->result = job->work();
-    g_idle_add(+[](gpointer p) -> gboolean {
-      std::unique_ptr<Job> j(static_cast<Job*>(p));
-      j->done(std::move(j->result));
-      return G_SOURCE_REMOVE;
-    }, job);
+    g_idle_add(
+        +[](gpointer p) -> gboolean {
+          std::unique_ptr<Job> j(static_cast<Job*>(p));
+          j->done(std::move(j->result));
+          return G_SOURCE_REMOVE;
+        },
+        job);
   }
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer p) {
@@ -256,10 +257,11 @@ class GtkPlatform final : public Platform {
       return;
     }
     auto* body = new std::string(std::move(bytes).value());
-    GBytes* data = g_bytes_new_with_free_func(body->data(), body->size(),
-                                              [](gpointer s) { delete static_cast<std::string*>(s); }, body);
+    GBytes* data = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer s) { delete static_cast<std::string*>(s); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
     std::string mime(asset->mime);
     webkit_uri_scheme_response_set_content_type(response, mime.substr(0, mime.find(';')).c_str());
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
@@ -330,8 +332,10 @@ class GtkPlatform final : public Platform {
     auto* self = static_cast<GtkPlatform*>(p);
     // Closing never ends the program by itself: the interface decides, and without
     // the interface (a page that failed to load) the window only hides.
-    if (self->close_intercepted_) self->emit("closeRequested", Json::object());
-    else (void)self->main_->hide();
+    if (self->close_intercepted_)
+      self->emit("closeRequested", Json::object());
+    else
+      (void)self->main_->hide();
     return TRUE;
   }
 

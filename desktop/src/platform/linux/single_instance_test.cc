@@ -1,11 +1,11 @@
+#include "platform/single_instance.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <future>
 #include <thread>
-
-#include "platform/single_instance.h"
 
 namespace velkor::desktop {
 namespace {

@@ -58,9 +58,8 @@ Json os_facts() {
   ::uname(&u);
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
-  return Json{{"hostname", host},     {"platform", "linux"}, {"version", u.release},
-              {"arch", u.machine},    {"family", "unix"},    {"type", "Linux"},
-              {"eol", "\n"},          {"exeExtension", ""}};
+  return Json{{"hostname", host}, {"platform", "linux"}, {"version", u.release}, {"arch", u.machine},
+              {"family", "unix"}, {"type", "Linux"},     {"eol", "\n"},          {"exeExtension", ""}};
 }
 
 }  // namespace velkor::desktop

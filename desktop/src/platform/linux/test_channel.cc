@@ -58,8 +58,7 @@ class StdinChannel final : public TestChannel {
   static void on_done(GObject* view, GAsyncResult* result, gpointer p) {
     auto* self = static_cast<StdinChannel*>(p);
     GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     nlohmann::json answer;
     if (value == nullptr) {
       answer["fehler"] = error ? error->message : "unbekannt";

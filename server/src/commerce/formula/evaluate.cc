@@ -66,14 +66,21 @@ class Evaluator {
       auto v = node(link(n, i).node);
       if (!v) return v;
       switch (link(n, i).op) {
-        case Op::kAdd: acc = *acc + *v; break;
-        case Op::kSub: acc = *acc - *v; break;
-        case Op::kMul: acc = decimal::multiply(*acc, *v); break;
+        case Op::kAdd:
+          acc = *acc + *v;
+          break;
+        case Op::kSub:
+          acc = *acc - *v;
+          break;
+        case Op::kMul:
+          acc = decimal::multiply(*acc, *v);
+          break;
         case Op::kDiv:
           if (v->is_zero()) return formula_errors::division_by_zero();
           acc = decimal::divide(*acc, *v).value();
           break;
-        default: break;
+        default:
+          break;
       }
       if (acc && too_large(*acc)) return formula_errors::number_too_large();
     }
@@ -87,12 +94,18 @@ class Evaluator {
     if (!b) return b;
     const auto c = *a <=> *b;
     switch (n.op) {
-      case Op::kLess: return decimal::Decimal::from_bool(c < 0);
-      case Op::kGreater: return decimal::Decimal::from_bool(c > 0);
-      case Op::kLessEq: return decimal::Decimal::from_bool(c <= 0);
-      case Op::kGreaterEq: return decimal::Decimal::from_bool(c >= 0);
-      case Op::kEqual: return decimal::Decimal::from_bool(c == 0);
-      default: return decimal::Decimal::from_bool(c != 0);
+      case Op::kLess:
+        return decimal::Decimal::from_bool(c < 0);
+      case Op::kGreater:
+        return decimal::Decimal::from_bool(c > 0);
+      case Op::kLessEq:
+        return decimal::Decimal::from_bool(c <= 0);
+      case Op::kGreaterEq:
+        return decimal::Decimal::from_bool(c >= 0);
+      case Op::kEqual:
+        return decimal::Decimal::from_bool(c == 0);
+      default:
+        return decimal::Decimal::from_bool(c != 0);
     }
   }
 

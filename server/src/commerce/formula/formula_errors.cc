@@ -35,9 +35,7 @@ Error name_without_value(std::string_view name) {
 Error unknown_function(std::string_view name) {
   return make("Die Funktion " + quoted(name) + " gibt es nicht.", "unknown_function");
 }
-Error wenn_needs_arguments() {
-  return make("wenn(…) braucht eine Bedingung und einen Wert.", "wenn_arguments");
-}
+Error wenn_needs_arguments() { return make("wenn(…) braucht eine Bedingung und einen Wert.", "wenn_arguments"); }
 Error cycle(std::string_view name) { return make("Ringbezug über " + quoted(name) + ".", "cycle"); }
 
 }  // namespace velkor::commerce::formula_errors

@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "common/decimal/decimal_text.h"
 #include "commerce/formula/named_rows.h"
 #include "common/case_file.h"
+#include "common/decimal/decimal_text.h"
 
 namespace velkor::commerce {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "common/decimal/decimal_text.h"
-#include "common/decimal/white_space.h"
 #include "commerce/formula/formula.h"
 #include "commerce/formula/formula_errors.h"
 #include "commerce/formula/named_rows.h"
 #include "commerce/formula/names.h"
+#include "common/decimal/decimal_text.h"
+#include "common/decimal/white_space.h"
 
 namespace velkor::commerce {
 namespace {
@@ -101,8 +101,7 @@ std::string expand_ranges(std::string_view formula) {
   return out;
 }
 
-GridResult evaluate_grid(const std::vector<std::pair<std::string, std::string>>& cells,
-                         std::string_view result_cell) {
+GridResult evaluate_grid(const std::vector<std::pair<std::string, std::string>>& cells, std::string_view result_cell) {
   RowSheet sheet;
   std::vector<size_t> formula_rows;
   for (const auto& [raw_key, text] : cells) {

@@ -28,7 +28,7 @@ std::string expand_ranges(std::string_view formula);
 
 struct GridResult {
   std::optional<decimal::Decimal> value;  // the result cell's value, if it has one
-  std::optional<Error> error;    // the result cell's error, else the first error of any cell
+  std::optional<Error> error;             // the result cell's error, else the first error of any cell
 };
 
 // Cells in input order: key → text. A text starting with "=" is a formula (the
@@ -36,7 +36,6 @@ struct GridResult {
 // every character but digits, ",", "." and "-" (nothing left: no value). Keys
 // that are no cell key are ignored; of two equal keys the first counts. A formula
 // may hold at most 10 000 characters before its ranges are expanded.
-GridResult evaluate_grid(const std::vector<std::pair<std::string, std::string>>& cells,
-                         std::string_view result_cell);
+GridResult evaluate_grid(const std::vector<std::pair<std::string, std::string>>& cells, std::string_view result_cell);
 
 }  // namespace velkor::commerce

@@ -18,7 +18,8 @@ std::string shown(const GridResult& r) {
 TEST(Grid, CellKeys) {
   EXPECT_EQ(cell_key("a1"), "A1");
   EXPECT_EQ(cell_key("ZZ9999"), "ZZ9999");
-  for (const char* bad : {"A0", "A01", "AAA1", "A10000", "1A", "A", "Ä1", "A1 ", ""}) EXPECT_EQ(cell_key(bad), std::nullopt) << bad;
+  for (const char* bad : {"A0", "A01", "AAA1", "A10000", "1A", "A", "Ä1", "A1 ", ""})
+    EXPECT_EQ(cell_key(bad), std::nullopt) << bad;
 }
 
 TEST(Grid, ExpandsRangesColumnByColumn) {
@@ -37,8 +38,8 @@ TEST(Grid, ExpandsRangesColumnByColumn) {
 
 TEST(Grid, EvaluatesFormulasNumbersAndRanges) {
   const std::vector<std::pair<std::string, std::string>> cells = {
-      {"a1", "1.234,50 €"}, {"A2", "2"}, {"B1", "=summe(a1:a2) * b2"}, {"B2", "-1"}, {"C1", "=b1 / 2"},
-      {"C2", "abc"}, {"Summe", "=1/0"}};  // "Summe" is no cell key and ignored
+      {"a1", "1.234,50 €"}, {"A2", "2"},      {"B1", "=summe(a1:a2) * b2"}, {"B2", "-1"}, {"C1", "=b1 / 2"},
+      {"C2", "abc"},        {"Summe", "=1/0"}};  // "Summe" is no cell key and ignored
   EXPECT_EQ(shown(evaluate_grid(cells, "c1")), "-618,25");
   EXPECT_EQ(shown(evaluate_grid(cells, "C2")), "kein Wert");
   EXPECT_EQ(shown(evaluate_grid(cells, "D9")), "kein Wert");
@@ -65,7 +66,8 @@ TEST(Grid, LengthCountsTheFormulaAsWritten) {
   std::vector<std::pair<std::string, std::string>> cells = {{"B1", many}};
   for (int row = 1; row <= 20; ++row) cells.emplace_back("A" + std::to_string(row), "1");
   EXPECT_EQ(shown(evaluate_grid(cells, "B1")), "12.860,00");
-  const std::vector<std::pair<std::string, std::string>> too_long = {{"A1", "1"}, {"B1", "=" + std::string(10001, '1')}};
+  const std::vector<std::pair<std::string, std::string>> too_long = {{"A1", "1"},
+                                                                     {"B1", "=" + std::string(10001, '1')}};
   EXPECT_EQ(shown(evaluate_grid(too_long, "B1")), "kein Wert / Die Formel ist zu lang.");
 }
 

@@ -1,8 +1,8 @@
 #include "commerce/formula/lexer.h"
 
+#include "commerce/formula/formula_errors.h"
 #include "common/decimal/decimal_text.h"
 #include "common/decimal/white_space.h"
-#include "commerce/formula/formula_errors.h"
 
 namespace velkor::commerce {
 namespace {
@@ -22,8 +22,11 @@ size_t letter_length(std::string_view s) {
 // starts no valid character is shown as U+FFFD so the message stays valid UTF-8.
 std::string first_character(std::string_view s) {
   const auto lead = static_cast<unsigned char>(s[0]);
-  size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-           : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+  size_t n = lead < 0x80                   ? 1
+             : lead >= 0xC2 && lead < 0xE0 ? 2
+             : lead >= 0xE0 && lead < 0xF0 ? 3
+             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                           : 0;
   if (n == 0 || n > s.size()) return "\xEF\xBF\xBD";
   for (size_t i = 1; i < n; ++i)
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return "\xEF\xBF\xBD";

@@ -15,9 +15,9 @@ enum class TokenKind { kNumber, kName, kOpen, kClose, kSemicolon, kOperator };
 
 struct Token {
   TokenKind kind;
-  std::string text;  // the operator ("<="), the trimmed name, or the number as written
-  decimal::Decimal number;    // kNumber only
-  size_t offset;     // byte offset in the formula, for the log
+  std::string text;         // the operator ("<="), the trimmed name, or the number as written
+  decimal::Decimal number;  // kNumber only
+  size_t offset;            // byte offset in the formula, for the log
 };
 
 // Splits a formula body (without the leading "=") into tokens, skipping white

@@ -1,8 +1,8 @@
 #include "commerce/formula/named_rows.h"
 
-#include "common/decimal/white_space.h"
 #include "commerce/formula/formula_errors.h"
 #include "commerce/formula/names.h"
+#include "common/decimal/white_space.h"
 
 namespace velkor::commerce {
 
@@ -77,8 +77,8 @@ Result<decimal::Decimal> RowEvaluation::row(size_t index, std::string_view writt
       break;
   }
   state_[index] = State::kRunning;
-  Result<decimal::Decimal> result = *r.formula ? evaluate(r.formula->value(), *this, budget)
-                                      : Result<decimal::Decimal>(r.formula->error());
+  Result<decimal::Decimal> result =
+      *r.formula ? evaluate(r.formula->value(), *this, budget) : Result<decimal::Decimal>(r.formula->error());
   cache_[index] = result;
   state_[index] = State::kDone;
   return result;

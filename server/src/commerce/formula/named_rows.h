@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/decimal/decimal.h"
 #include "commerce/formula/formula.h"
+#include "common/decimal/decimal.h"
 #include "common/result.h"
 
 namespace velkor::commerce {
@@ -36,7 +36,7 @@ class RowSheet {
   struct Row {
     std::string name;                        // trimmed, as written
     std::optional<Result<Formula>> formula;  // set for formula rows
-    std::optional<decimal::Decimal> value;            // plain rows
+    std::optional<decimal::Decimal> value;   // plain rows
   };
   void add(Row row);
 

@@ -18,7 +18,8 @@ std::string fold_name(std::string_view name) {
     return out;
   }
   // The root locale lower-cases the same way everywhere (no Turkish dotless i).
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
   std::string out;
   text.toLower(icu::Locale::getRoot()).toUTF8String(out);
   return out;

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/decimal/white_space.h"
 #include "commerce/formula/formula.h"
 #include "commerce/formula/formula_errors.h"
 #include "commerce/formula/lexer.h"
 #include "commerce/formula/names.h"
+#include "common/decimal/white_space.h"
 
 namespace velkor::commerce {
 
@@ -43,9 +43,9 @@ class FormulaParser {
     if (!enter()) return 0;
     uint32_t left = sum();
     if (!error_ && peek_operator()) {
-      static const std::pair<std::string_view, Op> kComparisons[] = {
-          {"<", Op::kLess}, {">", Op::kGreater}, {"<=", Op::kLessEq}, {">=", Op::kGreaterEq},
-          {"=", Op::kEqual}, {"<>", Op::kNotEqual}};
+      static const std::pair<std::string_view, Op> kComparisons[] = {{"<", Op::kLess},    {">", Op::kGreater},
+                                                                     {"<=", Op::kLessEq}, {">=", Op::kGreaterEq},
+                                                                     {"=", Op::kEqual},   {"<>", Op::kNotEqual}};
       for (const auto& [text, op] : kComparisons) {
         if (tokens_[pos_].text != text) continue;
         ++pos_;
@@ -130,9 +130,8 @@ class FormulaParser {
       }
     }
     static const std::pair<std::string_view, Formula::Function> kFunctions[] = {
-        {"min", Formula::Function::kMin},     {"max", Formula::Function::kMax},
-        {"summe", Formula::Function::kSumme}, {"abs", Formula::Function::kAbs},
-        {"runde", Formula::Function::kRunde}, {"wenn", Formula::Function::kWenn}};
+        {"min", Formula::Function::kMin}, {"max", Formula::Function::kMax},     {"summe", Formula::Function::kSumme},
+        {"abs", Formula::Function::kAbs}, {"runde", Formula::Function::kRunde}, {"wenn", Formula::Function::kWenn}};
     const std::string key = fold_name(name);
     for (const auto& [known, function] : kFunctions) {
       if (key != known) continue;
@@ -181,8 +180,8 @@ class FormulaParser {
 
 Result<Formula> parse_formula(std::string_view text, size_t max_length) {
   std::string_view body = decimal::trim_white_space(text);
-  const size_t characters = static_cast<size_t>(std::count_if(
-      body.begin(), body.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  const size_t characters = static_cast<size_t>(
+      std::count_if(body.begin(), body.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   if (characters > max_length) return formula_errors::too_long();
   if (body.starts_with('=')) body.remove_prefix(1);
   if (decimal::trim_white_space(body).empty()) return formula_errors::empty_formula();

@@ -26,8 +26,7 @@ std::optional<http::HttpResponse> injected_fault(const http::HttpRequest& reques
     std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(*ms, 0, 30'000)));
     return std::nullopt;
   }
-  if (*spec == "timeout")
-    return http::json_error(500, "57014", "canceling statement due to statement timeout");
+  if (*spec == "timeout") return http::json_error(500, "57014", "canceling statement due to statement timeout");
   if (auto status = number_after(*spec, "status:"); status && *status >= 500 && *status <= 599)
     return http::json_error(*status, std::to_string(*status), "Eingespielter Serverfehler.");
   if (auto status = number_after(*spec, "html:"); status && *status >= 500 && *status <= 599) {

@@ -50,11 +50,11 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   if (!catalog) return catalog.error();
   inst->catalog = std::make_unique<rest::Catalog>(std::move(catalog).value());
   inst->accounts = std::make_unique<auth::Accounts>(inst->keys, inst->clock());
-  auth::SmtpSettings smtp{settings.smtp_host, settings.smtp_port, settings.smtp_user, settings.smtp_password,
-                          settings.smtp_tls, settings.mail_from};
-  inst->mailer = auth::make_mailer(smtp, settings.data_dir, [](const std::string& line) {
-    std::fprintf(stderr, "velkor-server: %s\n", line.c_str());
-  }, inst->clock());
+  auth::SmtpSettings smtp{settings.smtp_host,     settings.smtp_port, settings.smtp_user,
+                          settings.smtp_password, settings.smtp_tls,  settings.mail_from};
+  inst->mailer = auth::make_mailer(
+      smtp, settings.data_dir,
+      [](const std::string& line) { std::fprintf(stderr, "velkor-server: %s\n", line.c_str()); }, inst->clock());
   if (subsystems.register_all)
     subsystems.register_all(inst->registry, Services{*inst->accounts, *inst->mailer, inst->settings, inst->public_url});
 
@@ -112,10 +112,10 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
                                                    auth::AuthServiceOptions{inst->public_url, redirect_origins});
   security.allowed_origins = settings.allowed_origins;
   std::string web_dir = settings.web_dir.empty() ? VELKOR_DEFAULT_WEB_DIR : settings.web_dir;
-  inst->app = std::make_unique<ServerApp>(AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys,
-                                                   inst->clock(), *inst->accounts, *inst->auth, security, web_dir,
-                                                   web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key},
-                                                   RequestLimits{settings.max_json_bytes, settings.max_rows_per_write}});
+  inst->app = std::make_unique<ServerApp>(
+      AppParts{*inst->database, *inst->catalog, inst->registry, inst->keys, inst->clock(), *inst->accounts, *inst->auth,
+               security, web_dir, web::BuildInfo{VELKOR_VERSION, VELKOR_GIT, VELKOR_BUILT, inst->keys.anon_key},
+               RequestLimits{settings.max_json_bytes, settings.max_rows_per_write}});
   realtime::HubOptions hub_options;
   hub_options.faults = settings.test_faults;
   const ServerApp* app = inst->app.get();

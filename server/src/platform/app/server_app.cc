@@ -1,13 +1,13 @@
 #include "platform/app/server_app.h"
-#include "common/json_reader.h"
 
 #include <strings.h>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/rest/api_error.h"
+#include "common/json_reader.h"
 #include "platform/app/faults.h"
 #include "platform/auth/jwt.h"
+#include "platform/rest/api_error.h"
 #include "platform/rest/rest_handler.h"
 
 namespace velkor::app {
@@ -144,7 +144,7 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
   if (!carries_file(req)) {
     if (req.body.size() > parts_.limits.json_body_bytes)
       return rest::refusal(path, 413, "413",
-                     "Die Anfrage ist zu groß (höchstens " + size_text(parts_.limits.json_body_bytes) + ").");
+                           "Die Anfrage ist zu groß (höchstens " + size_text(parts_.limits.json_body_bytes) + ").");
     if (json_depth(req.body) > kJsonMaxDepth)
       return rest::refusal(path, 400, "json_too_deep", read_json(req.body).error().message);
   }
@@ -166,7 +166,8 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
   auto caller = identify(req);
   if (!caller) {
     const Error& e = caller.error();
-    if (e.code == "401") return unauthorized(e.code, e.message, e.detail.empty() ? std::nullopt : std::optional(e.detail));
+    if (e.code == "401")
+      return unauthorized(e.code, e.message, e.detail.empty() ? std::nullopt : std::optional(e.detail));
     return error_response(e, false);
   }
   if (starts_with(path, "/rest/v1/rpc/")) return procedure(*caller, req, std::string_view(path).substr(13));
@@ -177,8 +178,9 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
     // The key may travel as a query parameter; it is no filter.
     auto params = req.query_params;
     std::erase_if(params, [](const auto& p) { return p.first == "apikey"; });
-    return rest::handle_table(rest::RestContext{parts_.catalog, parts_.database, parts_.clock, parts_.limits.rows_per_write},
-                              *caller, req, params, table);
+    return rest::handle_table(
+        rest::RestContext{parts_.catalog, parts_.database, parts_.clock, parts_.limits.rows_per_write}, *caller, req,
+        params, table);
   }
   if (starts_with(path, "/functions/v1/")) return server_function(*caller, req, std::string_view(path).substr(14));
   if (starts_with(path, "/storage/v1/") && storage_) return storage_->handle(*caller, req);
@@ -192,7 +194,8 @@ http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::
   if (req.method == "POST") {
     args = req.body.empty() ? json::object() : read_json_or_discarded(req.body);
     if (args.is_discarded() || !args.is_object())
-      return error_response(make_error("PGRST102", "Empty or invalid json", "the body must be a JSON object"), signed_in);
+      return error_response(make_error("PGRST102", "Empty or invalid json", "the body must be a JSON object"),
+                            signed_in);
   } else if (req.method == "GET" || req.method == "HEAD") {
     args = args_from_query(req);
   } else {
@@ -209,10 +212,10 @@ http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::
         matches = false;
   }
   if (!matches)
-    return error_response(make_error("PGRST202",
-                                     "Could not find the function " + signature(name, args) + " in the schema cache",
-                                     "Searched for the function " + signature(name, args)),
-                          signed_in);
+    return error_response(
+        make_error("PGRST202", "Could not find the function " + signature(name, args) + " in the schema cache",
+                   "Searched for the function " + signature(name, args)),
+        signed_in);
   if (proc->writes && req.method != "POST")
     return error_response(make_error("25006", "cannot execute " + std::string(name) + " in a read-only transaction"),
                           signed_in);
@@ -273,7 +276,8 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
   if (answer.status < 400 && answer.file) {
     http::HttpResponse file{answer.status, answer.content_type, {}, std::move(*answer.file)};
     if (!answer.file_name.empty())
-      file.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + safe_file_name(answer.file_name) + "\"");
+      file.headers.emplace_back("Content-Disposition",
+                                "attachment; filename=\"" + safe_file_name(answer.file_name) + "\"");
     return file;
   }
   // A failure always names itself in `error`, which the interface shows.

@@ -12,7 +12,8 @@ void register_test_functions(rpc::Registry& registry, jobs::Scheduler& jobs) {
     if (name == body.end() || !name->is_string())
       return rpc::FunctionAnswer{400, Json{{"error", "„auftrag“ muss der Name eines Auftrags sein."}}};
     auto run = jobs.run_now(name->get<std::string>());
-    if (!run) return rpc::FunctionAnswer{run.error().code == "job_unknown" ? 404 : 409, Json{{"error", run.error().message}}};
+    if (!run)
+      return rpc::FunctionAnswer{run.error().code == "job_unknown" ? 404 : 409, Json{{"error", run.error().message}}};
     const bool ok = run->result == jobs::JobRun::Result::Ok;
     return rpc::FunctionAnswer{200, Json{{"auftrag", run->job},
                                          {"ergebnis", ok ? "ok" : "fehlgeschlagen"},

@@ -1,10 +1,10 @@
 #include "platform/auth/accounts.h"
-#include "common/json_reader.h"
 
 #include <algorithm>
 
 #include "common/crypto.h"
 #include "common/encoding.h"
+#include "common/json_reader.h"
 #include "common/timestamps.h"
 #include "platform/auth/jwt.h"
 #include "platform/auth/passwords.h"
@@ -101,7 +101,8 @@ Result<AuthUser> Accounts::create_user(db::Session& s, std::string_view email, s
   }
   auto p = s.query(
       "INSERT INTO profiles (id, email, full_name, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4)"
-      " ON CONFLICT (id) DO UPDATE SET email = excluded.email, full_name = coalesce(excluded.full_name, profiles.full_name)",
+      " ON CONFLICT (id) DO UPDATE SET email = excluded.email, full_name = coalesce(excluded.full_name, "
+      "profiles.full_name)",
       {u.id, u.email, full_name.empty() ? db::Value(nullptr) : db::Value(full_name), u.created_at});
   if (!p) return p.error();
   return u;
@@ -124,7 +125,8 @@ Result<IssuedSession> Accounts::start_session(db::Session& s, const std::string&
   IssuedSession out{random_uuid(), new_token()};
   std::string t = now();
   auto r = s.query(
-      "INSERT INTO auth_sessions (id, user_id, user_agent, origin, created_at, last_seen_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
+      "INSERT INTO auth_sessions (id, user_id, user_agent, origin, created_at, last_seen_at) VALUES (?1, ?2, ?3, ?4, "
+      "?5, ?5)",
       {out.session_id, user_id, std::string(user_agent.substr(0, 300)), std::string(origin.substr(0, 300)), t});
   if (!r) return r.error();
   auto k = s.query("INSERT INTO auth_refresh_tokens (token_hash, session_id, created_at) VALUES (?1, ?2, ?3)",
@@ -164,7 +166,7 @@ Result<RefreshedSession> Accounts::refresh(db::Session& s, std::string_view refr
 
 Status Accounts::end_sessions(db::Session& s, const std::string& user_id, const std::string& scope,
                               const std::string& current_session) const {
-  std::string where = scope == "global" ? "user_id = ?1"
+  std::string where = scope == "global"   ? "user_id = ?1"
                       : scope == "others" ? "user_id = ?1 AND id <> ?2"
                                           : "user_id = ?1 AND id = ?2";
   auto r = s.query("UPDATE auth_sessions SET ended_at = ?3 WHERE ended_at IS NULL AND " + where,

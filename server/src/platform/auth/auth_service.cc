@@ -1,9 +1,9 @@
 #include "platform/auth/auth_service.h"
-#include "common/json_reader.h"
 
 #include "common/content_security_policy.h"
 #include "common/crypto.h"
 #include "common/encoding.h"
+#include "common/json_reader.h"
 #include "platform/auth/jwt.h"
 #include "platform/auth/passwords.h"
 #include "platform/auth/sign_in.h"
@@ -59,8 +59,7 @@ std::optional<HttpResponse> password_problem(std::string_view password) {
   size_t chars = 0;
   for (unsigned char c : password)
     if ((c & 0xC0) != 0x80) ++chars;
-  if (chars < kMinPasswordLength)
-    return auth_error(422, "weak_password", "Password should be at least 11 characters.");
+  if (chars < kMinPasswordLength) return auth_error(422, "weak_password", "Password should be at least 11 characters.");
   return std::nullopt;
 }
 
@@ -108,13 +107,13 @@ HttpResponse AuthService::token(const http::HttpRequest& req) const {
   std::string agent(req.header("User-Agent").value_or(""));
 
   if (grant == "password") {
-    auto outcome = sign_in_with_password(db_, accounts_, str(body, "email"), str(body, "password"), req.remote_address,
-                                         agent);
+    auto outcome =
+        sign_in_with_password(db_, accounts_, str(body, "email"), str(body, "password"), req.remote_address, agent);
     if (!outcome) return auth_error(500, "unexpected_failure", outcome.error().message);
     if (outcome->kind == SignInOutcome::Kind::Locked) {
-      HttpResponse r = auth_error(429, "over_request_rate_limit",
-                                  "Zu viele Fehlversuche. Bitte in " + std::to_string(outcome->wait_seconds) +
-                                      " Sekunden erneut versuchen.");
+      HttpResponse r = auth_error(
+          429, "over_request_rate_limit",
+          "Zu viele Fehlversuche. Bitte in " + std::to_string(outcome->wait_seconds) + " Sekunden erneut versuchen.");
       r.headers.emplace_back("Retry-After", std::to_string(outcome->wait_seconds));
       return r;
     }
@@ -197,7 +196,8 @@ std::variant<AuthService::Bearer, HttpResponse> AuthService::bearer(const http::
     return ok_status();
   });
   if (!st) return auth_error(500, "unexpected_failure", st.error().message);
-  if (!active || !user) return auth_error(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+  if (!active || !user)
+    return auth_error(403, "session_not_found", "Session from session_id claim in JWT does not exist");
   b.user = *user;
   return b;
 }
@@ -250,8 +250,8 @@ HttpResponse AuthService::user(const http::HttpRequest& req) const {
       data.redirect_to = redirect_to;
       auto token = accounts_.create_flow_token(s, "email_change", u.id, data, kLinkValidity);
       if (!token) return token.error();
-      mail_link = options_.public_url + "/auth/v1/verify?token=" + *token + "&type=email_change&redirect_to=" +
-                  url_encode(redirect_to);
+      mail_link = options_.public_url + "/auth/v1/verify?token=" + *token +
+                  "&type=email_change&redirect_to=" + url_encode(redirect_to);
     }
     return accounts_.save_user(s, u);
   });
@@ -301,8 +301,8 @@ HttpResponse AuthService::recover(const http::HttpRequest& req) const {
     }
     auto token = accounts_.create_flow_token(s, "recovery", (*u)->id, data, kLinkValidity);
     if (!token) return token.error();
-    link = options_.public_url + "/auth/v1/verify?token=" + *token + "&type=recovery&redirect_to=" +
-           url_encode(redirect_to);
+    link = options_.public_url + "/auth/v1/verify?token=" + *token +
+           "&type=recovery&redirect_to=" + url_encode(redirect_to);
     return ok_status();
   });
   if (!st) return auth_error(500, "unexpected_failure", st.error().message);
@@ -405,20 +405,26 @@ Status AuthService::send_link_mail(const std::string& to, const std::string& kin
   m.to = to;
   if (kind == "recovery") {
     m.subject = "Passwort zurücksetzen";
-    m.text = "Hallo,\n\nfür dein Velkor-Konto wurde ein neues Passwort angefordert. Über diesen Link legst du es fest "
-             "(er gilt eine Stunde und nur einmal):\n\n" + link +
-             "\n\nWenn du das nicht warst, ignoriere diese Mail einfach – dein Passwort bleibt, wie es ist.\n";
-    m.html = "<p>Hallo,</p><p>für dein Velkor-Konto wurde ein neues Passwort angefordert. Über diesen Link legst du es "
-             "fest (er gilt eine Stunde und nur einmal):</p><p><a href=\"" + markup_escape(link) +
-             "\">Neues Passwort festlegen</a></p><p>Wenn du das nicht warst, ignoriere diese Mail einfach – dein "
-             "Passwort bleibt, wie es ist.</p>";
+    m.text =
+        "Hallo,\n\nfür dein Velkor-Konto wurde ein neues Passwort angefordert. Über diesen Link legst du es fest "
+        "(er gilt eine Stunde und nur einmal):\n\n" +
+        link + "\n\nWenn du das nicht warst, ignoriere diese Mail einfach – dein Passwort bleibt, wie es ist.\n";
+    m.html =
+        "<p>Hallo,</p><p>für dein Velkor-Konto wurde ein neues Passwort angefordert. Über diesen Link legst du es "
+        "fest (er gilt eine Stunde und nur einmal):</p><p><a href=\"" +
+        markup_escape(link) +
+        "\">Neues Passwort festlegen</a></p><p>Wenn du das nicht warst, ignoriere diese Mail einfach – dein "
+        "Passwort bleibt, wie es ist.</p>";
   } else {
     m.subject = "Neue E-Mail-Adresse bestätigen";
-    m.text = "Hallo,\n\nbitte bestätige, dass dein Velkor-Konto künftig diese Adresse nutzen soll (der Link gilt eine "
-             "Stunde):\n\n" + link + "\n\nBis dahin bleibt die bisherige Adresse gültig.\n";
-    m.html = "<p>Hallo,</p><p>bitte bestätige, dass dein Velkor-Konto künftig diese Adresse nutzen soll (der Link gilt "
-             "eine Stunde):</p><p><a href=\"" + markup_escape(link) +
-             "\">Adresse bestätigen</a></p><p>Bis dahin bleibt die bisherige Adresse gültig.</p>";
+    m.text =
+        "Hallo,\n\nbitte bestätige, dass dein Velkor-Konto künftig diese Adresse nutzen soll (der Link gilt eine "
+        "Stunde):\n\n" +
+        link + "\n\nBis dahin bleibt die bisherige Adresse gültig.\n";
+    m.html =
+        "<p>Hallo,</p><p>bitte bestätige, dass dein Velkor-Konto künftig diese Adresse nutzen soll (der Link gilt "
+        "eine Stunde):</p><p><a href=\"" +
+        markup_escape(link) + "\">Adresse bestätigen</a></p><p>Bis dahin bleibt die bisherige Adresse gültig.</p>";
   }
   return mailer_.send(m);
 }

@@ -35,7 +35,8 @@ Result<std::string> secret_file(const fs::path& path) {
   out.close();
   ::umask(old);
   ::chmod(path.c_str(), 0600);
-  if (!out) return make_error("keys_io", "Der Schlüssel " + path.string() + " lässt sich nicht schreiben.", "write failed");
+  if (!out)
+    return make_error("keys_io", "Der Schlüssel " + path.string() + " lässt sich nicht schreiben.", "write failed");
   return bytes;
 }
 

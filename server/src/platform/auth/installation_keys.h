@@ -11,7 +11,7 @@
 namespace velkor::auth {
 
 struct InstallationKeys {
-  std::string jwt_secret;    // raw bytes
+  std::string jwt_secret;  // raw bytes
   std::string storage_secret;
   std::string anon_key;      // public: the `apikey` of this installation
   std::string service_key;   // secret: full rights, for the server's own tools

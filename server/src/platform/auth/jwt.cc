@@ -1,8 +1,8 @@
 #include "platform/auth/jwt.h"
-#include "common/json_reader.h"
 
 #include "common/crypto.h"
 #include "common/encoding.h"
+#include "common/json_reader.h"
 
 namespace velkor::auth {
 namespace {
@@ -29,8 +29,7 @@ Result<Json> verify_hs256(std::string_view token, std::string_view secret, std::
   if (!header_text || !claims_text || !signature) return malformed("invalid base64url");
   Json header = read_json_or_discarded(*header_text);
   if (!header.is_object() || header.value("alg", "") != "HS256") return malformed("unsupported algorithm");
-  if (!constant_time_equal(*signature, hmac_sha256(secret, token.substr(0, b))))
-    return malformed("signature mismatch");
+  if (!constant_time_equal(*signature, hmac_sha256(secret, token.substr(0, b)))) return malformed("signature mismatch");
   Json claims = read_json_or_discarded(*claims_text);
   if (!claims.is_object()) return malformed("claims are not an object");
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();

@@ -25,7 +25,7 @@ TEST(Jwt, RefusesForgedAndMalformedTokens) {
   std::string none_header = base64url_encode(R"({"alg":"none","typ":"JWT"})");
   std::string forged_claims = base64url_encode(R"({"sub":"u1","role":"service_role"})");
   const std::string cases[] = {
-      none_header + "." + body + ".",                                           // algorithm "none"
+      none_header + "." + body + ".",                                                     // algorithm "none"
       good.substr(0, good.find('.') + 1) + forged_claims + good.substr(good.rfind('.')),  // claims swapped
       "a.b",
       "a.b.c.d",

@@ -16,9 +16,9 @@ struct AttemptState {
 };
 
 struct LockoutPolicy {
-  int threshold = 5;                          // failures before the first lock
-  std::chrono::seconds window{15 * 60};       // failures older than this are forgotten
-  std::chrono::seconds first_lock{60};        // doubles with every further failure
+  int threshold = 5;                     // failures before the first lock
+  std::chrono::seconds window{15 * 60};  // failures older than this are forgotten
+  std::chrono::seconds first_lock{60};   // doubles with every further failure
   std::chrono::seconds longest_lock{15 * 60};
 };
 

@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cctype>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -150,8 +150,7 @@ class SmtpMailer final : public Mailer {
     CURLcode rc = curl_easy_perform(curl);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
-    if (rc != CURLE_OK)
-      return make_error("mail_failed", "Die Mail ließ sich nicht versenden.", curl_easy_strerror(rc));
+    if (rc != CURLE_OK) return make_error("mail_failed", "Die Mail ließ sich nicht versenden.", curl_easy_strerror(rc));
     if (log_) log_("Mail über " + s_.host + " versendet");
     return ok_status();
   }
@@ -176,7 +175,8 @@ std::string render_mime(const Mail& mail, const std::string& from, const std::st
   m += "MIME-Version: 1.0\r\n";
   // With files the text parts go inside a multipart/mixed beside them.
   const std::string mixed = boundary + "-m";
-  if (!mail.attachments.empty()) m += "Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n\r\n--" + mixed + "\r\n";
+  if (!mail.attachments.empty())
+    m += "Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n\r\n--" + mixed + "\r\n";
   m += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n";
   m += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
   m += body_base64(mail.text);
@@ -186,7 +186,8 @@ std::string render_mime(const Mail& mail, const std::string& from, const std::st
   if (mail.attachments.empty()) return m;
   for (const MailAttachment& a : mail.attachments) {
     std::string name;
-    for (char c : a.name) name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
+    for (char c : a.name)
+      name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
     m += "--" + mixed + "\r\nContent-Type: " + a.content_type + "; name=\"" + name +
          "\"\r\nContent-Disposition: attachment; filename=\"" + name +
          "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
@@ -198,8 +199,7 @@ std::string render_mime(const Mail& mail, const std::string& from, const std::st
 
 std::unique_ptr<Mailer> make_mailer(const SmtpSettings& smtp, const std::string& data_dir,
                                     std::function<void(const std::string&)> log, const Clock& clock) {
-  if (smtp.host.empty())
-    return std::make_unique<OutboxMailer>(data_dir + "/outbox", smtp.from, std::move(log), clock);
+  if (smtp.host.empty()) return std::make_unique<OutboxMailer>(data_dir + "/outbox", smtp.from, std::move(log), clock);
   return std::make_unique<SmtpMailer>(smtp, std::move(log), clock);
 }
 

@@ -24,8 +24,8 @@ struct MailAttachment {
 struct Mail {
   std::string to;
   std::string subject;
-  std::string text;  // plain text body
-  std::string html;  // HTML body
+  std::string text;                  // plain text body
+  std::string html;                  // HTML body
   std::string from_name = "Velkor";  // shown before the sender address
   std::vector<MailAttachment> attachments;
 };
@@ -38,10 +38,10 @@ class Mailer {
 };
 
 struct SmtpSettings {
-  std::string host;      // empty: write to the outbox instead
+  std::string host;  // empty: write to the outbox instead
   int port = 587;
   std::string user;
-  std::string password;  // never logged
+  std::string password;          // never logged
   std::string tls = "starttls";  // "none", "starttls" or "tls"
   std::string from = "velkor@localhost";
 };

@@ -35,7 +35,8 @@ Result<SignInOutcome> sign_in_with_password(db::Database& database, const Accoun
   st = database.write([&](db::Session& s) -> Status {
     if (!valid) {
       long long wait = 0;
-      for (const auto& [key, policy] : {std::pair{account_key, kAccountPolicy}, std::pair{address_key, kAddressPolicy}}) {
+      for (const auto& [key, policy] :
+           {std::pair{account_key, kAccountPolicy}, std::pair{address_key, kAddressPolicy}}) {
         auto state = accounts.attempts(s, key);
         if (!state) return state.error();
         AttemptState next = record_failure(*state, now, policy);

@@ -39,7 +39,7 @@ std::string link_hash(std::string_view canonical_text, const std::optional<std::
 // One stored record of a chain, in the chain's order.
 struct Link {
   std::string id;
-  std::string label;  // names the record in messages, e.g. its number
+  std::string label;                     // names the record in messages, e.g. its number
   std::optional<std::string> hash;       // as stored
   std::optional<std::string> prev_hash;  // as stored
   // The record's canonical text from its stored content (required); an error makes the

@@ -6,7 +6,8 @@ namespace velkor::chain {
 
 Result<Head> lock_head(db::Session& s, const HeadTable& t, const std::string& key) {
   const std::string table(t.table), column(t.key_column);
-  auto made = s.query("INSERT INTO " + table + " (" + column + ", last_seq) VALUES (?1, 0) ON CONFLICT DO NOTHING", {key});
+  auto made =
+      s.query("INSERT INTO " + table + " (" + column + ", last_seq) VALUES (?1, 0) ON CONFLICT DO NOTHING", {key});
   if (!made) return made.error();
   auto r = s.query("SELECT last_seq, last_hash FROM " + table + " WHERE " + column + " = ?1" + s.dialect().for_update(),
                    {key});

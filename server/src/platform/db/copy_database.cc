@@ -48,8 +48,10 @@ Result<std::vector<std::string>> in_key_order(Database& db, const std::vector<st
       if (!r) return r.error();
       for (const auto& row : r->rows) {
         std::string target = text_of(row[1]);
-        if (target == t) self_keys[t].push_back(text_of(row[0]));
-        else if (std::find(tables.begin(), tables.end(), target) != tables.end()) needs[t].insert(target);
+        if (target == t)
+          self_keys[t].push_back(text_of(row[0]));
+        else if (std::find(tables.begin(), tables.end(), target) != tables.end())
+          needs[t].insert(target);
       }
     }
     return ok_status();
@@ -159,13 +161,16 @@ Result<std::pair<int64_t, std::string>> fingerprint(Session& s, const std::strin
   for (const auto& row : r->rows) {
     std::string line;
     for (const Value& v : row) {
-      if (std::holds_alternative<std::nullptr_t>(v)) line += "n";
-      else if (auto* n = std::get_if<int64_t>(&v)) line += "i" + std::to_string(*n);
+      if (std::holds_alternative<std::nullptr_t>(v))
+        line += "n";
+      else if (auto* n = std::get_if<int64_t>(&v))
+        line += "i" + std::to_string(*n);
       else if (auto* x = std::get_if<double>(&v)) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.17g", *x);
         line += std::string("d") + buf;
-      } else line += "s" + std::get<std::string>(v);
+      } else
+        line += "s" + std::get<std::string>(v);
       line += '\x1f';
     }
     lines.push_back(std::move(line));

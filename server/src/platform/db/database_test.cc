@@ -259,9 +259,11 @@ TEST_P(DatabaseTest, CountersStayGaplessUnderConcurrentWritersOfTwoProcesses) {
 TEST_P(DatabaseTest, CommittedChangesReachTheObserverOfEveryProcess) {
   auto observing = open();
   ASSERT_TRUE(observing);
-  ASSERT_TRUE(observing->write([](Session& s) {
-                 return s.execute_script("CREATE TABLE notes (id text PRIMARY KEY, n integer, body text)");
-               }).ok());
+  ASSERT_TRUE(observing
+                  ->write([](Session& s) {
+                    return s.execute_script("CREATE TABLE notes (id text PRIMARY KEY, n integer, body text)");
+                  })
+                  .ok());
   std::mutex mu;
   std::condition_variable cv;
   std::vector<RowChange> seen;
@@ -281,7 +283,8 @@ TEST_P(DatabaseTest, CommittedChangesReachTheObserverOfEveryProcess) {
   };
   std::string big(20000, 'x');
   big += "äöü";
-  ASSERT_TRUE(run("INSERT INTO notes (id, n, body) VALUES (?1, ?2, ?3)", {std::string("a"), int64_t{1}, nullptr}, true));
+  ASSERT_TRUE(
+      run("INSERT INTO notes (id, n, body) VALUES (?1, ?2, ?3)", {std::string("a"), int64_t{1}, nullptr}, true));
   ASSERT_FALSE(run("INSERT INTO notes (id, n) VALUES (?1, ?2)", {std::string("zurück"), int64_t{9}}, false));
   ASSERT_TRUE(run("UPDATE notes SET body = ?1 WHERE id = 'a'", {big}, true));
   ASSERT_TRUE(run("DELETE FROM notes WHERE id = 'a'", {}, true));
@@ -371,15 +374,19 @@ TEST_P(DatabaseTest, AnInstallationIsCopiedWholeAndChecked) {
                         ""});
   auto migrated = migrate(**source, migrations);
   ASSERT_TRUE(migrated.ok()) << migrated.error().message << " " << migrated.error().detail;
-  ASSERT_TRUE((*source)->write([](Session& s) {
-                 // The cancellation comes first in the file but points to the later row.
-                 return s.execute_script(
-                     "INSERT INTO belege VALUES ('b2', NULL, 'h2', 'h1', 1, '{\"a\":[1,2]}', 12.5, '2026-01-02T00:00:00.000Z');"
-                     "INSERT INTO belege VALUES ('b1', NULL, 'h1', NULL, 1, NULL, 1200, '2026-01-01T00:00:00.000Z');"
-                     "UPDATE belege SET storno_von = 'b1' WHERE id = 'b2';"
-                     "INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at)"
-                     " VALUES ('p1', 'anna@example.de', '{\"x\":\"Ä\"}', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z');");
-               }).ok());
+  ASSERT_TRUE((*source)
+                  ->write([](Session& s) {
+                    // The cancellation comes first in the file but points to the later row.
+                    return s.execute_script(
+                        "INSERT INTO belege VALUES ('b2', NULL, 'h2', 'h1', 1, '{\"a\":[1,2]}', 12.5, "
+                        "'2026-01-02T00:00:00.000Z');"
+                        "INSERT INTO belege VALUES ('b1', NULL, 'h1', NULL, 1, NULL, 1200, '2026-01-01T00:00:00.000Z');"
+                        "UPDATE belege SET storno_von = 'b1' WHERE id = 'b2';"
+                        "INSERT INTO profiles (id, email, ui_prefs, created_at, updated_at)"
+                        " VALUES ('p1', 'anna@example.de', '{\"x\":\"Ä\"}', '2026-01-01T00:00:00.000Z', "
+                        "'2026-01-01T00:00:00.000Z');");
+                  })
+                  .ok());
   auto target = open();
   ASSERT_TRUE(target);
   std::vector<std::string> lines;
@@ -403,7 +410,9 @@ TEST_P(DatabaseTest, AnInstallationIsCopiedWholeAndChecked) {
 
   // Only into an empty database; a broken chain is found.
   EXPECT_EQ(copy_database(**source, *target, migrations, [](const std::string&) {}).error().code, "db_not_empty");
-  ASSERT_TRUE((*source)->write([](Session& s) { return s.execute_script("UPDATE belege SET hash = 'x1' WHERE id = 'b1'"); }).ok());
+  ASSERT_TRUE((*source)
+                  ->write([](Session& s) { return s.execute_script("UPDATE belege SET hash = 'x1' WHERE id = 'b1'"); })
+                  .ok());
   auto second = open_sqlite(SqliteOptions{dir_ + "/ziel.db"});
   ASSERT_TRUE(second.ok());
   auto broken = copy_database(**source, **second, migrations, [](const std::string&) {});

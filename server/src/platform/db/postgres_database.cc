@@ -1,7 +1,5 @@
 #include "platform/db/postgres_database.h"
 
-#include "common/json_reader.h"
-
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -21,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/json_reader.h"
 #include "platform/db/postgres_dialect.h"
 #include "platform/db/today.h"
 
@@ -29,9 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kOidOid = 26,
-              kFloat4Oid = 700, kFloat8Oid = 701, kNumericOid = 1700, kJsonOid = 114,
-              kJsonbOid = 3802;
+constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kOidOid = 26, kFloat4Oid = 700,
+              kFloat8Oid = 701, kNumericOid = 1700, kJsonOid = 114, kJsonbOid = 3802;
 
 // Domains stand for their base type in results.
 using DomainBases = std::map<Oid, Oid>;
@@ -91,8 +89,10 @@ std::string compact_json(std::string_view text) {
     char c = text[i];
     if (in_string) {
       out += c;
-      if (c == '\\' && i + 1 < text.size()) out += text[++i];
-      else if (c == '"') in_string = false;
+      if (c == '\\' && i + 1 < text.size())
+        out += text[++i];
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
       out += c;
@@ -137,8 +137,8 @@ class PgConnection final : public Session {
     }
     auto name = prepared(sql, types);
     if (!name) return name.error();
-    auto r = wrap(PQexecPrepared(conn_, name->c_str(), static_cast<int>(params.size()), values.data(), nullptr, nullptr,
-                                 0));
+    auto r =
+        wrap(PQexecPrepared(conn_, name->c_str(), static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0));
     if (!succeeded(r.get())) return result_error(conn_, r.get());
     return rows_of(r.get());
   }
@@ -218,14 +218,25 @@ class PgConnection final : public Session {
           case kInt2Oid:
           case kInt4Oid:
           case kInt8Oid:
-          case kOidOid: row.emplace_back(static_cast<int64_t>(std::strtoll(text.data(), nullptr, 10))); break;
-          case kBoolOid: row.emplace_back(int64_t{text == "t" ? 1 : 0}); break;
+          case kOidOid:
+            row.emplace_back(static_cast<int64_t>(std::strtoll(text.data(), nullptr, 10)));
+            break;
+          case kBoolOid:
+            row.emplace_back(int64_t{text == "t" ? 1 : 0});
+            break;
           case kFloat4Oid:
-          case kFloat8Oid: row.emplace_back(std::strtod(text.data(), nullptr)); break;
-          case kNumericOid: row.emplace_back(numeric_value(text)); break;
+          case kFloat8Oid:
+            row.emplace_back(std::strtod(text.data(), nullptr));
+            break;
+          case kNumericOid:
+            row.emplace_back(numeric_value(text));
+            break;
           case kJsonOid:
-          case kJsonbOid: row.emplace_back(compact_json(text)); break;
-          default: row.emplace_back(std::string(text));
+          case kJsonbOid:
+            row.emplace_back(compact_json(text));
+            break;
+          default:
+            row.emplace_back(std::string(text));
         }
       }
       out.rows.push_back(std::move(row));
@@ -268,13 +279,20 @@ std::vector<Value> values_of(const nlohmann::ordered_json& row) {
   std::vector<Value> out;
   if (!row.is_object()) return out;
   for (const auto& [key, v] : row.items()) {
-    if (v.is_null()) out.emplace_back(nullptr);
-    else if (v.is_number_integer()) out.emplace_back(v.get<int64_t>());
-    else if (v.is_number_unsigned()) out.emplace_back(static_cast<int64_t>(v.get<uint64_t>()));
-    else if (v.is_number_float()) out.emplace_back(v.get<double>());
-    else if (v.is_boolean()) out.emplace_back(int64_t{v.get<bool>() ? 1 : 0});
-    else if (v.is_string()) out.emplace_back(v.get<std::string>());
-    else out.emplace_back(v.dump());
+    if (v.is_null())
+      out.emplace_back(nullptr);
+    else if (v.is_number_integer())
+      out.emplace_back(v.get<int64_t>());
+    else if (v.is_number_unsigned())
+      out.emplace_back(static_cast<int64_t>(v.get<uint64_t>()));
+    else if (v.is_number_float())
+      out.emplace_back(v.get<double>());
+    else if (v.is_boolean())
+      out.emplace_back(int64_t{v.get<bool>() ? 1 : 0});
+    else if (v.is_string())
+      out.emplace_back(v.get<std::string>());
+    else
+      out.emplace_back(v.dump());
   }
   return out;
 }
@@ -327,12 +345,13 @@ class PostgresDatabase final : public Database {
       if (auto r = s.query(dialect().migration_lock_sql()); !r) return r.error();
       for (const std::string& t : tables) {
         auto made = s.execute_script("CREATE OR REPLACE TRIGGER velkor_changes AFTER INSERT OR UPDATE OR DELETE ON " +
-                                   quote_ident(t) + " FOR EACH ROW EXECUTE FUNCTION velkor_publish_change()");
+                                     quote_ident(t) + " FOR EACH ROW EXECUTE FUNCTION velkor_publish_change()");
         if (!made) return made;
       }
       return ok_status();
     });
-    if (!st) std::fprintf(stderr, "velkor-server: Änderungsmeldungen nicht eingerichtet: %s\n", st.error().detail.c_str());
+    if (!st)
+      std::fprintf(stderr, "velkor-server: Änderungsmeldungen nicht eingerichtet: %s\n", st.error().detail.c_str());
   }
 
  private:
@@ -479,7 +498,7 @@ class PostgresDatabase final : public Database {
     RowChange change;
     change.table = j.value("t", "");
     std::string event = j.value("e", "");
-    change.kind = event == "INSERT" ? RowChange::Kind::Insert
+    change.kind = event == "INSERT"   ? RowChange::Kind::Insert
                   : event == "DELETE" ? RowChange::Kind::Delete
                                       : RowChange::Kind::Update;
     if (j.contains("n")) change.new_values = values_of(j["n"]);
@@ -547,8 +566,8 @@ Result<std::unique_ptr<Database>> open_postgres(const PostgresOptions& given) {
     return make_error("db_open", std::string("Die PostgreSQL-Datenbank lässt sich nicht einrichten: ") + what + ".",
                       e.message + (e.detail.empty() ? "" : " (" + e.detail + ")"));
   };
-  std::string setup = "BEGIN; " + postgres_dialect().migration_lock_sql() + "; " + std::string(postgres_bootstrap_sql()) +
-                      " COMMIT;";
+  std::string setup =
+      "BEGIN; " + postgres_dialect().migration_lock_sql() + "; " + std::string(postgres_bootstrap_sql()) + " COMMIT;";
   if (auto r = wrap(PQexec(conn, setup.c_str())); !succeeded(r.get())) {
     (void)wrap(PQexec(conn, "ROLLBACK"));
     return fail("Grundausstattung", r.get());

@@ -78,7 +78,8 @@ class PostgresDialect final : public Dialect {
   std::string no_limit() const override { return "ALL"; }
   std::string object_kind_sql() const override {
     return "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'm' THEN 'view' ELSE 'table' END FROM pg_class c"
-           " WHERE c.relname = $1 AND c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm')";
+           " WHERE c.relname = $1 AND c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', "
+           "'m')";
   }
   std::string tables_sql() const override {
     return "SELECT relname::text FROM pg_class WHERE relnamespace = current_schema()::regnamespace"
@@ -114,7 +115,9 @@ struct Token {
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> out;
   size_t i = 0;
-  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || (c & 0x80); };
+  auto is_word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || (c & 0x80);
+  };
   while (i < s.size()) {
     size_t start = i;
     char c = s[i];
@@ -143,7 +146,8 @@ std::vector<Token> tokenize(std::string_view s) {
         ++i;
       }
       kind = c == '\'' ? Token::String : Token::Quoted;
-    } else if (c == '$' && i + 1 < s.size() && (s[i + 1] == '$' || std::isalpha(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (c == '$' && i + 1 < s.size() &&
+               (s[i + 1] == '$' || std::isalpha(static_cast<unsigned char>(s[i + 1])))) {
       // Dollar quoting: $tag$ … $tag$ (only in files written for PostgreSQL).
       auto close = s.find('$', i + 1);
       std::string_view tag = close == std::string_view::npos ? s.substr(i) : s.substr(i, close - i + 1);
@@ -178,9 +182,9 @@ std::vector<Token> tokenize(std::string_view s) {
 // Words after which a type word is a name, not a column's type.
 bool names_follow(const std::string& word) {
   static const std::array<const char*, 24> kWords = {
-      "TABLE", "EXISTS", "COLUMN", "TO",    "AS",   "ADD",    "DROP",  "CONSTRAINT",
-      "REFERENCES", "ON", "IF",    "ALTER", "RENAME", "INDEX", "KEY",  "UNIQUE",
-      "CHECK", "PRIMARY", "FOREIGN", "DEFAULT", "NULL", "NOT",  "AND",  "OR"};
+      "TABLE",      "EXISTS",  "COLUMN",  "TO",      "AS",     "ADD",   "DROP", "CONSTRAINT",
+      "REFERENCES", "ON",      "IF",      "ALTER",   "RENAME", "INDEX", "KEY",  "UNIQUE",
+      "CHECK",      "PRIMARY", "FOREIGN", "DEFAULT", "NULL",   "NOT",   "AND",  "OR"};
   for (const char* w : kWords)
     if (word == w) return true;
   return false;
@@ -241,13 +245,18 @@ std::vector<Tokens> statements(const Tokens& all) {
     if (t.kind == Token::Word) {
       std::string w = upper(t.text);
       if (head.size() < 3) head.push_back(w);
-      if (head.size() >= 2 && head[0] == "CREATE" && (head[1] == "TRIGGER" || (head.size() == 3 && head[2] == "TRIGGER")))
+      if (head.size() >= 2 && head[0] == "CREATE" &&
+          (head[1] == "TRIGGER" || (head.size() == 3 && head[2] == "TRIGGER")))
         trigger = true;
-      if (trigger && !in_body && w == "BEGIN") in_body = true;
-      else if (in_body && w == "CASE") ++cases;
+      if (trigger && !in_body && w == "BEGIN")
+        in_body = true;
+      else if (in_body && w == "CASE")
+        ++cases;
       else if (in_body && w == "END") {
-        if (cases > 0) --cases;
-        else in_body = false;
+        if (cases > 0)
+          --cases;
+        else
+          in_body = false;
       }
     }
     if (t.kind == Token::Other && t.text == ";" && !in_body) {
@@ -275,8 +284,10 @@ std::string column_types(const Tokens& tokens) {
     bool ddl = words.size() >= 2 && (words[0] == "CREATE" || words[0] == "ALTER") && words[1] == "TABLE";
     const char* domain = domain_for(word);
     bool type_position = !words.empty() && !words.back().empty() && !names_follow(words.back());
-    if (domain && ddl && type_position) out += domain;
-    else out += t.text;
+    if (domain && ddl && type_position)
+      out += domain;
+    else
+      out += t.text;
     words.push_back(word);
   }
   return out;
@@ -290,8 +301,8 @@ std::string body_statement(const Tokens& st) {
     if (st[i].kind != Token::Space && st[i].kind != Token::Comment) words.push_back(i);
   if (words.empty() || !is_word(st[words[0]], "SELECT")) return join(st, 0, st.size());
   // SELECT RAISE(ABORT, 'text') [WHERE condition];
-  if (words.size() >= 7 && is_word(st[words[1]], "RAISE") && st[words[2]].text == "(" &&
-      st[words[4]].text == "," && st[words[5]].kind == Token::String && st[words[6]].text == ")") {
+  if (words.size() >= 7 && is_word(st[words[1]], "RAISE") && st[words[2]].text == "(" && st[words[4]].text == "," &&
+      st[words[5]].kind == Token::String && st[words[6]].text == ")") {
     std::string lead = join(st, 0, words[0]);
     std::string raise = "RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = " + std::string(st[words[5]].text) + ";";
     size_t where = 7;
@@ -319,9 +330,12 @@ std::string trigger(const Tokens& st) {
   size_t header_from = words[k] + 1, begin = 0, when = 0, for_each = 0, end = 0;
   for (size_t w = k + 1; w < words.size(); ++w) {
     const Token& t = st[words[w]];
-    if (!begin && is_word(t, "BEGIN")) begin = words[w];
-    else if (!begin && !when && is_word(t, "WHEN")) when = words[w];
-    else if (!begin && !for_each && is_word(t, "FOR")) for_each = words[w];
+    if (!begin && is_word(t, "BEGIN"))
+      begin = words[w];
+    else if (!begin && !when && is_word(t, "WHEN"))
+      when = words[w];
+    else if (!begin && !for_each && is_word(t, "FOR"))
+      for_each = words[w];
     if (is_word(t, "END")) end = words[w];
   }
   if (!begin || !end) return join(st, 0, st.size());
@@ -412,9 +426,12 @@ void scalar_extremes(Tokens& tokens) {
     bool several = false;
     for (size_t k = j; k < tokens.size(); ++k) {
       if (tokens[k].kind != Token::Other) continue;
-      if (tokens[k].text == "(") ++depth;
-      else if (tokens[k].text == ")" && --depth == 0) break;
-      else if (tokens[k].text == "," && depth == 1) several = true;
+      if (tokens[k].text == "(")
+        ++depth;
+      else if (tokens[k].text == ")" && --depth == 0)
+        break;
+      else if (tokens[k].text == "," && depth == 1)
+        several = true;
     }
     if (several) tokens[i].text = is_max ? "greatest" : "least";
   }
@@ -459,8 +476,8 @@ std::string rewrite_migration(std::string_view sql) {
     std::vector<std::string> head;
     for (const Token& t : st)
       if (t.kind == Token::Word && head.size() < 3) head.push_back(upper(t.text));
-    bool is_trigger = head.size() >= 2 && head[0] == "CREATE" &&
-                      (head[1] == "TRIGGER" || (head.size() == 3 && head[2] == "TRIGGER"));
+    bool is_trigger =
+        head.size() >= 2 && head[0] == "CREATE" && (head[1] == "TRIGGER" || (head.size() == 3 && head[2] == "TRIGGER"));
     out += is_trigger ? trigger(st) : column_types(st);
   }
   return out;

@@ -20,9 +20,11 @@ TEST(RewritePlaceholders, NumberedMarksBecomeDollarsOutsideLiteralsAndComments) 
 TEST(RewriteMigration, ColumnTypesBecomeDomainsOnlyInTypePosition) {
   std::pair<std::string, std::string> cases[] = {
       {"CREATE TABLE a (id uuid PRIMARY KEY, on_off boolean NOT NULL DEFAULT 0, data jsonb, at timestamptz);",
-       "CREATE TABLE a (id vk_uuid PRIMARY KEY, on_off vk_boolean NOT NULL DEFAULT 0, data vk_json, at vk_timestamptz);"},
+       "CREATE TABLE a (id vk_uuid PRIMARY KEY, on_off vk_boolean NOT NULL DEFAULT 0, data vk_json, at "
+       "vk_timestamptz);"},
       // A column named like a type keeps its name; its type still changes.
-      {"CREATE TABLE b (date date, \"uuid\" uuid, json text);", "CREATE TABLE b (date vk_date, \"uuid\" vk_uuid, json text);"},
+      {"CREATE TABLE b (date date, \"uuid\" uuid, json text);",
+       "CREATE TABLE b (date vk_date, \"uuid\" vk_uuid, json text);"},
       {"ALTER TABLE profiles ADD COLUMN theme jsonb;", "ALTER TABLE profiles ADD COLUMN theme vk_json;"},
       {"ALTER TABLE p ADD COLUMN date text;", "ALTER TABLE p ADD COLUMN date text;"},
       {"ALTER TABLE p ALTER COLUMN x TYPE boolean;", "ALTER TABLE p ALTER COLUMN x TYPE vk_boolean;"},
@@ -33,11 +35,14 @@ TEST(RewriteMigration, ColumnTypesBecomeDomainsOnlyInTypePosition) {
        "CREATE VIEW v AS SELECT CAST(x AS date) AS d FROM t; CREATE TABLE d (x vk_date);"},
       {"INSERT INTO t (flag) VALUES ('boolean');", "INSERT INTO t (flag) VALUES ('boolean');"},
       // SQLite's own functions and operators.
-      {"CREATE VIEW v AS SELECT max(a, 0), min(a, b, c), max(a) FROM t WHERE k NOT GLOB '*[^A-Z0-9]*' AND n GLOB 'R?-*';",
-       "CREATE VIEW v AS SELECT greatest(a, 0), least(a, b, c), max(a) FROM t WHERE k  !~ '^.*[^A-Z0-9].*$' AND n ~ '^R.-.*$';"},
+      {"CREATE VIEW v AS SELECT max(a, 0), min(a, b, c), max(a) FROM t WHERE k NOT GLOB '*[^A-Z0-9]*' AND n GLOB "
+       "'R?-*';",
+       "CREATE VIEW v AS SELECT greatest(a, 0), least(a, b, c), max(a) FROM t WHERE k  !~ '^.*[^A-Z0-9].*$' AND n ~ "
+       "'^R.-.*$';"},
       // Null-safe comparisons.
       {"CREATE VIEW v AS SELECT a IS NOT b, a IS c, a IS NULL, a IS NOT NULL, a IS NOT TRUE FROM t;",
-       "CREATE VIEW v AS SELECT a IS DISTINCT FROM  b, a IS NOT DISTINCT FROM c, a IS NULL, a IS NOT NULL, a IS NOT TRUE FROM t;"},
+       "CREATE VIEW v AS SELECT a IS DISTINCT FROM  b, a IS NOT DISTINCT FROM c, a IS NULL, a IS NOT NULL, a IS NOT "
+       "TRUE FROM t;"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_migration(in), out) << in;
 }
@@ -45,7 +50,8 @@ TEST(RewriteMigration, ColumnTypesBecomeDomainsOnlyInTypePosition) {
 TEST(RewriteMigration, TriggersBecomeFunctionsWithRowTriggers) {
   std::string sqlite =
       "CREATE TRIGGER c_ai AFTER INSERT ON contacts BEGIN\n"
-      "  INSERT INTO search_entries (entity_id, title) SELECT new.id, CASE WHEN new.x THEN 'a' END WHERE new.deleted_at IS NULL;\n"
+      "  INSERT INTO search_entries (entity_id, title) SELECT new.id, CASE WHEN new.x THEN 'a' END WHERE "
+      "new.deleted_at IS NULL;\n"
       "END;\n"
       "CREATE TRIGGER IF NOT EXISTS d_bu BEFORE UPDATE OF betrag ON docs WHEN old.final = 1 BEGIN\n"
       "  SELECT RAISE(ABORT, 'Festgeschrieben.');\n"
@@ -53,17 +59,17 @@ TEST(RewriteMigration, TriggersBecomeFunctionsWithRowTriggers) {
       "END;\n"
       "CREATE TABLE t (flag boolean);";
   std::string pg = rewrite_migration(sqlite);
-  for (const char* part : {
-           "CREATE OR REPLACE FUNCTION \"c_ai_fn\"() RETURNS trigger LANGUAGE plpgsql AS $velkor$",
-           "SELECT new.id, CASE WHEN new.x THEN 'a' END WHERE new.deleted_at IS NULL;",
-           "CREATE OR REPLACE TRIGGER \"c_ai\"  AFTER INSERT ON contacts  FOR EACH ROW EXECUTE FUNCTION \"c_ai_fn\"();",
-           "RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Festgeschrieben.';",
-           "IF ( new.deleted_at IS NOT NULL) THEN RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Nicht löschen.'; END IF;",
-           // The condition moves into the function: PostgreSQL allows no subquery in WHEN.
-           "IF ( old.final = 1 ) THEN\n  RAISE EXCEPTION",
-           "BEFORE UPDATE OF betrag ON docs  FOR EACH ROW EXECUTE FUNCTION \"d_bu_fn\"();",
-           "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;",
-           "CREATE TABLE t (flag vk_boolean);"})
+  for (const char* part :
+       {"CREATE OR REPLACE FUNCTION \"c_ai_fn\"() RETURNS trigger LANGUAGE plpgsql AS $velkor$",
+        "SELECT new.id, CASE WHEN new.x THEN 'a' END WHERE new.deleted_at IS NULL;",
+        "CREATE OR REPLACE TRIGGER \"c_ai\"  AFTER INSERT ON contacts  FOR EACH ROW EXECUTE FUNCTION \"c_ai_fn\"();",
+        "RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Festgeschrieben.';",
+        "IF ( new.deleted_at IS NOT NULL) THEN RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Nicht löschen.'; "
+        "END IF;",
+        // The condition moves into the function: PostgreSQL allows no subquery in WHEN.
+        "IF ( old.final = 1 ) THEN\n  RAISE EXCEPTION",
+        "BEFORE UPDATE OF betrag ON docs  FOR EACH ROW EXECUTE FUNCTION \"d_bu_fn\"();",
+        "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;", "CREATE TABLE t (flag vk_boolean);"})
     EXPECT_NE(pg.find(part), std::string::npos) << part << "\n---\n" << pg;
 }
 

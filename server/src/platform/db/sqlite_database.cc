@@ -1,20 +1,20 @@
 #include "platform/db/sqlite_database.h"
+
 #include "common/json_reader.h"
 
 // The pre-update hook is declared only with this switch; Debian's library has it built in.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
+#include <unicode/coll.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-
-#include <unicode/coll.h>
 
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 #include <vector>
@@ -182,8 +182,9 @@ void json_contains_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // connection because connections are used by one thread at a time.
 int german_compare(void* collator, int a_len, const void* a, int b_len, const void* b) {
   UErrorCode status = U_ZERO_ERROR;
-  auto r = static_cast<icu::Collator*>(collator)->compareUTF8(
-      icu::StringPiece(static_cast<const char*>(a), a_len), icu::StringPiece(static_cast<const char*>(b), b_len), status);
+  auto r =
+      static_cast<icu::Collator*>(collator)->compareUTF8(icu::StringPiece(static_cast<const char*>(a), a_len),
+                                                         icu::StringPiece(static_cast<const char*>(b), b_len), status);
   if (U_FAILURE(status)) {
     int c = std::memcmp(a, b, static_cast<size_t>(std::min(a_len, b_len)));
     return c != 0 ? c : a_len - b_len;
@@ -233,8 +234,10 @@ Error sqlite_error(sqlite3* db, int rc, bool timed_out) {
   if (msg.find("no such table") != std::string::npos) return make_error("42P01", msg, msg);
   if (msg.find("no such column") != std::string::npos) return make_error("42703", msg, msg);
   if (msg.find("ON CONFLICT clause does not match") != std::string::npos)
-    return make_error("42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification", msg);
-  if (msg.find("malformed JSON") != std::string::npos) return make_error("22P02", "invalid input syntax for type json", msg);
+    return make_error("42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification",
+                      msg);
+  if (msg.find("malformed JSON") != std::string::npos)
+    return make_error("22P02", "invalid input syntax for type json", msg);
   return make_error("XX000", "Datenbankfehler.", msg);
 }
 
@@ -260,9 +263,12 @@ class Connection final : public Session {
     for (size_t i = 0; i < params.size(); ++i) {
       int idx = static_cast<int>(i + 1);
       const Value& v = params[i];
-      if (std::holds_alternative<std::nullptr_t>(v)) sqlite3_bind_null(stmt.get(), idx);
-      else if (auto* n = std::get_if<int64_t>(&v)) sqlite3_bind_int64(stmt.get(), idx, *n);
-      else if (auto* d = std::get_if<double>(&v)) sqlite3_bind_double(stmt.get(), idx, *d);
+      if (std::holds_alternative<std::nullptr_t>(v))
+        sqlite3_bind_null(stmt.get(), idx);
+      else if (auto* n = std::get_if<int64_t>(&v))
+        sqlite3_bind_int64(stmt.get(), idx, *n);
+      else if (auto* d = std::get_if<double>(&v))
+        sqlite3_bind_double(stmt.get(), idx, *d);
       else {
         const auto& s = std::get<std::string>(v);
         sqlite3_bind_text64(stmt.get(), idx, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -278,9 +284,15 @@ class Connection final : public Session {
       row.reserve(static_cast<size_t>(ncol));
       for (int c = 0; c < ncol; ++c) {
         switch (sqlite3_column_type(stmt.get(), c)) {
-          case SQLITE_INTEGER: row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt.get(), c))); break;
-          case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt.get(), c)); break;
-          case SQLITE_NULL: row.emplace_back(nullptr); break;
+          case SQLITE_INTEGER:
+            row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt.get(), c)));
+            break;
+          case SQLITE_FLOAT:
+            row.emplace_back(sqlite3_column_double(stmt.get(), c));
+            break;
+          case SQLITE_NULL:
+            row.emplace_back(nullptr);
+            break;
           default: {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c));
             row.emplace_back(std::string(t, static_cast<size_t>(sqlite3_column_bytes(stmt.get(), c))));
@@ -317,9 +329,12 @@ class Connection final : public Session {
  private:
   static Value value_of(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-      case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_value_int64(v));
-      case SQLITE_FLOAT: return sqlite3_value_double(v);
-      case SQLITE_NULL: return nullptr;
+      case SQLITE_INTEGER:
+        return static_cast<int64_t>(sqlite3_value_int64(v));
+      case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+      case SQLITE_NULL:
+        return nullptr;
       default:
         return std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                            static_cast<size_t>(sqlite3_value_bytes(v)));
@@ -332,14 +347,16 @@ class Connection final : public Session {
     if (std::strcmp(schema, "main") != 0 || !c->watched_ || !c->watched_->count(table)) return;
     RowChange change;
     change.table = table;
-    change.kind = op == SQLITE_INSERT ? RowChange::Kind::Insert
+    change.kind = op == SQLITE_INSERT   ? RowChange::Kind::Insert
                   : op == SQLITE_DELETE ? RowChange::Kind::Delete
                                         : RowChange::Kind::Update;
     int n = sqlite3_preupdate_count(db);
     for (int i = 0; i < n; ++i) {
       sqlite3_value* v = nullptr;
-      if (op != SQLITE_INSERT && sqlite3_preupdate_old(db, i, &v) == SQLITE_OK) change.old_values.push_back(value_of(v));
-      if (op != SQLITE_DELETE && sqlite3_preupdate_new(db, i, &v) == SQLITE_OK) change.new_values.push_back(value_of(v));
+      if (op != SQLITE_INSERT && sqlite3_preupdate_old(db, i, &v) == SQLITE_OK)
+        change.old_values.push_back(value_of(v));
+      if (op != SQLITE_DELETE && sqlite3_preupdate_new(db, i, &v) == SQLITE_OK)
+        change.new_values.push_back(value_of(v));
     }
     c->pending_.push_back(std::move(change));
   }
@@ -371,12 +388,12 @@ Result<std::unique_ptr<Connection>> open_connection(const SqliteOptions& o, bool
     return make_error("db_open", "Die Datenbank " + o.path + " lässt sich nicht öffnen.", detail);
   }
   auto conn = std::make_unique<Connection>(raw, o.statement_timeout);
-  sqlite3_create_function_v2(raw, "velkor_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fold_function,
-                             nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(raw, "velkor_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fold_function, nullptr,
+                             nullptr, nullptr);
   sqlite3_create_function_v2(raw, "velkor_json_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              json_contains_function, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(raw, "vk_today", 0, SQLITE_UTF8, const_cast<velkor::Clock*>(o.clock), today_function, nullptr,
-                             nullptr, nullptr);
+  sqlite3_create_function_v2(raw, "vk_today", 0, SQLITE_UTF8, const_cast<velkor::Clock*>(o.clock), today_function,
+                             nullptr, nullptr, nullptr);
   UErrorCode coll_status = U_ZERO_ERROR;
   icu::Collator* collator = icu::Collator::createInstance(icu::Locale::getGermany(), coll_status);
   if (U_SUCCESS(coll_status) && collator) {
@@ -541,9 +558,8 @@ Result<std::unique_ptr<Database>> open_sqlite(const SqliteOptions& given) {
     if (!r) return r.error();
     readers.push_back(std::move(r).value());
   }
-  return std::unique_ptr<Database>(
-      new SqliteDatabase(std::move(writer).value(), std::move(readers), options.writer_queue_timeout, *durability,
-                         *options.clock));
+  return std::unique_ptr<Database>(new SqliteDatabase(std::move(writer).value(), std::move(readers),
+                                                      options.writer_queue_timeout, *durability, *options.clock));
 }
 
 }  // namespace velkor::db

@@ -74,8 +74,8 @@ HttpResponse json_response(int status, const nlohmann::json& body) {
   return response;
 }
 
-HttpResponse json_error(int status, std::string_view code, std::string_view message,
-                        std::optional<std::string> details, std::optional<std::string> hint) {
+HttpResponse json_error(int status, std::string_view code, std::string_view message, std::optional<std::string> details,
+                        std::optional<std::string> hint) {
   nlohmann::json body = {{"code", code}, {"message", message}, {"details", nullptr}, {"hint", nullptr}};
   if (details) body["details"] = std::move(*details);
   if (hint) body["hint"] = std::move(*hint);

@@ -67,14 +67,15 @@ TEST(JsonError, HasTheFourFieldsWithNullWhereAbsent) {
   auto bare = json_error(404, "PGRST116", "Kein Datensatz gefunden.");
   EXPECT_EQ(bare.status, 404);
   EXPECT_EQ(bare.content_type, "application/json; charset=utf-8");
-  EXPECT_EQ(nlohmann::json::parse(bare.body),
-            (nlohmann::json{{"code", "PGRST116"}, {"message", "Kein Datensatz gefunden."}, {"details", nullptr},
-                            {"hint", nullptr}}));
+  EXPECT_EQ(
+      nlohmann::json::parse(bare.body),
+      (nlohmann::json{
+          {"code", "PGRST116"}, {"message", "Kein Datensatz gefunden."}, {"details", nullptr}, {"hint", nullptr}}));
 
   auto full = json_error(400, "42703", "Spalte fehlt.", "column x", "Meinten Sie y?");
   EXPECT_EQ(nlohmann::json::parse(full.body),
-            (nlohmann::json{{"code", "42703"}, {"message", "Spalte fehlt."}, {"details", "column x"},
-                            {"hint", "Meinten Sie y?"}}));
+            (nlohmann::json{
+                {"code", "42703"}, {"message", "Spalte fehlt."}, {"details", "column x"}, {"hint", "Meinten Sie y?"}}));
 }
 
 TEST(JsonResponse, ReplacesInvalidUtf8InsteadOfThrowing) {

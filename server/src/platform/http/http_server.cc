@@ -4,23 +4,9 @@
 #include "platform/http/http_server.h"
 
 // <utility> must precede Asio so that its coroutine support sees the library config.
-#include <utility>
-
 #include <malloc.h>
 
 #include <atomic>
-#include <stdexcept>
-#include <condition_variable>
-#include <csignal>
-#include <cstdio>
-#include <exception>
-#include <mutex>
-#include <optional>
-#include <random>
-#include <thread>
-#include <unordered_map>
-#include <vector>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -44,6 +30,18 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/http/log_line.h"
 #include "platform/http/upgraded_socket.h"
@@ -77,9 +75,9 @@ struct ServerState {
   const HttpHandler handler;
 
   std::mutex mu;
-  std::condition_variable cv;                                       // signals stop_requested
-  bool started = false;                                             // guarded by mu
-  bool stop_requested = false;                                      // guarded by mu
+  std::condition_variable cv;                                     // signals stop_requested
+  bool started = false;                                           // guarded by mu
+  bool stop_requested = false;                                    // guarded by mu
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;  // guarded by mu
   std::atomic<bool> stopping{false};  // mirrors stop_requested for lock-free checks on the strands
 
@@ -228,14 +226,18 @@ struct Session {
   // On the strand, when stop() begins: a connection waiting for its next request ends
   // now; one in the middle of a request finishes it first.
   void on_stop() {
-    if (ws) detail::close_for_shutdown(ws);
-    else if (idle) stream.cancel();
+    if (ws)
+      detail::close_for_shutdown(ws);
+    else if (idle)
+      stream.cancel();
   }
 
   // When the grace period is over.
   void cut() {
-    if (ws) detail::cut(ws);
-    else stream.close();
+    if (ws)
+      detail::cut(ws);
+    else
+      stream.close();
   }
 
   // Fills the plain request record from the parsed message (its body is moved out).
@@ -255,16 +257,16 @@ struct Session {
 
   asio::awaitable<void> serve();
   asio::awaitable<void> refuse(error_code reason, std::chrono::steady_clock::time_point started);
-  void log_access(std::string_view id, std::string_view method, std::string_view target, int status,
-                  uint64_t bytes, std::chrono::steady_clock::time_point started) const;
+  void log_access(std::string_view id, std::string_view method, std::string_view target, int status, uint64_t bytes,
+                  std::chrono::steady_clock::time_point started) const;
 
   ServerState& state;
-  beast::tcp_stream stream;  // moved out when the connection becomes a WebSocket
+  beast::tcp_stream stream;        // moved out when the connection becomes a WebSocket
   asio::any_io_executor executor;  // the connection's strand, kept past an upgrade
-  beast::flat_buffer buffer;  // kept across requests; holds pipelined bytes
+  beast::flat_buffer buffer;       // kept across requests; holds pipelined bytes
   std::optional<bhttp::request_parser<bhttp::string_body>> parser;
   std::string remote;
-  bool idle = false;  // waiting for the first byte of a request; on the strand only
+  bool idle = false;                         // waiting for the first byte of a request; on the strand only
   std::shared_ptr<detail::WsConnection> ws;  // once upgraded; on the strand only
 };
 
@@ -314,8 +316,8 @@ asio::awaitable<void> Session::serve() {
       }
       size_t n = co_await stream.async_read_some(buffer.prepare(16 * 1024), token);
       buffer.commit(n);
-      if (ec == asio::error::eof) ec = head_bytes + buffer.size() == 0 ? bhttp::error::end_of_stream
-                                                                         : bhttp::error::partial_message;
+      if (ec == asio::error::eof)
+        ec = head_bytes + buffer.size() == 0 ? bhttp::error::end_of_stream : bhttp::error::partial_message;
     }
     if (ec) {
       co_await refuse(ec, started);
@@ -327,8 +329,7 @@ asio::awaitable<void> Session::serve() {
     }
 
     const auto& head = parser->get();
-    if (!parser->is_done() && head.version() >= 11 &&
-        beast::iequals(head[bhttp::field::expect], "100-continue")) {
+    if (!parser->is_done() && head.version() >= 11 && beast::iequals(head[bhttp::field::expect], "100-continue")) {
       bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, 11};
       stream.expires_after(o.idle_timeout);
       co_await bhttp::async_write(stream, go_on, token);
@@ -420,8 +421,8 @@ asio::awaitable<void> Session::refuse(error_code reason, std::chrono::steady_clo
   if (reason == bhttp::error::body_limit) {
     response = json_error(413, "413", "Die Anfrage ist zu groß (höchstens " + size_text(o.max_body_bytes) + ").");
   } else if (reason == bhttp::error::header_limit) {
-    response = json_error(431, "431", "Die Kopfzeilen der Anfrage sind zu groß (höchstens " +
-                                          size_text(o.max_header_bytes) + ").");
+    response = json_error(431, "431",
+                          "Die Kopfzeilen der Anfrage sind zu groß (höchstens " + size_text(o.max_header_bytes) + ").");
   } else if (reason.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
              reason != bhttp::error::end_of_stream && reason != bhttp::error::partial_message) {
     response = json_error(400, "400", "Die Anfrage ist kein gültiges HTTP.", reason.message());
@@ -537,8 +538,7 @@ Result<uint16_t> HttpServer::start() {
   std::string where = endpoint_text(o.address, o.port);
   error_code ec;
   auto address = asio::ip::make_address(o.address, ec);
-  if (ec)
-    return make_error("address_invalid", "„" + o.address + "“ ist keine gültige IP-Adresse.", ec.message());
+  if (ec) return make_error("address_invalid", "„" + o.address + "“ ist keine gültige IP-Adresse.", ec.message());
   tcp::endpoint endpoint(address, o.port);
 
   auto fail = [&](const char* step) -> Error {
@@ -550,8 +550,8 @@ Result<uint16_t> HttpServer::start() {
     if (ec == asio::error::access_denied || ec == asio::error::no_permission)
       return make_error("address_denied", "Keine Berechtigung für Adresse " + where + ".", detail);
     if (ec == boost::system::errc::address_not_available)
-      return make_error("address_unknown", "Die Adresse " + o.address + " gehört zu keiner Schnittstelle dieses Rechners.",
-                        detail);
+      return make_error("address_unknown",
+                        "Die Adresse " + o.address + " gehört zu keiner Schnittstelle dieses Rechners.", detail);
     return make_error("listen_failed", "Der Server kann an Adresse " + where + " nicht lauschen.", detail);
   };
   if (s.acceptor.open(endpoint.protocol(), ec); ec) return fail("open");
@@ -597,8 +597,7 @@ void HttpServer::stop() {
     s.cv.notify_all();
     if (!s.started) return;
   }
-  for (auto& session : live_sessions(s))
-    asio::post(session->executor, [session] { session->on_stop(); });
+  for (auto& session : live_sessions(s)) asio::post(session->executor, [session] { session->on_stop(); });
   asio::post(s.acceptor.get_executor(), [&s] {
     error_code ignored;
     s.acceptor.close(ignored);
@@ -611,8 +610,7 @@ void HttpServer::stop() {
     s.grace.expires_after(s.options.shutdown_grace);
     s.grace.async_wait([&s](const error_code& ec) {
       if (ec) return;
-      for (auto& session : live_sessions(s))
-        asio::post(session->executor, [session] { session->cut(); });
+      for (auto& session : live_sessions(s)) asio::post(session->executor, [session] { session->cut(); });
     });
   });
 }

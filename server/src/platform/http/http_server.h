@@ -30,8 +30,8 @@ using LogSink = std::function<void(std::string_view line)>;
 void log_to_stderr(std::string_view line);
 
 struct HttpServerOptions {
-  std::string address = "127.0.0.1";  // IPv4 or IPv6 literal; "0.0.0.0" for all
-  uint16_t port = 0;                  // 0: the system picks a free port (see start())
+  std::string address = "127.0.0.1";           // IPv4 or IPv6 literal; "0.0.0.0" for all
+  uint16_t port = 0;                           // 0: the system picks a free port (see start())
   uint64_t max_body_bytes = 25 * 1024 * 1024;  // larger bodies get 413 and a close
   uint32_t max_header_bytes = 16 * 1024;       // larger heads get 431 and a close
   // From the first byte of a request until its head is complete; against slowloris.

@@ -1,6 +1,7 @@
 #include "platform/http/http_server.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -8,15 +9,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <future>
 #include <mutex>
-#include <thread>
-
-#include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace velkor::http {
 namespace {
@@ -236,8 +234,11 @@ TEST_F(HttpServerTest, HandsTheHandlerAFullyParsedRequest) {
 TEST_F(HttpServerTest, PassesResponseHeadersAndStatusThrough) {
   start([](const HttpRequest&) {
     HttpResponse response = json_response(201, nlohmann::json{{"id", 7}});
-    response.headers = {{"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}, {"Content-Range", "0-0/1"},
-                        {"Content-Length", "999"}, {"Connection", "close"}};
+    response.headers = {{"Set-Cookie", "a=1"},
+                        {"Set-Cookie", "b=2"},
+                        {"Content-Range", "0-0/1"},
+                        {"Content-Length", "999"},
+                        {"Connection", "close"}};
     return response;
   });
   Client client(port_);
@@ -455,8 +456,8 @@ TEST_F(HttpServerTest, OneFieldOver64KiBIsRefusedLikeAnyLargeHead) {
   HttpServerOptions options;
   options.max_header_bytes = 128 * 1024;
   start(echo, options);
-  for (const std::string& field : {"X-Big: " + std::string(70 * 1024, 'a') + "\r\n",
-                                   "X-Big: a\r\n" + std::string(70 * 1024, 'b') + ": c\r\n"}) {
+  for (const std::string& field :
+       {"X-Big: " + std::string(70 * 1024, 'a') + "\r\n", "X-Big: a\r\n" + std::string(70 * 1024, 'b') + ": c\r\n"}) {
     Client client(port_);
     ASSERT_TRUE(client.send(get("/", field)));
     auto reply = client.read_reply();
@@ -624,8 +625,9 @@ TEST_F(HttpServerTest, AccessLogNamesTheRequestButKeepsSecretsOut) {
   auto lines = access_lines(1);
   ASSERT_EQ(lines.size(), 1u);
   const std::string& line = lines[0];
-  for (std::string field : std::vector<std::string>{"method=POST ", "path=/rest/v1/contacts ", "query_keys=select,email,token ",
-                            "status=200 ", "bytes=" + std::to_string(reply->body.size()) + " ", " ms=", "id=", "ts="})
+  for (std::string field : std::vector<std::string>{
+           "method=POST ", "path=/rest/v1/contacts ", "query_keys=select,email,token ", "status=200 ",
+           "bytes=" + std::to_string(reply->body.size()) + " ", " ms=", "id=", "ts="})
     EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
   for (std::string secret : {"geheimspalte", "SECRET", "Bearer", "127.0.0.1"})
     EXPECT_EQ(line.find(secret), std::string::npos) << secret << " in " << line;

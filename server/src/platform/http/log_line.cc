@@ -30,8 +30,8 @@ std::string format_log_time(std::chrono::system_clock::time_point at) {
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
   return buf;
 }
 
@@ -76,8 +76,7 @@ std::string format_access_line(const AccessRecord& r) {
   return line;
 }
 
-std::string format_error_line(std::chrono::system_clock::time_point at, std::string_view id,
-                              std::string_view text) {
+std::string format_error_line(std::chrono::system_clock::time_point at, std::string_view id, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line = "ts=" + format_log_time(at) + " level=error id=";
   append_log_escaped(line, id.empty() ? std::string_view("-") : id);

@@ -29,8 +29,7 @@ std::string format_access_line(const AccessRecord& record);
 
 // "ts=… level=error id=… msg=\"…\"" with quotes, backslashes and control bytes in
 // the text escaped, so one event stays one line.
-std::string format_error_line(std::chrono::system_clock::time_point at, std::string_view id,
-                              std::string_view text);
+std::string format_error_line(std::chrono::system_clock::time_point at, std::string_view id, std::string_view text);
 
 // The instant in UTC with milliseconds: "2025-03-01T09:30:00.123Z".
 std::string format_log_time(std::chrono::system_clock::time_point at);

@@ -15,8 +15,7 @@ Result<std::string> percent_decode(std::string_view text) {
     int lo = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
     if (hi < 0 || lo < 0) {
       std::string seq(text.substr(i, 3));
-      return make_error("bad_percent_escape",
-                        "Ungültige Prozent-Kodierung „" + seq + "“.",
+      return make_error("bad_percent_escape", "Ungültige Prozent-Kodierung „" + seq + "“.",
                         "percent escape at offset " + std::to_string(i));
     }
     out += static_cast<char>(hi * 16 + lo);

@@ -33,7 +33,7 @@ TEST(PercentDecode, RejectsBrokenEscapes) {
   struct Case {
     std::string in, shown;
   } cases[] = {
-      {"%", "„%“"}, {"abc%", "„%“"}, {"%4", "„%4“"}, {"%zz", "„%zz“"},
+      {"%", "„%“"},     {"abc%", "„%“"},   {"%4", "„%4“"},   {"%zz", "„%zz“"},
       {"%4g", "„%4g“"}, {"%%41", "„%%4“"}, {"ok%2", "„%2“"}, {"%-1", "„%-1“"},
   };
   for (const auto& c : cases) {

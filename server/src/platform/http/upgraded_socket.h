@@ -4,13 +4,12 @@
 // the server stops.
 #pragma once
 
-#include <memory>
-
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <memory>
 
 #include "platform/http/http_server.h"
 #include "platform/http/websocket.h"

@@ -1,15 +1,7 @@
 // WebSocket connections with Beast: one read loop per connection on its strand that
 // hands each message to the session on the worker pool, and one write loop that drains
 // a queue filled from any thread.
-#include <utility>
-
 #include <atomic>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <vector>
-#include <optional>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -21,6 +13,12 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/http/upgraded_socket.h"
 

@@ -10,9 +10,12 @@ namespace {
 
 const char* result_text(JobRun::Result r) {
   switch (r) {
-    case JobRun::Result::Running: return "running";
-    case JobRun::Result::Ok: return "ok";
-    case JobRun::Result::Failed: return "failed";
+    case JobRun::Result::Running:
+      return "running";
+    case JobRun::Result::Ok:
+      return "ok";
+    case JobRun::Result::Failed:
+      return "failed";
   }
   return "failed";
 }

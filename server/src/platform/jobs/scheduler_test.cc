@@ -112,7 +112,7 @@ TEST_F(SchedulerTest, AClockJumpRunsOnceAndAnExceptionIsAFailedRun) {
   scheduler.wait_idle();
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(log.events, (std::vector<std::string>{"start stündlich", "end stündlich ok", "start stündlich",
-                                                   "end stündlich failed: Ausnahme: kaputt"}));
+                                                  "end stündlich failed: Ausnahme: kaputt"}));
 }
 
 TEST(Schedule, DailyAtALocalTime) {
@@ -127,8 +127,10 @@ TEST(Schedule, DailyAtALocalTime) {
   TimePoint june = std::chrono::sys_days(std::chrono::year(2026) / 6 / 1) + 0h;
   EXPECT_EQ(nightly.next_after(june), june + 2h + 30min);
   EXPECT_EQ(Schedule::every(10min).next_after(kStart), kStart + 10min);
-  if (was) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
+  if (was)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
 }
 

@@ -8,7 +8,8 @@ const std::vector<Module>& modules() {
   static const std::vector<Module> kModules = [] {
     std::vector<Module> out;
     const Json table = Json::parse(kModulesJson);
-    for (const Json& m : table.at("modules")) out.push_back({m.at("key").get<std::string>(), m.at("label").get<std::string>()});
+    for (const Json& m : table.at("modules"))
+      out.push_back({m.at("key").get<std::string>(), m.at("label").get<std::string>()});
     return out;
   }();
   return kModules;

@@ -1,6 +1,6 @@
 #include "platform/realtime/change_feed.h"
-#include "common/json_reader.h"
 
+#include "common/json_reader.h"
 #include "common/timestamps.h"
 
 namespace velkor::realtime {
@@ -14,8 +14,10 @@ Json row_json(const rest::Table& table, const std::vector<db::Value>& values) {
     if (std::holds_alternative<std::nullptr_t>(v)) {
       out = nullptr;
     } else if (auto* n = std::get_if<int64_t>(&v)) {
-      if (column.type == rest::ColumnType::Boolean) out = *n != 0;
-      else out = *n;
+      if (column.type == rest::ColumnType::Boolean)
+        out = *n != 0;
+      else
+        out = *n;
     } else if (auto* d = std::get_if<double>(&v)) {
       out = *d;
     } else {
@@ -47,7 +49,8 @@ void ChangeFeed::attach(db::Database& database) {
   std::set<std::string> names;
   for (const rest::Table* t : catalog_.tables())
     if (!t->is_view) names.insert(t->name);
-  database.observe_changes(std::move(names), [this](std::vector<db::RowChange>&& changes) { publish(std::move(changes)); });
+  database.observe_changes(std::move(names),
+                           [this](std::vector<db::RowChange>&& changes) { publish(std::move(changes)); });
 }
 
 int ChangeFeed::listen(ChangeListener listener) {

@@ -25,9 +25,9 @@ namespace velkor::realtime {
 struct Change {
   db::RowChange::Kind kind = db::RowChange::Kind::Insert;
   const rest::Table* table = nullptr;
-  Json record;      // the row after (Insert, Update), typed as /rest answers it; else {}
-  Json old_record;  // the whole row before (Update, Delete); else {}
-  std::string commit_timestamp;                        // ISO 8601, UTC
+  Json record;                   // the row after (Insert, Update), typed as /rest answers it; else {}
+  Json old_record;               // the whole row before (Update, Delete); else {}
+  std::string commit_timestamp;  // ISO 8601, UTC
   std::chrono::steady_clock::time_point committed_at;  // for latency measurements
 };
 
@@ -66,10 +66,10 @@ class ChangeFeed {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::pair<std::vector<db::RowChange>, std::chrono::steady_clock::time_point>> queue_;  // guarded by mu_
-  uint64_t published_ = 0;  // guarded by mu_
-  uint64_t delivered_ = 0;  // guarded by mu_
-  bool stopping_ = false;   // guarded by mu_
-  std::mutex listeners_mu_;  // held while listeners run
+  uint64_t published_ = 0;                                                                          // guarded by mu_
+  uint64_t delivered_ = 0;                                                                          // guarded by mu_
+  bool stopping_ = false;                                                                           // guarded by mu_
+  std::mutex listeners_mu_;                  // held while listeners run
   std::map<int, ChangeListener> listeners_;  // guarded by listeners_mu_
   int next_id_ = 1;                          // guarded by listeners_mu_
   std::thread thread_;

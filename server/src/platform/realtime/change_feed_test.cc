@@ -24,7 +24,7 @@ class ChangeFeedTest : public ::testing::Test {
     o.path = dir_ + "/t.db";
     database_ = std::move(db::open_sqlite(o)).value();
     ASSERT_TRUE(exec("CREATE TABLE notizen (id uuid PRIMARY KEY, workspace_id uuid, text text, erledigt boolean,"
-         " daten jsonb, anzahl integer); CREATE TABLE geheim (id uuid PRIMARY KEY)")
+                     " daten jsonb, anzahl integer); CREATE TABLE geheim (id uuid PRIMARY KEY)")
                     .ok());
     rest::TableRule rule;
     rule.table = "notizen";
@@ -90,8 +90,7 @@ TEST_F(ChangeFeedTest, BindingsFilterByEventAndOneColumn) {
   EXPECT_TRUE(binding_matches(*inserts, Kind::Insert, row));
   EXPECT_FALSE(binding_matches(*inserts, Kind::Update, row));
 
-  for (const char* bad : {R"({"event":"*","schema":"public","table":"geheim"})",
-                          R"({"event":"*","schema":"public"})",
+  for (const char* bad : {R"({"event":"*","schema":"public","table":"geheim"})", R"({"event":"*","schema":"public"})",
                           R"({"event":"TRUNCATE","schema":"public","table":"notizen"})",
                           R"({"event":"*","schema":"auth","table":"notizen"})",
                           R"({"event":"*","schema":"public","table":"notizen","filter":"anzahl=gt.1"})",

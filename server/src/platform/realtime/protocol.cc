@@ -1,4 +1,5 @@
 #include "platform/realtime/protocol.h"
+
 #include "common/json_reader.h"
 
 namespace velkor::realtime {
@@ -11,9 +12,12 @@ bool ref_ok(const Json& v) { return v.is_null() || v.is_string(); }
 
 const char* kind_name(db::RowChange::Kind kind) {
   switch (kind) {
-    case db::RowChange::Kind::Insert: return "INSERT";
-    case db::RowChange::Kind::Update: return "UPDATE";
-    case db::RowChange::Kind::Delete: return "DELETE";
+    case db::RowChange::Kind::Insert:
+      return "INSERT";
+    case db::RowChange::Kind::Update:
+      return "UPDATE";
+    case db::RowChange::Kind::Delete:
+      return "DELETE";
   }
   return "";
 }
@@ -71,7 +75,10 @@ Result<Frame> parse_frame(std::string_view text, bool object_form) {
 }
 
 std::string write_frame(const Frame& f, bool object_form) {
-  Json j = object_form ? Json{{"join_ref", f.join_ref}, {"ref", f.ref}, {"topic", f.topic}, {"event", f.event},
+  Json j = object_form ? Json{{"join_ref", f.join_ref},
+                              {"ref", f.ref},
+                              {"topic", f.topic},
+                              {"event", f.event},
                               {"payload", f.payload}}
                        : Json::array({f.join_ref, f.ref, f.topic, f.event, f.payload});
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -87,11 +94,16 @@ Result<Binding> parse_binding(const Json& config, const rest::Catalog& catalog) 
   Binding b;
   b.config = config;
   std::string event = config.value("event", "");
-  if (event == "*") b.events = EventFilter::All;
-  else if (event == "INSERT") b.events = EventFilter::Insert;
-  else if (event == "UPDATE") b.events = EventFilter::Update;
-  else if (event == "DELETE") b.events = EventFilter::Delete;
-  else return bad_binding("Unbekanntes Ereignis „" + event + "“ (erlaubt: *, INSERT, UPDATE, DELETE).");
+  if (event == "*")
+    b.events = EventFilter::All;
+  else if (event == "INSERT")
+    b.events = EventFilter::Insert;
+  else if (event == "UPDATE")
+    b.events = EventFilter::Update;
+  else if (event == "DELETE")
+    b.events = EventFilter::Delete;
+  else
+    return bad_binding("Unbekanntes Ereignis „" + event + "“ (erlaubt: *, INSERT, UPDATE, DELETE).");
   if (config.value("schema", "") != "public") return bad_binding("Nur das Schema „public“ lässt sich abonnieren.");
   auto table = config.find("table");
   if (table == config.end() || !table->is_string())
@@ -115,10 +127,17 @@ Result<Binding> parse_binding(const Json& config, const rest::Catalog& catalog) 
 
 bool binding_matches(const Binding& b, db::RowChange::Kind kind, const Json& row) {
   switch (b.events) {
-    case EventFilter::All: break;
-    case EventFilter::Insert: if (kind != db::RowChange::Kind::Insert) return false; break;
-    case EventFilter::Update: if (kind != db::RowChange::Kind::Update) return false; break;
-    case EventFilter::Delete: if (kind != db::RowChange::Kind::Delete) return false; break;
+    case EventFilter::All:
+      break;
+    case EventFilter::Insert:
+      if (kind != db::RowChange::Kind::Insert) return false;
+      break;
+    case EventFilter::Update:
+      if (kind != db::RowChange::Kind::Update) return false;
+      break;
+    case EventFilter::Delete:
+      if (kind != db::RowChange::Kind::Delete) return false;
+      break;
   }
   if (b.filter_column.empty()) return true;
   auto it = row.find(b.filter_column);
@@ -128,23 +147,31 @@ bool binding_matches(const Binding& b, db::RowChange::Kind kind, const Json& row
 
 std::string wire_type(rest::ColumnType type) {
   switch (type) {
-    case rest::ColumnType::Text: return "text";
-    case rest::ColumnType::Uuid: return "uuid";
-    case rest::ColumnType::Timestamp: return "timestamptz";
-    case rest::ColumnType::Date: return "date";
-    case rest::ColumnType::Integer: return "int8";
-    case rest::ColumnType::Number: return "numeric";
-    case rest::ColumnType::Boolean: return "bool";
-    case rest::ColumnType::Json: return "jsonb";
+    case rest::ColumnType::Text:
+      return "text";
+    case rest::ColumnType::Uuid:
+      return "uuid";
+    case rest::ColumnType::Timestamp:
+      return "timestamptz";
+    case rest::ColumnType::Date:
+      return "date";
+    case rest::ColumnType::Integer:
+      return "int8";
+    case rest::ColumnType::Number:
+      return "numeric";
+    case rest::ColumnType::Boolean:
+      return "bool";
+    case rest::ColumnType::Json:
+      return "jsonb";
   }
   return "text";
 }
 
-std::string change_data(const rest::Table& table, db::RowChange::Kind kind, const Json& record,
-                        const Json& old_record, const std::string& commit_timestamp) {
+std::string change_data(const rest::Table& table, db::RowChange::Kind kind, const Json& record, const Json& old_record,
+                        const std::string& commit_timestamp) {
   Json columns = Json::array();
   for (const rest::Column& c : table.columns) columns.push_back({{"name", c.name}, {"type", wire_type(c.type)}});
-  Json data = {{"schema", "public"}, {"table", table.name}, {"commit_timestamp", commit_timestamp},
+  Json data = {{"schema", "public"},      {"table", table.name},           {"commit_timestamp", commit_timestamp},
                {"type", kind_name(kind)}, {"columns", std::move(columns)}, {"errors", nullptr}};
   if (kind != db::RowChange::Kind::Delete) data["record"] = record;
   if (kind != db::RowChange::Kind::Insert) data["old_record"] = key_columns(table, old_record);

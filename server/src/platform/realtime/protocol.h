@@ -36,8 +36,8 @@ enum class EventFilter { All, Insert, Update, Delete };
 
 // One postgres_changes entry of a join, checked against the catalog.
 struct Binding {
-  int64_t id = 0;       // the server's number for it, sent back in every change
-  Json config;          // as the client sent it, echoed in the join reply
+  int64_t id = 0;  // the server's number for it, sent back in every change
+  Json config;     // as the client sent it, echoed in the join reply
   EventFilter events = EventFilter::All;
   const rest::Table* table = nullptr;
   std::string filter_column;  // empty: no filter
@@ -59,8 +59,8 @@ std::string wire_type(rest::ColumnType type);
 // The part of a change message that is the same for every subscriber:
 // {"schema","table","commit_timestamp","type","columns","record","old_record","errors"}.
 // A DELETE and the old side of an UPDATE carry only the key columns.
-std::string change_data(const rest::Table& table, db::RowChange::Kind kind, const Json& record,
-                        const Json& old_record, const std::string& commit_timestamp);
+std::string change_data(const rest::Table& table, db::RowChange::Kind kind, const Json& record, const Json& old_record,
+                        const std::string& commit_timestamp);
 
 // The whole message for one channel: `ids` are the channel's matching bindings.
 std::string change_message(const Json& join_ref, const std::string& topic, const std::vector<int64_t>& ids,

@@ -1,10 +1,10 @@
 #include "platform/realtime/realtime_hub.h"
-#include "common/json_reader.h"
 
 #include <mutex>
 #include <thread>
 
 #include "common/encoding.h"
+#include "common/json_reader.h"
 
 namespace velkor::realtime {
 namespace {
@@ -66,15 +66,19 @@ struct RealtimeHub::Channel {
   std::string topic;
   Json join_ref;
   std::vector<Binding> bindings;
-  std::string token;                    // the access token the rights came from
+  std::string token;                     // the access token the rights came from
   std::shared_ptr<const Rights> rights;  // guarded by the hub's mu_
 };
 
 class RealtimeHub::Connection final : public http::WebSocketSession {
  public:
   Connection(RealtimeHub& hub, std::string apikey, bool object_form, std::optional<int> drop_after_ms)
-      : hub_(hub), apikey_(std::move(apikey)), object_form_(object_form), drop_after_ms_(drop_after_ms),
-        tokens_(hub.options_.join_burst), refilled_(std::chrono::steady_clock::now()) {}
+      : hub_(hub),
+        apikey_(std::move(apikey)),
+        object_form_(object_form),
+        drop_after_ms_(drop_after_ms),
+        tokens_(hub.options_.join_burst),
+        refilled_(std::chrono::steady_clock::now()) {}
 
   void on_open(std::shared_ptr<http::WebSocketPeer> peer) override {
     peer_ = std::move(peer);
@@ -259,7 +263,11 @@ class RealtimeHub::Connection final : public http::WebSocketSession {
 
 RealtimeHub::RealtimeHub(db::Database& database, const rest::Catalog& catalog, ChangeFeed& feed, VerifyCaller verify,
                          const Clock& clock, HubOptions options)
-    : database_(database), catalog_(catalog), feed_(feed), verify_(std::move(verify)), clock_(clock),
+    : database_(database),
+      catalog_(catalog),
+      feed_(feed),
+      verify_(std::move(verify)),
+      clock_(clock),
       options_(options) {
   listener_ = feed_.listen([this](const std::vector<Change>& changes) { deliver(changes); });
 }

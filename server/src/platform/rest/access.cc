@@ -1,4 +1,5 @@
 #include "platform/rest/access.h"
+
 #include "common/json_reader.h"
 
 namespace velkor::rest {
@@ -6,11 +7,16 @@ namespace {
 
 const char* action_key(Action a) {
   switch (a) {
-    case Action::View: return "view";
-    case Action::Create: return "create";
-    case Action::Edit: return "edit";
-    case Action::Delete: return "delete";
-    case Action::Finalize: return "finalize";
+    case Action::View:
+      return "view";
+    case Action::Create:
+      return "create";
+    case Action::Edit:
+      return "edit";
+    case Action::Delete:
+      return "delete";
+    case Action::Finalize:
+      return "finalize";
   }
   return "";
 }
@@ -76,15 +82,15 @@ Result<Access> Access::load(db::Session& s, const Caller& caller) {
     access.company_grants_.push_back(std::move(g));
   }
   const db::Dialect& d = s.dialect();
-  auto people = s.query(
-      "SELECT wm.user_id FROM workspace_members wm WHERE wm.status = 'active' AND " +
-          d.in_json_array("wm.workspace_id", d.placeholder(1)) +
-          " UNION SELECT um.user_id FROM unternehmen_mitglieder um WHERE " +
-          d.in_json_array("um.unternehmen_id", d.placeholder(2)) +
-          " UNION SELECT um.user_id FROM unternehmen_mitglieder um JOIN workspaces w ON w.unternehmen_id ="
-          " um.unternehmen_id WHERE " +
-          d.in_json_array("w.id", d.placeholder(1)),
-      {access.id_list(access.area_grants_), access.id_list(access.company_grants_)});
+  auto people =
+      s.query("SELECT wm.user_id FROM workspace_members wm WHERE wm.status = 'active' AND " +
+                  d.in_json_array("wm.workspace_id", d.placeholder(1)) +
+                  " UNION SELECT um.user_id FROM unternehmen_mitglieder um WHERE " +
+                  d.in_json_array("um.unternehmen_id", d.placeholder(2)) +
+                  " UNION SELECT um.user_id FROM unternehmen_mitglieder um JOIN workspaces w ON w.unternehmen_id ="
+                  " um.unternehmen_id WHERE " +
+                  d.in_json_array("w.id", d.placeholder(1)),
+              {access.id_list(access.area_grants_), access.id_list(access.company_grants_)});
   if (!people) return people.error();
   for (const auto& r : people->rows) access.co_members_.insert(text(r[0]));
   return access;
@@ -103,7 +109,8 @@ std::optional<std::set<std::string>> Access::allowed_scope_ids(const Table& tabl
       return ids;
     case Scope::User:
       if (signed_in) ids.insert(caller_.user_id);
-      if (signed_in && rule.co_members_read && action == Action::View) ids.insert(co_members_.begin(), co_members_.end());
+      if (signed_in && rule.co_members_read && action == Action::View)
+        ids.insert(co_members_.begin(), co_members_.end());
       return ids;
     case Scope::Workspace:
     case Scope::Company:

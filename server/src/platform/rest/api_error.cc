@@ -7,12 +7,11 @@ namespace velkor::rest {
 
 int status_for_code(std::string_view code, bool signed_in) {
   static const std::map<std::string_view, int> kStatus = {
-      {"PGRST100", 400}, {"PGRST102", 400}, {"PGRST103", 416}, {"PGRST116", 406}, {"PGRST202", 404},
-      {"PGRST204", 400}, {"PGRST205", 404}, {"PGRST301", 401}, {"PGRST302", 401}, {"PGRST303", 401},
-      {"PGRST105", 405}, {"PGRST106", 406}, {"42703", 400},    {"42P01", 404},    {"42883", 404},
-      {"23505", 409},    {"23503", 409},    {"23502", 400},    {"23514", 400},    {"22P02", 400},
-      {"22023", 400},    {"P0001", 400},    {"25006", 405},    {"57014", 500},    {"XX000", 500},
-      {"413", 413},       {"42P10", 400},    {"22021", 400},    {"22001", 400},
+      {"PGRST100", 400}, {"PGRST102", 400}, {"PGRST103", 416}, {"PGRST116", 406}, {"PGRST202", 404}, {"PGRST204", 400},
+      {"PGRST205", 404}, {"PGRST301", 401}, {"PGRST302", 401}, {"PGRST303", 401}, {"PGRST105", 405}, {"PGRST106", 406},
+      {"42703", 400},    {"42P01", 404},    {"42883", 404},    {"23505", 409},    {"23503", 409},    {"23502", 400},
+      {"23514", 400},    {"22P02", 400},    {"22023", 400},    {"P0001", 400},    {"25006", 405},    {"57014", 500},
+      {"XX000", 500},    {"413", 413},      {"42P10", 400},    {"22021", 400},    {"22001", 400},
   };
   if (code == "42501") return signed_in ? 403 : 401;
   auto it = kStatus.find(code);
@@ -28,12 +27,12 @@ http::HttpResponse error_response(const Error& e, bool signed_in) {
 
 http::HttpResponse refusal(std::string_view path, int status, std::string_view code, std::string_view message) {
   using nlohmann::json;
-  if (path.starts_with("/functions/"))
-    return http::json_response(status, json{{"error", message}, {"code", code}});
+  if (path.starts_with("/functions/")) return http::json_response(status, json{{"error", message}, {"code", code}});
   if (path.starts_with("/auth/"))
     return http::json_response(status, json{{"code", code}, {"error_code", code}, {"msg", message}});
   if (path.starts_with("/storage/"))
-    return http::json_response(status, json{{"statusCode", std::to_string(status)}, {"error", code}, {"message", message}});
+    return http::json_response(status,
+                               json{{"statusCode", std::to_string(status)}, {"error", code}, {"message", message}});
   return http::json_error(status, code, message);
 }
 

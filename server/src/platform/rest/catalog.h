@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/json_fields.h"
-
 #include "platform/db/database.h"
 
 namespace velkor::rest {
@@ -81,10 +80,10 @@ struct Column {
 };
 
 struct ForeignKey {
-  std::string column;     // in this table
-  std::string table;      // referenced table
-  std::string ref_column; // referenced column
-  std::string name;       // "<table>_<column>_fkey", as clients name it in hints
+  std::string column;      // in this table
+  std::string table;       // referenced table
+  std::string ref_column;  // referenced column
+  std::string name;        // "<table>_<column>_fkey", as clients name it in hints
 };
 
 struct Table {

@@ -19,8 +19,10 @@ class SizeCheck {
   explicit SizeCheck(const ParseLimits& limits) : limits_(limits) {}
 
   std::optional<Error> query(const RestQuery& q) {
-    if (q.on_conflict.size() > limits_.max_names) return too_large("Spalten in on_conflict", limits_.max_names, q.on_conflict.size());
-    if (q.columns.size() > limits_.max_names) return too_large("Spalten in columns", limits_.max_names, q.columns.size());
+    if (q.on_conflict.size() > limits_.max_names)
+      return too_large("Spalten in on_conflict", limits_.max_names, q.on_conflict.size());
+    if (q.columns.size() > limits_.max_names)
+      return too_large("Spalten in columns", limits_.max_names, q.columns.size());
     if (auto e = select(q.select, 0)) return e;
     if (auto e = logic(q.where)) return e;
     if (auto e = order(q.order)) return e;
@@ -58,7 +60,8 @@ class SizeCheck {
       const auto& filter = std::get<Filter>(child);
       if (auto e = json(filter.json)) return e;
       filters_ += filter.quantifier == Quantifier::None ? 1 : std::max<std::size_t>(1, filter.list.size());
-      if (filters_ > limits_.max_filter_terms) return too_large("Filterbedingungen", limits_.max_filter_terms, filters_);
+      if (filters_ > limits_.max_filter_terms)
+        return too_large("Filterbedingungen", limits_.max_filter_terms, filters_);
     }
     return std::nullopt;
   }
@@ -67,7 +70,8 @@ class SizeCheck {
     for (const auto& term : terms)
       if (auto e = json(term.json)) return e;
     order_terms_ += terms.size();
-    if (order_terms_ > limits_.max_order_terms) return too_large("Sortierangaben", limits_.max_order_terms, order_terms_);
+    if (order_terms_ > limits_.max_order_terms)
+      return too_large("Sortierangaben", limits_.max_order_terms, order_terms_);
     return std::nullopt;
   }
 

@@ -1,9 +1,9 @@
 #include "platform/rest/read_compiler.h"
 
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "common/timestamps.h"
-#include <nlohmann/json.hpp>
 
 namespace velkor::rest {
 namespace {
@@ -50,17 +50,20 @@ class Compiler {
     if (!item.cast.empty()) return cast_json(*raw, item.cast);
     if (!item.json.empty()) return item.json.last_is_text ? *raw : d.json_value(*raw);
     switch (c->type) {
-      case ColumnType::Json: return d.json_value(*raw);
-      case ColumnType::Boolean: return d.json_bool(*raw);
-      default: return *raw;
+      case ColumnType::Json:
+        return d.json_value(*raw);
+      case ColumnType::Boolean:
+        return d.json_bool(*raw);
+      default:
+        return *raw;
     }
   }
 
   Result<std::string> cast_json(const std::string& expr, const std::string& cast) {
     static const std::vector<std::pair<std::string, std::string>> kCasts = {
-        {"text", "TEXT"},     {"varchar", "TEXT"}, {"int", "INTEGER"},   {"int4", "INTEGER"},
-        {"int8", "INTEGER"},  {"integer", "INTEGER"}, {"bigint", "INTEGER"}, {"numeric", "REAL"},
-        {"float", "REAL"},    {"float8", "REAL"},  {"real", "REAL"},     {"double precision", "REAL"},
+        {"text", "TEXT"},    {"varchar", "TEXT"},    {"int", "INTEGER"},    {"int4", "INTEGER"},
+        {"int8", "INTEGER"}, {"integer", "INTEGER"}, {"bigint", "INTEGER"}, {"numeric", "REAL"},
+        {"float", "REAL"},   {"float8", "REAL"},     {"real", "REAL"},      {"double precision", "REAL"},
     };
     for (const auto& [name, sql] : kCasts)
       if (cast == name) return "CAST(" + expr + " AS " + sql + ")";
@@ -110,29 +113,29 @@ class Compiler {
                std::vector<std::string>& inner_conditions, std::vector<std::pair<std::string, std::string>>& members) {
     auto rels = catalog_.relations(t, item.name, item.hint);
     if (rels.empty())
-      return make_error("PGRST200",
-                        "Could not find a relationship between '" + t.name + "' and '" + item.name +
-                            "' in the schema cache",
-                        "Keine Beziehung zwischen „" + t.name + "“ und „" + item.name + "“.");
+      return make_error(
+          "PGRST200",
+          "Could not find a relationship between '" + t.name + "' and '" + item.name + "' in the schema cache",
+          "Keine Beziehung zwischen „" + t.name + "“ und „" + item.name + "“.");
     if (rels.size() > 1)
-      return make_error("PGRST201",
-                        "Could not embed because more than one relationship was found for '" + t.name + "' and '" +
-                            item.name + "'",
-                        "Mehrdeutige Beziehung; bitte mit !hinweis wählen.");
+      return make_error(
+          "PGRST201",
+          "Could not embed because more than one relationship was found for '" + t.name + "' and '" + item.name + "'",
+          "Mehrdeutige Beziehung; bitte mit !hinweis wählen.");
     if (++depth_ > 16) return unsupported("select (zu tief verschachtelt)");
     const Relation& rel = rels[0];
     const Table& target = *rel.target;
     std::string path = parent_path.empty() ? item.name : parent_path + "." + item.name;
-    if (!item.alias.empty() && query_.relations.count(parent_path.empty() ? item.alias : parent_path + "." + item.alias))
+    if (!item.alias.empty() &&
+        query_.relations.count(parent_path.empty() ? item.alias : parent_path + "." + item.alias))
       path = parent_path.empty() ? item.alias : parent_path + "." + item.alias;
     const RelationOptions* options = nullptr;
     if (auto it = query_.relations.find(path); it != query_.relations.end()) options = &it->second;
 
     std::string a = next_alias();
-    std::string join = rel.to_one ? a + "." + quote_ident(rel.key->ref_column) + " = " + alias + "." +
-                                        quote_ident(rel.key->column)
-                                  : a + "." + quote_ident(rel.key->column) + " = " + alias + "." +
-                                        quote_ident(rel.key->ref_column);
+    std::string join =
+        rel.to_one ? a + "." + quote_ident(rel.key->ref_column) + " = " + alias + "." + quote_ident(rel.key->column)
+                   : a + "." + quote_ident(rel.key->column) + " = " + alias + "." + quote_ident(rel.key->ref_column);
     std::string cond = join + " AND " + scope_condition(access_, target, a, Action::View, p_);
     if (options && !options->where.children.empty()) {
       auto w = logic(target, a, options->where);
@@ -146,7 +149,8 @@ class Compiler {
     if (item.children.size() == 1 && item.children[0].kind == SelectItem::Kind::Aggregate &&
         item.children[0].aggregate == Aggregate::Count && item.children[0].name.empty()) {
       std::string count = "(SELECT count(*) FROM " + quote_ident(target.name) + " AS " + a + " WHERE " + cond + ")";
-      std::string obj = d.json_object({{p_.bind(item.children[0].alias.empty() ? "count" : item.children[0].alias), count}});
+      std::string obj =
+          d.json_object({{p_.bind(item.children[0].alias.empty() ? "count" : item.children[0].alias), count}});
       members.emplace_back(p_.bind(key), rel.to_one ? obj : d.json_array_of(obj));
     } else {
       std::vector<std::string> child_inner;
@@ -178,7 +182,7 @@ class Compiler {
           range = " LIMIT " + limit_text(options->limit) + " OFFSET " + p_.bind(options->offset.value_or(0));
         }
         members.emplace_back(p_.bind(key), "(SELECT " + d.json_array_agg("_j", "") + " FROM (SELECT " + *obj +
-                                                " AS _j" + from + order + range + ") AS _r)");
+                                               " AS _j" + from + order + range + ") AS _r)");
       }
     }
     if (item.join == JoinType::Inner)
@@ -210,7 +214,7 @@ class Compiler {
     std::vector<std::string> parts;
     for (const auto& child : node.children) {
       Result<std::string> part = std::holds_alternative<Filter>(child) ? filter(t, alias, std::get<Filter>(child))
-                                                                        : logic(t, alias, std::get<LogicNode>(child));
+                                                                       : logic(t, alias, std::get<LogicNode>(child));
       if (!part) return part.error();
       parts.push_back(*part);
     }
@@ -235,11 +239,12 @@ class Compiler {
                                             "' in the schema cache");
         std::string a = next_alias();
         const Relation& rel = rels[0];
-        std::string on = rel.to_one ? a + "." + quote_ident(rel.key->ref_column) + " = " + cur_alias + "." +
-                                          quote_ident(rel.key->column)
-                                    : a + "." + quote_ident(rel.key->column) + " = " + cur_alias + "." +
-                                          quote_ident(rel.key->ref_column);
-        joins += (joins.empty() ? "" : " AND ") + on + " AND " + scope_condition(access_, *rel.target, a, Action::View, p_);
+        std::string on =
+            rel.to_one
+                ? a + "." + quote_ident(rel.key->ref_column) + " = " + cur_alias + "." + quote_ident(rel.key->column)
+                : a + "." + quote_ident(rel.key->column) + " = " + cur_alias + "." + quote_ident(rel.key->ref_column);
+        joins +=
+            (joins.empty() ? "" : " AND ") + on + " AND " + scope_condition(access_, *rel.target, a, Action::View, p_);
         from_list_.push_back(quote_ident(rel.target->name) + " AS " + a);
         cur = rel.target;
         cur_alias = a;
@@ -264,16 +269,26 @@ class Compiler {
     auto compare = [&](const char* op, const std::string& v) { return e + " " + op + " " + value(v); };
     auto one = [&](FilterOp op, const std::string& v) -> Result<std::string> {
       switch (op) {
-        case FilterOp::Eq: return compare("=", v);
-        case FilterOp::Neq: return compare("<>", v);
-        case FilterOp::Gt: return compare(">", v);
-        case FilterOp::Gte: return compare(">=", v);
-        case FilterOp::Lt: return compare("<", v);
-        case FilterOp::Lte: return compare("<=", v);
-        case FilterOp::Like: return e + " LIKE " + p_.bind(like_pattern(v)) + " ESCAPE '\\'";
-        case FilterOp::Ilike: return p_.dialect().ilike(e, p_.bind(like_pattern(v)));
-        case FilterOp::IsDistinct: return e + " IS DISTINCT FROM " + value(v);
-        default: return unsupported(std::string("Operator ") + std::string(filter_op_name(op)));
+        case FilterOp::Eq:
+          return compare("=", v);
+        case FilterOp::Neq:
+          return compare("<>", v);
+        case FilterOp::Gt:
+          return compare(">", v);
+        case FilterOp::Gte:
+          return compare(">=", v);
+        case FilterOp::Lt:
+          return compare("<", v);
+        case FilterOp::Lte:
+          return compare("<=", v);
+        case FilterOp::Like:
+          return e + " LIKE " + p_.bind(like_pattern(v)) + " ESCAPE '\\'";
+        case FilterOp::Ilike:
+          return p_.dialect().ilike(e, p_.bind(like_pattern(v)));
+        case FilterOp::IsDistinct:
+          return e + " IS DISTINCT FROM " + value(v);
+        default:
+          return unsupported(std::string("Operator ") + std::string(filter_op_name(op)));
       }
     };
     switch (f.op) {
@@ -291,9 +306,15 @@ class Compiler {
       case FilterOp::Is:
         switch (f.is_value) {
           case IsValue::Null:
-          case IsValue::Unknown: sql = e + " IS NULL"; break;
-          case IsValue::True: sql = p_.dialect().truth(e, true); break;
-          case IsValue::False: sql = p_.dialect().truth(e, false); break;
+          case IsValue::Unknown:
+            sql = e + " IS NULL";
+            break;
+          case IsValue::True:
+            sql = p_.dialect().truth(e, true);
+            break;
+          case IsValue::False:
+            sql = p_.dialect().truth(e, false);
+            break;
         }
         break;
       case FilterOp::Cs:
@@ -312,8 +333,15 @@ class Compiler {
       }
       case FilterOp::Match:
       case FilterOp::Imatch:
-      case FilterOp::Sl: case FilterOp::Sr: case FilterOp::Nxl: case FilterOp::Nxr: case FilterOp::Adj:
-      case FilterOp::Fts: case FilterOp::Plfts: case FilterOp::Phfts: case FilterOp::Wfts:
+      case FilterOp::Sl:
+      case FilterOp::Sr:
+      case FilterOp::Nxl:
+      case FilterOp::Nxr:
+      case FilterOp::Adj:
+      case FilterOp::Fts:
+      case FilterOp::Plfts:
+      case FilterOp::Phfts:
+      case FilterOp::Wfts:
         return unsupported(std::string("Operator ") + std::string(filter_op_name(f.op)));
       default:
         if (f.quantifier != Quantifier::None) {
@@ -438,10 +466,10 @@ std::string scope_condition(const Access& access, const Table& table, const std:
   if (!ids) return params.dialect().literal(true);
   std::string column = alias + "." + quote_ident(table.rule.scope_column);
   // Rows without an owner (the shipped roles) are shared for reading only.
-  std::string shared = table.rule.null_scope_shared && action == Action::View &&
-                               access.caller().role == Caller::Role::Authenticated
-                           ? " OR " + column + " IS NULL"
-                           : "";
+  std::string shared =
+      table.rule.null_scope_shared && action == Action::View && access.caller().role == Caller::Role::Authenticated
+          ? " OR " + column + " IS NULL"
+          : "";
   if (ids->empty()) return shared.empty() ? params.dialect().literal(false) : "(" + column + " IS NULL)";
   // One id (the usual case) as a plain comparison, so the planner can walk an index in order.
   if (ids->size() == 1) return "(" + column + " = " + params.bind(*ids->begin()) + shared + ")";
@@ -490,8 +518,8 @@ Result<std::string> compile_read(const Catalog& catalog, const Access& access, c
     range = " LIMIT " + (plan.limit ? params.bind(*plan.limit) : params.dialect().no_limit()) + " OFFSET " +
             params.bind(plan.offset.value_or(0));
   // The count reuses the same condition text: placeholders name bound values by number.
-  std::string total = plan.with_count ? "(SELECT count(*) FROM " + quote_ident(t.name) + " AS t0 WHERE " + *cond + ")"
-                                      : "NULL";
+  std::string total =
+      plan.with_count ? "(SELECT count(*) FROM " + quote_ident(t.name) + " AS t0 WHERE " + *cond + ")" : "NULL";
   return "SELECT " + params.dialect().json_array_agg("_j", "") + " AS body, " + total + " AS total FROM (SELECT " +
          *obj + " AS _j FROM " + quote_ident(t.name) + " AS t0 WHERE " + *cond + order + range + ") AS _r";
 }

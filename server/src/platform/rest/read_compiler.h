@@ -36,7 +36,7 @@ class SqlParams {
 struct ReadPlan {
   const Table* table = nullptr;
   const RestQuery* query = nullptr;
-  std::optional<int64_t> limit;   // after merging the Range header
+  std::optional<int64_t> limit;  // after merging the Range header
   std::optional<int64_t> offset;
   // Restricts the rows further, e.g. to the rows a write just touched: a boolean SQL
   // condition over the alias "t0" with its values already bound in `params`.
@@ -48,8 +48,7 @@ struct ReadPlan {
 // and "total" (the count of all matching rows when asked, else null).
 // Errors: 42703 (unknown column), PGRST200/PGRST201 (no or ambiguous relation),
 // PGRST100 (unsupported grammar), 42704 (unknown cast).
-Result<std::string> compile_read(const Catalog& catalog, const Access& access, const ReadPlan& plan,
-                                 SqlParams& params);
+Result<std::string> compile_read(const Catalog& catalog, const Access& access, const ReadPlan& plan, SqlParams& params);
 
 // The WHERE condition (alias "t0") of the query's filters and the caller's scope for
 // `action`: used by updates and deletes to choose their rows.

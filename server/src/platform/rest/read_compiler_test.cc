@@ -49,12 +49,14 @@ class ReadCompiler : public ::testing::Test {
     caller.role = Caller::Role::Authenticated;
     caller.user_id = "11111111-1111-4111-8111-111111111111";
     std::optional<Access> access;
-    EXPECT_TRUE(database_->read([&](db::Session& s) -> Status {
-      auto a = Access::load(s, caller);
-      if (!a) return a.error();
-      access = std::move(a).value();
-      return ok_status();
-    }).ok());
+    EXPECT_TRUE(database_
+                    ->read([&](db::Session& s) -> Status {
+                      auto a = Access::load(s, caller);
+                      if (!a) return a.error();
+                      access = std::move(a).value();
+                      return ok_status();
+                    })
+                    .ok());
     ReadPlan plan;
     plan.table = catalog_->table(table);
     plan.query = &*query;

@@ -1,9 +1,9 @@
 #include "platform/rest/rest_handler.h"
-#include "common/json_reader.h"
 
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "common/json_reader.h"
 #include "platform/rest/api_error.h"
 #include "platform/rest/read_compiler.h"
 #include "platform/rest/rest_parser.h"
@@ -85,11 +85,12 @@ http::HttpResponse read_rows(const RestContext& ctx, const Caller& caller, const
   int64_t first = plan.offset.value_or(0);
   if (total && n == 0 && first > 0 && first >= *total)
     return error_response(make_error("PGRST103", "Requested range not satisfiable",
-                                          "An offset of " + std::to_string(first) + " was requested, but there are only " +
-                                              std::to_string(*total) + " rows."),
-                               signed_in);
+                                     "An offset of " + std::to_string(first) + " was requested, but there are only " +
+                                         std::to_string(*total) + " rows."),
+                          signed_in);
   http::HttpResponse r;
-  std::string range_text = n == 0 ? "*" : std::to_string(first) + "-" + std::to_string(first + static_cast<int64_t>(n) - 1);
+  std::string range_text =
+      n == 0 ? "*" : std::to_string(first) + "-" + std::to_string(first + static_cast<int64_t>(n) - 1);
   r.headers.emplace_back("Content-Range", range_text + "/" + (total ? std::to_string(*total) : "*"));
   if (wants_single_object(req)) {
     auto one = single_object(rows);
@@ -129,10 +130,9 @@ http::HttpResponse handle_table(const RestContext& ctx, const Caller& caller, co
   if (!query) return error_response(query.error(), signed_in);
   const Table* table = ctx.catalog.table(table_name);
   if (!table)
-    return error_response(make_error("PGRST205",
-                                          "Could not find the table 'public." + std::string(table_name) +
-                                              "' in the schema cache"),
-                               signed_in);
+    return error_response(
+        make_error("PGRST205", "Could not find the table 'public." + std::string(table_name) + "' in the schema cache"),
+        signed_in);
   switch (query->method) {
     case RestMethod::Get:
     case RestMethod::Head:

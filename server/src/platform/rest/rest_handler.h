@@ -16,7 +16,7 @@ namespace velkor::rest {
 struct RestContext {
   const Catalog& catalog;
   db::Database& database;
-  const Clock& clock;  // created_at and updated_at of written rows
+  const Clock& clock;                     // created_at and updated_at of written rows
   std::size_t max_rows_per_write = 1000;  // rows of one insert or upsert; more is 413
 };
 

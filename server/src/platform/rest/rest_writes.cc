@@ -1,13 +1,13 @@
 #include "platform/rest/rest_writes.h"
-#include "common/json_reader.h"
 
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "common/crypto.h"
+#include "common/json_reader.h"
+#include "common/timestamps.h"
 #include "platform/rest/api_error.h"
 #include "platform/rest/read_compiler.h"
-#include "common/timestamps.h"
 
 namespace velkor::rest {
 namespace {
@@ -55,17 +55,19 @@ Status check_size(const Table& t, const std::string& key, const json& value) {
     if (l.column == key) max = l.max, label = l.label;
   std::size_t size = text ? utf8_chars(value.get_ref<const std::string&>()) : value.dump().size();
   if (size <= max) return ok_status();
-  return make_error("22001", "„" + label + "“ ist zu lang (höchstens " + std::to_string(max) +
-                                 (text ? " Zeichen" : " Byte") + ").",
-                    "value too long for " + t.name + "." + key + ": " + std::to_string(size));
+  return make_error(
+      "22001", "„" + label + "“ ist zu lang (höchstens " + std::to_string(max) + (text ? " Zeichen" : " Byte") + ").",
+      "value too long for " + t.name + "." + key + ": " + std::to_string(size));
 }
 
 // Row locators are integers in one database and texts in another; JSON carries both.
 std::string rowid_list(const std::vector<db::Value>& ids) {
   json list = json::array();
   for (const db::Value& id : ids) {
-    if (auto* n = std::get_if<int64_t>(&id)) list.push_back(*n);
-    else if (auto* t = std::get_if<std::string>(&id)) list.push_back(*t);
+    if (auto* n = std::get_if<int64_t>(&id))
+      list.push_back(*n);
+    else if (auto* t = std::get_if<std::string>(&id))
+      list.push_back(*t);
   }
   return list.dump();
 }
@@ -101,8 +103,7 @@ class Writer {
         if (!q_.columns.empty() && std::find(q_.columns.begin(), q_.columns.end(), key) == q_.columns.end()) continue;
         if (!t_.column(key)) return unknown_write_column(t_, key);
         bool conflict_key = upsert && std::find(conflict.begin(), conflict.end(), key) != conflict.end();
-        if (t_.is_server_set(key) && !conflict_key)
-          return refused(t_, "Die Spalte „" + key + "“ setzt der Server.");
+        if (t_.is_server_set(key) && !conflict_key) return refused(t_, "Die Spalte „" + key + "“ setzt der Server.");
         if (auto st = check_size(t_, key, value); !st) return st;
         row[key] = value;
       }
@@ -154,7 +155,8 @@ class Writer {
     SqlParams p(s_.dialect());
     std::string sets;
     for (const auto& [key, value] : row.items())
-      sets += (sets.empty() ? "" : ", ") + quote_ident(key) + " = " + p.bind(json_to_value(value, t_.column(key)->type));
+      sets +=
+          (sets.empty() ? "" : ", ") + quote_ident(key) + " = " + p.bind(json_to_value(value, t_.column(key)->type));
     const std::string locator = s_.dialect().row_locator();
     std::string where;
     if (t_.rule.check) {
@@ -162,8 +164,8 @@ class Writer {
       SqlParams sp(s_.dialect());
       auto scond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Edit, sp);
       if (!scond) return scond.error();
-      auto chosen = s_.query("SELECT t0." + locator + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *scond,
-                             sp.values());
+      auto chosen =
+          s_.query("SELECT t0." + locator + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *scond, sp.values());
       if (!chosen) return chosen.error();
       std::vector<db::Value> ids;
       for (const auto& rr : chosen->rows) ids.push_back(rr[0]);
@@ -188,8 +190,9 @@ class Writer {
     SqlParams p(s_.dialect());
     auto cond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Delete, p);
     if (!cond) return cond.error();
-    auto r = s_.query("SELECT t0." + s_.dialect().row_locator() + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *cond,
-                      p.values());
+    auto r =
+        s_.query("SELECT t0." + s_.dialect().row_locator() + " FROM " + quote_ident(t_.name) + " AS t0 WHERE " + *cond,
+                 p.values());
     if (!r) return r.error();
     for (const auto& rr : r->rows) out.rowids.push_back(rr[0]);
     return table_check(WriteOp::Delete, json::object(), out.rowids);
@@ -198,8 +201,9 @@ class Writer {
   Status remove(const WriteOutcome& out) {
     if (out.rowids.empty()) return ok_status();
     const auto& d = s_.dialect();
-    auto r = s_.query("DELETE FROM " + quote_ident(t_.name) + " WHERE " + d.in_json_array(d.row_locator(), d.placeholder(1)),
-                      {rowid_list(out.rowids)});
+    auto r =
+        s_.query("DELETE FROM " + quote_ident(t_.name) + " WHERE " + d.in_json_array(d.row_locator(), d.placeholder(1)),
+                 {rowid_list(out.rowids)});
     if (!r) return r.error();
     return ok_status();
   }
@@ -212,7 +216,8 @@ class Writer {
     plan.table = &t_;
     plan.query = &shaped;
     SqlParams p(s_.dialect());
-    plan.extra_condition = s_.dialect().in_json_array("t0." + s_.dialect().row_locator(), p.bind(rowid_list(out.rowids)));
+    plan.extra_condition =
+        s_.dialect().in_json_array("t0." + s_.dialect().row_locator(), p.bind(rowid_list(out.rowids)));
     auto sql = compile_read(ctx_.catalog, access_, plan, p);
     if (!sql) return sql.error();
     auto r = s_.query(*sql, p.values());
@@ -235,9 +240,9 @@ class Writer {
     if (ws == row.end() || !ws->is_string()) return row_out_of_scope(t_);
     const std::string area = ws->get<std::string>();
     if (!access_.area_permits(area, t_.rule.module, Action::Create)) return row_out_of_scope(t_);
-    auto r = s_.query("SELECT unternehmen_id FROM workspaces WHERE id = " + s_.dialect().placeholder(1) +
-                          " AND deleted_at IS NULL",
-                      {area});
+    auto r = s_.query(
+        "SELECT unternehmen_id FROM workspaces WHERE id = " + s_.dialect().placeholder(1) + " AND deleted_at IS NULL",
+        {area});
     if (!r) return r.error();
     if (r->rows.empty()) return row_out_of_scope(t_);
     auto* company = std::get_if<std::string>(&r->rows[0][0]);
@@ -249,9 +254,12 @@ class Writer {
   void fill_server_columns(json& row, const std::string& now, bool inserting) {
     for (const std::string& c : t_.rule.server_set) {
       if (!t_.column(c) || row.contains(c)) continue;
-      if (c == "id" && inserting) row[c] = random_uuid();
-      else if (c == "created_at" || c == "updated_at") row[c] = now;
-      else if (c == "user_id" && !caller_.user_id.empty()) row[c] = caller_.user_id;
+      if (c == "id" && inserting)
+        row[c] = random_uuid();
+      else if (c == "created_at" || c == "updated_at")
+        row[c] = now;
+      else if (c == "user_id" && !caller_.user_id.empty())
+        row[c] = caller_.user_id;
     }
   }
 
@@ -263,11 +271,12 @@ class Writer {
     std::string where;
     for (const auto& c : conflict) {
       if (!row.contains(c)) return ok_status();
-      where += (where.empty() ? "" : " AND ") + quote_ident(c) + " = " +
-               p.bind(json_to_value(row[c], t_.column(c)->type));
+      where +=
+          (where.empty() ? "" : " AND ") + quote_ident(c) + " = " + p.bind(json_to_value(row[c], t_.column(c)->type));
     }
-    auto r = s_.query("SELECT " + quote_ident(t_.rule.scope_column) + " FROM " + quote_ident(t_.name) + " WHERE " + where,
-                      p.values());
+    auto r =
+        s_.query("SELECT " + quote_ident(t_.rule.scope_column) + " FROM " + quote_ident(t_.name) + " WHERE " + where,
+                 p.values());
     if (!r) return r.error();
     for (const auto& existing : r->rows) {
       auto* id = std::get_if<std::string>(&existing[0]);
@@ -279,8 +288,7 @@ class Writer {
   std::string conflict_clause(const json& row, const std::vector<std::string>& conflict) {
     std::string target;
     for (const auto& c : conflict) target += (target.empty() ? "" : ", ") + quote_ident(c);
-    if (q_.prefer.resolution == Prefer::Resolution::IgnoreDuplicates)
-      return " ON CONFLICT (" + target + ") DO NOTHING";
+    if (q_.prefer.resolution == Prefer::Resolution::IgnoreDuplicates) return " ON CONFLICT (" + target + ") DO NOTHING";
     std::string sets;
     for (const auto& [key, value] : row.items()) {
       if (std::find(conflict.begin(), conflict.end(), key) != conflict.end()) continue;
@@ -311,10 +319,11 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
     bool ok = !body.is_discarded() && (body.is_object() || (query.method == RestMethod::Post && body.is_array()));
     if (!ok) return error_response(invalid_json("the body is not a JSON object or array"), signed_in);
     if (body.is_array() && body.size() > ctx.max_rows_per_write)
-      return error_response(make_error("413", "Zu viele Zeilen auf einmal (höchstens " +
-                                                       std::to_string(ctx.max_rows_per_write) + " je Anfrage).",
-                                            std::to_string(body.size()) + " rows"),
-                                 signed_in);
+      return error_response(make_error("413",
+                                       "Zu viele Zeilen auf einmal (höchstens " +
+                                           std::to_string(ctx.max_rows_per_write) + " je Anfrage).",
+                                       std::to_string(body.size()) + " rows"),
+                            signed_in);
   } else if (query.method != RestMethod::Delete) {
     return error_response(make_error("PGRST117", "Unsupported HTTP method: " + req.method), signed_in);
   }
@@ -327,8 +336,12 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
     Writer w(ctx, caller, table, query, s, *access);
     Status done = ok_status();
     switch (query.method) {
-      case RestMethod::Post: done = w.insert(body.is_array() ? body : json::array({body}), out); break;
-      case RestMethod::Patch: done = w.update(body, out); break;
+      case RestMethod::Post:
+        done = w.insert(body.is_array() ? body : json::array({body}), out);
+        break;
+      case RestMethod::Patch:
+        done = w.update(body, out);
+        break;
       default:
         done = w.select_for_delete(out);
         if (done && represent) done = w.represent(out);
@@ -350,8 +363,8 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
   http::HttpResponse r;
   const size_t n = out.rowids.size();
   if (query.prefer.count != Prefer::Count::None)
-    r.headers.emplace_back("Content-Range", (n == 0 ? std::string("*") : "0-" + std::to_string(n - 1)) + "/" +
-                                                std::to_string(n));
+    r.headers.emplace_back("Content-Range",
+                           (n == 0 ? std::string("*") : "0-" + std::to_string(n - 1)) + "/" + std::to_string(n));
   if (query.prefer.return_ != Prefer::Return::Unset) {
     std::string applied = query.prefer.return_ == Prefer::Return::Representation ? "return=representation"
                           : query.prefer.return_ == Prefer::Return::Minimal      ? "return=minimal"

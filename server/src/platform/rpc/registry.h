@@ -65,12 +65,12 @@ using ServerFunctionFn = std::function<FunctionAnswer(FunctionContext&, const Js
 // area's trash (papierkorb, papierkorb_wiederherstellen). Each subsystem registers its
 // own kinds; a kind whose table this database lacks is skipped.
 struct TrashKind {
-  std::string entity_type;  // "company"
-  std::string table;        // "companies"
-  std::string module;       // rights module that grants viewing and restoring
+  std::string entity_type;                    // "company"
+  std::string table;                          // "companies"
+  std::string module;                         // rights module that grants viewing and restoring
   std::vector<std::string> title_columns;     // the first one the table has names the row
   std::vector<std::string> subtitle_columns;  // likewise, optional
-  std::string title_sql;  // instead of title_columns: an SQL expression over the row's columns
+  std::string title_sql;                      // instead of title_columns: an SQL expression over the row's columns
   // Brings back more than the row (what was deleted with it); unset: deleted_at is cleared.
   std::function<Status(db::Session&, const std::string& id, const std::string& now)> restore;
 };

@@ -90,8 +90,7 @@ Result<std::map<std::string, std::string>> parse_settings_file(const std::string
   return out;
 }
 
-Result<Settings> load_settings(const std::string& data_dir,
-                               const std::function<const char*(const char*)>& getenv_fn) {
+Result<Settings> load_settings(const std::string& data_dir, const std::function<const char*(const char*)>& getenv_fn) {
   std::map<std::string, std::string> values;
   std::string dir = data_dir;
   if (const char* env_dir = getenv_fn("VELKOR_DATA_DIR")) dir = env_dir;
@@ -235,8 +234,9 @@ Result<Settings> load_settings(const std::string& data_dir,
   }
   // A clock that stands still would date real invoices wrongly: only a test installation has one.
   if (st.test_clock && !st.test_faults)
-    return invalid("test_clock gilt nur zusammen mit test_faults = true — eine feste Uhr gehört in keine echte "
-                   "Installation");
+    return invalid(
+        "test_clock gilt nur zusammen mit test_faults = true — eine feste Uhr gehört in keine echte "
+        "Installation");
   if (st.database.empty()) st.database = st.data_dir + "/velkor.db";
   if (st.public_url.empty() && st.port != 0)
     st.public_url = "http://" + st.listen_address + ":" + std::to_string(st.port);

@@ -19,8 +19,8 @@ struct Settings {
   std::string data_dir = "./data";
   std::string listen_address = "127.0.0.1";
   uint16_t port = 8080;
-  std::string public_url;                    // default: http://⟨listen⟩:⟨port⟩ (with port 0: the bound port)
-  std::string database;                      // default: ⟨data_dir⟩/velkor.db
+  std::string public_url;  // default: http://⟨listen⟩:⟨port⟩ (with port 0: the bound port)
+  std::string database;    // default: ⟨data_dir⟩/velkor.db
   // postgresql://… selects PostgreSQL instead of the SQLite file (secret: may hold a password).
   std::string database_url;
   std::vector<std::string> allowed_origins;  // CORS; the public URL and the desktop scheme are always allowed
@@ -36,7 +36,7 @@ struct Settings {
   std::string smtp_host;
   uint16_t smtp_port = 587;
   std::string smtp_user;
-  std::string smtp_password;  // secret: never logged
+  std::string smtp_password;          // secret: never logged
   std::string smtp_tls = "starttls";  // none | starttls | tls
   std::string mail_from = "velkor@localhost";
 
@@ -71,8 +71,7 @@ struct Settings {
 // test_clock
 // (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.
-Result<Settings> load_settings(const std::string& data_dir,
-                               const std::function<const char*(const char*)>& getenv_fn);
+Result<Settings> load_settings(const std::string& data_dir, const std::function<const char*(const char*)>& getenv_fn);
 
 // Parses the text of velkor.toml into key → raw value (arrays joined by '\n').
 Result<std::map<std::string, std::string>> parse_settings_file(const std::string& text);

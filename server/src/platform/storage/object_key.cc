@@ -6,8 +6,7 @@ namespace {
 Error invalid(const std::string& why) { return make_error("invalid_key", "Ungültiger Dateischlüssel: " + why); }
 
 bool allowed_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
 
 }  // namespace
@@ -17,8 +16,7 @@ bool is_uuid(std::string_view t) {
   for (size_t i = 0; i < t.size(); ++i) {
     char c = t[i];
     bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-      return false;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
   }
   return true;
 }
@@ -39,7 +37,8 @@ Result<ObjectKey> parse_object_key(std::string_view key) {
   size_t start = 0, segments = 0;
   while (start <= key.size()) {
     size_t slash = key.find('/', start);
-    std::string_view segment = key.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view segment =
+        key.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (segment.empty()) return invalid("er enthält „//“.");
     if (segment == "." || segment == "..") return invalid("„.“ und „..“ sind als Teil nicht erlaubt.");
     if (segments == 0) out.area_id = std::string(segment);

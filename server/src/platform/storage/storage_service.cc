@@ -1,9 +1,9 @@
 #include "platform/storage/storage_service.h"
-#include "common/json_reader.h"
 
 #include <nlohmann/json.hpp>
 
 #include "common/crypto.h"
+#include "common/json_reader.h"
 #include "common/timestamps.h"
 #include "platform/auth/jwt.h"
 #include "platform/storage/multipart.h"
@@ -20,7 +20,8 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 // The error shape of the storage client: {statusCode, error, message}.
 http::HttpResponse storage_error(int status, std::string_view error, std::string_view message) {
-  return http::json_response(status, json{{"statusCode", std::to_string(status)}, {"error", error}, {"message", message}});
+  return http::json_response(status,
+                             json{{"statusCode", std::to_string(status)}, {"error", error}, {"message", message}});
 }
 http::HttpResponse not_found() { return storage_error(404, "not_found", "Object not found"); }
 http::HttpResponse bad_key(const Error& e) { return storage_error(400, "InvalidKey", e.message); }
@@ -89,8 +90,12 @@ Result<std::optional<ObjectRow>> readable_row(db::Database& database, const rest
 }
 
 json metadata_json(const ObjectRow& row) {
-  return json{{"size", row.size},          {"mimetype", row.content_type}, {"cacheControl", row.cache_control},
-              {"lastModified", row.updated_at}, {"contentLength", row.size},  {"httpStatusCode", 200}};
+  return json{{"size", row.size},
+              {"mimetype", row.content_type},
+              {"cacheControl", row.cache_control},
+              {"lastModified", row.updated_at},
+              {"contentLength", row.size},
+              {"httpStatusCode", 200}};
 }
 
 // A content type as sent: "type/subtype" with parameters, printable, short. Anything
@@ -161,8 +166,8 @@ bool StorageService::is_signed_download(const http::HttpRequest& request) {
 std::string StorageService::signed_path(const std::string& key, std::chrono::seconds validity) const {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(clock_.now().time_since_epoch()).count();
   std::string url = std::string(kBucket) + "/" + key;
-  std::string token = auth::sign_hs256(json{{"url", url}, {"iat", now}, {"exp", now + validity.count()}},
-                                       options_.link_secret);
+  std::string token =
+      auth::sign_hs256(json{{"url", url}, {"iat", now}, {"exp", now + validity.count()}}, options_.link_secret);
   return "/object/sign/" + url + "?token=" + token;
 }
 
@@ -255,8 +260,10 @@ http::HttpResponse StorageService::upload(const rest::Caller& caller, const http
     if (!parts) return storage_error(400, "InvalidRequest", parts.error().message);
     const FormPart* file = nullptr;
     for (const FormPart& p : *parts) {
-      if (p.name == "cacheControl") cache_control = cache_control_of(p.body);
-      else if (!file && (p.filename || p.name.empty())) file = &p;
+      if (p.name == "cacheControl")
+        cache_control = cache_control_of(p.body);
+      else if (!file && (p.filename || p.name.empty()))
+        file = &p;
     }
     if (!file) return storage_error(400, "InvalidRequest", "Im Formular fehlt die Datei.");
     bytes = file->body;
@@ -266,8 +273,9 @@ http::HttpResponse StorageService::upload(const rest::Caller& caller, const http
   if (!valid_content_type(content_type))
     return storage_error(400, "InvalidMimeType", "Ungültiger Inhaltstyp der Datei.");
   if (bytes.size() > options_.max_file_bytes)
-    return storage_error(413, "Payload too large",
-                         "Die Datei ist zu groß (höchstens " + std::to_string(options_.max_file_bytes >> 20) + " MiB).");
+    return storage_error(
+        413, "Payload too large",
+        "Die Datei ist zu groß (höchstens " + std::to_string(options_.max_file_bytes >> 20) + " MiB).");
 
   // Rights and the key are checked before anything is written to disk.
   std::optional<http::HttpResponse> refusal;
@@ -324,10 +332,15 @@ http::HttpResponse StorageService::info(const rest::Caller& caller, std::string_
   if (!found) return internal(found.error());
   if (!*found) return not_found();
   const ObjectRow* row = &**found;
-  return http::json_response(200, json{{"id", row->id}, {"name", key->key}, {"bucket_id", kBucket},
-                                       {"size", row->size}, {"content_type", row->content_type},
-                                       {"cache_control", row->cache_control}, {"created_at", row->created_at},
-                                       {"updated_at", row->updated_at}, {"metadata", metadata_json(*row)}});
+  return http::json_response(200, json{{"id", row->id},
+                                       {"name", key->key},
+                                       {"bucket_id", kBucket},
+                                       {"size", row->size},
+                                       {"content_type", row->content_type},
+                                       {"cache_control", row->cache_control},
+                                       {"created_at", row->created_at},
+                                       {"updated_at", row->updated_at},
+                                       {"metadata", metadata_json(*row)}});
 }
 
 http::HttpResponse StorageService::sign(const rest::Caller& caller, const http::HttpRequest& req,
@@ -384,8 +397,12 @@ http::HttpResponse StorageService::sign_many(const rest::Caller& caller, const h
         if (!r) return r.error();
         found = !r->rows.empty();
       }
-      if (found) out.push_back(json{{"path", path}, {"signedURL", signed_path(key->key, validity)}, {"error", nullptr}});
-      else out.push_back(json{{"path", path}, {"signedURL", nullptr}, {"error", "Either the object does not exist or you do not have access to it"}});
+      if (found)
+        out.push_back(json{{"path", path}, {"signedURL", signed_path(key->key, validity)}, {"error", nullptr}});
+      else
+        out.push_back(json{{"path", path},
+                           {"signedURL", nullptr},
+                           {"error", "Either the object does not exist or you do not have access to it"}});
     }
     return ok_status();
   });
@@ -419,8 +436,12 @@ http::HttpResponse StorageService::remove(const rest::Caller& caller, const http
       ObjectRow row = object_row(r->rows[0]);
       auto d = s.query("DELETE FROM storage_objects WHERE bucket = ?1 AND key = ?2", {std::string(kBucket), key.key});
       if (!d) return d.error();
-      removed.push_back(json{{"name", key.key}, {"bucket_id", kBucket}, {"id", row.id}, {"created_at", row.created_at},
-                             {"updated_at", row.updated_at}, {"metadata", metadata_json(row)}});
+      removed.push_back(json{{"name", key.key},
+                             {"bucket_id", kBucket},
+                             {"id", row.id},
+                             {"created_at", row.created_at},
+                             {"updated_at", row.updated_at},
+                             {"metadata", metadata_json(row)}});
       gone.push_back(key);
     }
     return ok_status();
@@ -439,7 +460,8 @@ http::HttpResponse StorageService::list(const rest::Caller& caller, const http::
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
   int64_t limit = body.value("limit", 100);
   int64_t offset = body.value("offset", 0);
-  if (limit < 1 || limit > 1000 || offset < 0) return storage_error(400, "InvalidRequest", "limit oder offset ungültig.");
+  if (limit < 1 || limit > 1000 || offset < 0)
+    return storage_error(400, "InvalidRequest", "limit oder offset ungültig.");
   std::string search = body.value("search", "");
   json sort = body.value("sortBy", json::object());
   std::string column = sort.is_object() ? sort.value("column", "name") : "name";
@@ -468,8 +490,12 @@ http::HttpResponse StorageService::list(const rest::Caller& caller, const http::
       if (!r) return r.error();
       for (const auto& row : r->rows)
         if (may(*access, text(row[0]), rest::Action::View))
-          entries.push_back(json{{"name", text(row[0])}, {"id", nullptr}, {"updated_at", nullptr},
-                                 {"created_at", nullptr}, {"last_accessed_at", nullptr}, {"metadata", nullptr}});
+          entries.push_back(json{{"name", text(row[0])},
+                                 {"id", nullptr},
+                                 {"updated_at", nullptr},
+                                 {"created_at", nullptr},
+                                 {"last_accessed_at", nullptr},
+                                 {"metadata", nullptr}});
       return ok_status();
     }
     if (!may(*access, area, rest::Action::View)) return ok_status();
@@ -492,8 +518,12 @@ http::HttpResponse StorageService::list(const rest::Caller& caller, const http::
       }
       if (!search.empty() && rest.find(search) == std::string::npos) continue;
       ObjectRow o{text(row[1]), text(row[2]), text(row[4]), text(row[5]), text(row[6]), number(row[3])};
-      files.push_back(json{{"name", rest}, {"id", o.id}, {"updated_at", o.updated_at}, {"created_at", o.created_at},
-                           {"last_accessed_at", o.updated_at}, {"metadata", metadata_json(o)}});
+      files.push_back(json{{"name", rest},
+                           {"id", o.id},
+                           {"updated_at", o.updated_at},
+                           {"created_at", o.created_at},
+                           {"last_accessed_at", o.updated_at},
+                           {"metadata", metadata_json(o)}});
     }
     std::stable_sort(files.begin(), files.end(), [&](const json& a, const json& b) {
       return descending ? a[column].get<std::string>() > b[column].get<std::string>()
@@ -501,8 +531,12 @@ http::HttpResponse StorageService::list(const rest::Caller& caller, const http::
     });
     for (const auto& f : folders)
       if (search.empty() || f.find(search) != std::string::npos)
-        entries.push_back(json{{"name", f}, {"id", nullptr}, {"updated_at", nullptr}, {"created_at", nullptr},
-                               {"last_accessed_at", nullptr}, {"metadata", nullptr}});
+        entries.push_back(json{{"name", f},
+                               {"id", nullptr},
+                               {"updated_at", nullptr},
+                               {"created_at", nullptr},
+                               {"last_accessed_at", nullptr},
+                               {"metadata", nullptr}});
     for (auto& f : files) entries.push_back(std::move(f));
     return ok_status();
   });

@@ -25,7 +25,7 @@ struct StorageOptions {
   uint64_t max_file_bytes = 25ull << 20;             // larger uploads get 413
   std::chrono::seconds default_link_validity{3600};  // when a signing request names none
   std::chrono::seconds max_link_validity{7 * 24 * 3600};
-  std::string link_secret;                           // HMAC key of signed links
+  std::string link_secret;  // HMAC key of signed links
 };
 
 class StorageService {
@@ -48,8 +48,7 @@ class StorageService {
 
   http::HttpResponse upload(const rest::Caller& caller, const http::HttpRequest& request, std::string_view key,
                             bool replace) const;
-  http::HttpResponse download(const rest::Caller& caller, const http::HttpRequest& request,
-                              std::string_view key) const;
+  http::HttpResponse download(const rest::Caller& caller, const http::HttpRequest& request, std::string_view key) const;
   http::HttpResponse info(const rest::Caller& caller, std::string_view key) const;
   http::HttpResponse sign(const rest::Caller& caller, const http::HttpRequest& request, std::string_view key) const;
   http::HttpResponse sign_many(const rest::Caller& caller, const http::HttpRequest& request) const;

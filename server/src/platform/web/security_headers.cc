@@ -45,7 +45,8 @@ void add_cors_headers(http::HttpResponse& r, std::string_view origin, const Secu
   if (!origin_allowed(origin, o)) return;
   r.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
   r.headers.emplace_back("Vary", "Origin");
-  r.headers.emplace_back("Access-Control-Expose-Headers", "Content-Range, Content-Location, Location, Preference-Applied");
+  r.headers.emplace_back("Access-Control-Expose-Headers",
+                         "Content-Range, Content-Location, Location, Preference-Applied");
 }
 
 http::HttpResponse preflight(const http::HttpRequest& req, const SecurityOptions& o) {

@@ -14,11 +14,11 @@
 namespace velkor::web {
 
 struct SecurityOptions {
-  std::string public_url;                       // the installation's own address
-  std::vector<std::string> connect_src_extra;   // range service, captcha, update host, linked installations
-  std::vector<std::string> script_src_extra;    // captcha origin, script hashes ('sha256-…')
-  std::vector<std::string> frame_src_extra;     // captcha origin
-  std::vector<std::string> allowed_origins;     // CORS, besides the public URL
+  std::string public_url;                      // the installation's own address
+  std::vector<std::string> connect_src_extra;  // range service, captcha, update host, linked installations
+  std::vector<std::string> script_src_extra;   // captcha origin, script hashes ('sha256-…')
+  std::vector<std::string> frame_src_extra;    // captcha origin
+  std::vector<std::string> allowed_origins;    // CORS, besides the public URL
 };
 
 std::string content_security_policy(const SecurityOptions& options);

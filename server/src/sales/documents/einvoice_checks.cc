@@ -50,16 +50,19 @@ void add_einvoice_checks(const engine::DocumentRow& document, std::span<const en
     add_once(r.problems, "Für „Innergemeinschaftlich“ braucht der Beleg die USt-IdNr. des Empfängers.");
   // VAT ids travel with their country prefix; a zero-rated export names the seller's.
   auto prefixed = [](const std::string& id) {
-    return id.size() > 2 && std::isalpha(static_cast<unsigned char>(id[0])) && std::isalpha(static_cast<unsigned char>(id[1]));
+    return id.size() > 2 && std::isalpha(static_cast<unsigned char>(id[0])) &&
+           std::isalpha(static_cast<unsigned char>(id[1]));
   };
   if (const std::string own = text_at(issuer, "vat_id"); !own.empty() && !prefixed(own))
-    add_once(r.problems, "Die USt-IdNr. im Absender muss mit dem Länderkürzel beginnen, etwa „DE123456789“ "
-                         "(Einstellungen → Firma & Recht).");
+    add_once(r.problems,
+             "Die USt-IdNr. im Absender muss mit dem Länderkürzel beginnen, etwa „DE123456789“ "
+             "(Einstellungen → Firma & Recht).");
   if (const std::string theirs = text_at(recipient, "vat_id"); !theirs.empty() && !prefixed(theirs))
     add_once(r.problems, "Die USt-IdNr. des Empfängers muss mit dem Länderkürzel beginnen, etwa „ATU12345678“.");
   if (has(items, "zero") && text_at(issuer, "vat_id").empty())
-    add_once(r.problems, "Für „Steuerfreie Ausfuhr“ braucht die E-Rechnung die USt-IdNr. des Absenders "
-                         "(Einstellungen → Firma & Recht).");
+    add_once(r.problems,
+             "Für „Steuerfreie Ausfuhr“ braucht die E-Rechnung die USt-IdNr. des Absenders "
+             "(Einstellungen → Firma & Recht).");
   if (has(items, "exempt") && has(items, "small_business"))
     add_once(r.problems,
              "„Steuerfrei (§4 UStG)“ und „Kleinunternehmer (§19)“ lassen sich in der E-Rechnung nicht mischen — "

@@ -1,13 +1,13 @@
 #include "sales/documents/lifecycle.h"
 
-#include "sales/documents/engine/finalization_hash.h"
-#include "sales/documents/engine/kinds.h"
-#include "sales/documents/engine/number_text.h"
-#include "sales/documents/engine/numbering.h"
 #include "common/crypto.h"
 #include "common/timestamps.h"
 #include "platform/chain/chain_head.h"
 #include "sales/documents/einvoice_checks.h"
+#include "sales/documents/engine/finalization_hash.h"
+#include "sales/documents/engine/kinds.h"
+#include "sales/documents/engine/number_text.h"
+#include "sales/documents/engine/numbering.h"
 #include "sales/documents/print_source.h"
 
 namespace velkor::sales::documents {
@@ -139,7 +139,7 @@ void apply_totals(DocumentRow& d, std::vector<ItemRow>& items, const engine::Doc
 }
 
 Result<engine::DocumentTotals> compute(db::Session& s, const DocumentRow& d, const std::vector<ItemRow>& items,
-                                          const AreaContext& area) {
+                                       const AreaContext& area) {
   auto rates = load_tax_rates(s, area);
   if (!rates) return rates.error();
   auto totals = engine::calculate_totals(d, items, *rates, area.company);
@@ -149,7 +149,8 @@ Result<engine::DocumentTotals> compute(db::Session& s, const DocumentRow& d, con
 
 }  // namespace
 
-Result<engine::DocumentTotals> recalculate(db::Session& s, const Clock& clock, const DocumentRow& d, const AreaContext& area) {
+Result<engine::DocumentTotals> recalculate(db::Session& s, const Clock& clock, const DocumentRow& d,
+                                           const AreaContext& area) {
   if (d.status != "draft") return frozen_error();
   auto items = load_items(s, d.id);
   if (!items) return items.error();

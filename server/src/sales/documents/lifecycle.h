@@ -8,16 +8,17 @@
 #include <optional>
 #include <string>
 
+#include "common/clock.h"
 #include "sales/documents/engine/readiness.h"
 #include "sales/documents/engine/totals.h"
-#include "common/clock.h"
 #include "sales/documents/rows.h"
 
 namespace velkor::sales::documents {
 
 // Rewrites line nets, totals, tax groups and legal notes of a draft. Errors: "42501"
 // for a finalised document; the engine's calculation errors as "P0001".
-Result<engine::DocumentTotals> recalculate(db::Session& s, const Clock& clock, const DocumentRow& d, const AreaContext& area);
+Result<engine::DocumentTotals> recalculate(db::Session& s, const Clock& clock, const DocumentRow& d,
+                                           const AreaContext& area);
 
 // The readiness of a document with figures as finalisation would compute them, plus
 // what the e-invoice of a tax document needs.

@@ -1,10 +1,10 @@
 #include "sales/documents/output_functions.h"
-#include "common/json_reader.h"
 
 #include <algorithm>
 
 #include "common/crypto.h"
 #include "common/encoding.h"
+#include "common/json_reader.h"
 #include "common/timestamps.h"
 #include "sales/documents/print_source.h"
 #include "sales/documents/rows.h"
@@ -167,8 +167,9 @@ Result<Json> dokument_layout_speichern(rpc::CallContext& ctx, const Json& args) 
   const std::string level = own ? "bereich" : "unternehmen";
   const std::string now = iso_timestamp(ctx.clock.now());
   auto existing =
-      own ? ctx.session.query("SELECT id FROM document_layouts WHERE ebene = 'bereich' AND workspace_id = ?1 AND doc_type = ?2",
-                              {*area, *kind})
+      own ? ctx.session.query(
+                "SELECT id FROM document_layouts WHERE ebene = 'bereich' AND workspace_id = ?1 AND doc_type = ?2",
+                {*area, *kind})
           : ctx.session.query(
                 "SELECT id FROM document_layouts WHERE ebene = 'unternehmen' AND unternehmen_id = ?1 AND doc_type = ?2",
                 {company_id, *kind});
@@ -183,12 +184,14 @@ Result<Json> dokument_layout_speichern(rpc::CallContext& ctx, const Json& args) 
     if (!r) return r.error();
   } else {
     id = text_of(existing->rows[0][0]);
-    auto r = ctx.session.query("UPDATE document_layouts SET design = ?2, workspace_id = ?3, updated_at = ?4 WHERE id = ?1",
-                               {id, design->dump(), *area, now});
+    auto r =
+        ctx.session.query("UPDATE document_layouts SET design = ?2, workspace_id = ?3, updated_at = ?4 WHERE id = ?1",
+                          {id, design->dump(), *area, now});
     if (!r) return r.error();
   }
-  return Json{{"id", id},           {"workspace_id", *area}, {"unternehmen_id", company_id}, {"doc_type", *kind},
-              {"design", *design}, {"ebene", level},        {"updated_at", now}};
+  return Json{{"id", id},          {"workspace_id", *area}, {"unternehmen_id", company_id},
+              {"doc_type", *kind}, {"design", *design},     {"ebene", level},
+              {"updated_at", now}};
 }
 
 Result<Json> beleg_design_als_standard(rpc::CallContext& ctx, const Json& args) {
@@ -221,8 +224,8 @@ void register_output(rpc::Registry& registry) {
   registry.add_function("beleg-pdf", beleg_pdf);
   registry.add_function("beleg-xml", beleg_xml);
   registry.add_function("beleg-vorschau", beleg_vorschau);
-  registry.add_procedure({"dokument_layout_speichern", {"p_workspace_id", "p_doc_type", "p_design"}, {}, true,
-                          dokument_layout_speichern});
+  registry.add_procedure(
+      {"dokument_layout_speichern", {"p_workspace_id", "p_doc_type", "p_design"}, {}, true, dokument_layout_speichern});
   registry.add_procedure(
       {"beleg_design_als_standard", {"p_workspace_id", "p_design"}, {}, true, beleg_design_als_standard});
 }

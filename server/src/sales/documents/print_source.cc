@@ -1,9 +1,9 @@
 #include "sales/documents/print_source.h"
 
+#include "common/encoding.h"
 #include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/number_text.h"
 #include "sales/documents/engine/totals.h"
-#include "common/encoding.h"
 #include "sales/documents/rows.h"
 
 namespace velkor::sales::documents {
@@ -72,9 +72,9 @@ Result<std::vector<Json>> kind_layers(db::Session& s, const Letterhead& l, const
   if (!company_row->rows.empty()) layers.push_back(json_of(company_row->rows[0][0]));
   if (l.own) {
     layers.push_back(l.area_design);
-    auto area_row = s.query(
-        "SELECT design FROM document_layouts WHERE ebene = 'bereich' AND workspace_id = ?1 AND doc_type = ?2",
-        {area_id, doc_type});
+    auto area_row =
+        s.query("SELECT design FROM document_layouts WHERE ebene = 'bereich' AND workspace_id = ?1 AND doc_type = ?2",
+                {area_id, doc_type});
     if (!area_row) return area_row.error();
     if (!area_row->rows.empty()) layers.push_back(json_of(area_row->rows[0][0]));
   }
@@ -265,7 +265,7 @@ Result<PrintSource> load_sample_source(db::Session& s, const std::string& area_i
   }
   d.total_net_cents = Cents(100000);
   engine::TaxGroup group{category, area->company.small_business ? "0" : "19", Cents(100000),
-                            Cents(area->company.small_business ? 0 : 19000), std::nullopt};
+                         Cents(area->company.small_business ? 0 : 19000), std::nullopt};
   d.total_tax_cents = group.tax;
   d.total_gross_cents = Cents(100000 + group.tax.value());
   d.tax_groups = {group};

@@ -15,8 +15,8 @@ namespace velkor::sales::documents {
 
 struct PrintSource {
   pdf::PrintDocument print;
-  Json design;        // the stored-form design in force (document's own values included)
-  Json basis;         // the same without the document's own values
+  Json design;                     // the stored-form design in force (document's own values included)
+  Json basis;                      // the same without the document's own values
   std::string vorlage = "modern";  // the company's doc_template
 };
 

@@ -1,11 +1,11 @@
 #include "sales/documents/recurring.h"
-#include "common/json_reader.h"
 
-#include "sales/documents/engine/number_text.h"
 #include "common/crypto.h"
 #include "common/encoding.h"
+#include "common/json_reader.h"
 #include "common/money.h"
 #include "common/timestamps.h"
+#include "sales/documents/engine/number_text.h"
 #include "sales/documents/lifecycle.h"
 #include "sales/documents/print_source.h"
 #include "sales/pdf/document_pdf.h"
@@ -164,7 +164,8 @@ Status send_invoice(db::Database& database, auth::Mailer& mailer, const std::str
     mail.html.replace(p, 1, "<br>");
   if (issuer.contains("name") && issuer["name"].is_string()) mail.from_name = issuer["name"].get<std::string>();
   auto pdf = pdf::document_pdf(print->print);
-  if (!pdf) return make_error("mail_failed", "Nicht versendet: Das PDF ließ sich nicht erzeugen. " + pdf.error().message);
+  if (!pdf)
+    return make_error("mail_failed", "Nicht versendet: Das PDF ließ sich nicht erzeugen. " + pdf.error().message);
   mail.attachments.push_back({number + ".pdf", "application/pdf", std::move(*pdf)});
   return mailer.send(mail);
 }

@@ -1,8 +1,8 @@
 #include "sales/documents/rows.h"
-#include "common/json_reader.h"
 
 #include <set>
 
+#include "common/json_reader.h"
 #include "sales/documents/engine/number_text.h"
 
 namespace velkor::sales::documents {
@@ -19,7 +19,6 @@ std::optional<CivilDate> date_of(const db::Value& v) {
   if (!d) return std::nullopt;
   return *d;
 }
-
 
 // The letterhead: the company's data object with name and legal form from its row;
 // an area with its own letterhead overrides with its non-empty values.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "sales/documents/engine/records.h"
 #include "common/result.h"
 #include "platform/db/database.h"
 #include "platform/db/values.h"
+#include "sales/documents/engine/records.h"
 
 namespace velkor::sales::documents {
 

@@ -144,7 +144,7 @@ Status check_range(const WriteCheck& w) {
   if (!rows) return rows.error();
   for (const auto& r : rows->rows) {
     engine::NumberRangeRow range{text_of(r[0]), text_of(r[1]), static_cast<int>(int_of(r[2])),
-                                    text_of(r[3]), int_of(r[4]),  int_of(r[5])};
+                                 text_of(r[3]), int_of(r[4]),  int_of(r[5])};
     if (w.values.contains("current_value")) {
       const Json& v = w.values["current_value"];
       if (!v.is_number_integer()) return make_error("22023", "Die letzte vergebene Nummer muss eine ganze Zahl sein.");

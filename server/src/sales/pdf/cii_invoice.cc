@@ -9,10 +9,10 @@
 #include <sstream>
 #include <utility>
 
+#include "common/text_case.h"
 #include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/number_text.h"
 #include "sales/documents/engine/totals.h"
-#include "common/text_case.h"
 
 namespace velkor::sales::pdf {
 namespace {

@@ -87,7 +87,7 @@ TEST(CiiInvoice, RefusesNonTaxKindsAndDocumentsWithoutNumber) {
 TEST(CiiSamples, AreReadyForFinalisation) {
   for (const auto& [name, doc] : testing::sample_documents()) {
     auto r = documents::engine::check_invoice_ready(doc.document, doc.items, doc.issuer, doc.recipient,
-                                            testing::sample_company(doc));
+                                                    testing::sample_company(doc));
     EXPECT_TRUE(r.ready) << name << ": " << (r.problems.empty() ? "" : r.problems.front());
   }
 }

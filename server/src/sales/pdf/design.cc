@@ -7,8 +7,8 @@ namespace velkor::sales::pdf {
 namespace {
 
 bool empty_value(const Json& v) {
-  return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty()) ||
-         (v.is_array() && v.empty()) || (v.is_object() && v.empty());
+  return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty()) || (v.is_array() && v.empty()) ||
+         (v.is_object() && v.empty());
 }
 
 // A stored number may arrive as a number or as its text; anything else takes the default.

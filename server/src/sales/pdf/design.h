@@ -20,15 +20,15 @@ inline const std::vector<std::string>& default_block_order() {
 }
 
 struct Design {
-  double base_size = 10.5;     // pt, 7–16 in steps of 0.5
-  double heading_size = 15;    // pt, 10–26 in steps of 0.5
-  double density = 1;          // 0.8–1.5 in steps of 0.05
-  bool serif = false;          // font "serif"; anything else is sans
-  double margin_x = 18;        // mm, 6–32
-  double margin_y = 20;        // mm, 6–32
+  double base_size = 10.5;            // pt, 7–16 in steps of 0.5
+  double heading_size = 15;           // pt, 10–26 in steps of 0.5
+  double density = 1;                 // 0.8–1.5 in steps of 0.05
+  bool serif = false;                 // font "serif"; anything else is sans
+  double margin_x = 18;               // mm, 6–32
+  double margin_y = 20;               // mm, 6–32
   std::optional<std::string> accent;  // "#rrggbb" when the design sets one
-  bool logo_right = false;     // logoPos "right"
-  double logo_size = 56;       // CSS px, 28–120 in steps of 2
+  bool logo_right = false;            // logoPos "right"
+  double logo_size = 56;              // CSS px, 28–120 in steps of 2
   bool recipient_right = false;
   std::vector<std::string> block_order = default_block_order();
   std::vector<std::string> hidden;  // only fields, intro, payment, outro

@@ -21,8 +21,8 @@ struct TextRun {
   std::string text;     // cleaned UTF-8, one line
   bool serif = false;
   bool bold = false;
-  double size = 10.5;            // pt
-  double letter_spacing = 0;     // pt added after every character
+  double size = 10.5;         // pt
+  double letter_spacing = 0;  // pt added after every character
   Colour colour;
 };
 
@@ -56,7 +56,7 @@ struct Page {
 };
 
 struct DisplayList {
-  double width = 595.28;   // A4 portrait in pt
+  double width = 595.28;  // A4 portrait in pt
   double height = 841.89;
   std::vector<Page> pages;
 };

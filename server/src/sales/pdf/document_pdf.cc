@@ -15,8 +15,7 @@ void keep_freed_memory() {
 }
 
 bool carries_einvoice(const PrintDocument& doc) {
-  return doc.tax_document && doc.document.status == "finalized" && doc.document.number &&
-         !doc.document.number->empty();
+  return doc.tax_document && doc.document.status == "finalized" && doc.document.number && !doc.document.number->empty();
 }
 
 Result<std::string> document_pdf(const PrintDocument& doc) {

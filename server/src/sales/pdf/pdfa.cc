@@ -1,8 +1,6 @@
 #include "sales/pdf/pdfa.h"
 
 #include <fstream>
-#include <sstream>
-
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEFStreamObjectHelper.hh>
@@ -10,6 +8,7 @@
 #include <qpdf/QPDFFileSpecObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <sstream>
 
 #include "common/encoding.h"
 
@@ -102,8 +101,7 @@ std::string xmp_packet(const PdfMeta& meta, const std::string& date) {
 
 Result<std::string> make_pdfa3(const std::string& cairo_pdf, const PdfMeta& meta) {
   const std::string icc = read_file(icc_profile_path());
-  if (icc.empty())
-    return make_error("pdf_assemble", "Das Farbprofil für PDF/A fehlt (" + icc_profile_path() + ").");
+  if (icc.empty()) return make_error("pdf_assemble", "Das Farbprofil für PDF/A fehlt (" + icc_profile_path() + ").");
   try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);

@@ -14,9 +14,9 @@
 namespace velkor::sales::pdf {
 
 struct PdfMeta {
-  std::string title;                // empty: none
-  std::string subject;              // empty: none
-  std::string created;              // ISO 8601 timestamp of the document (finalized_at or issue date)
+  std::string title;                        // empty: none
+  std::string subject;                      // empty: none
+  std::string created;                      // ISO 8601 timestamp of the document (finalized_at or issue date)
   std::optional<std::string> einvoice_xml;  // factur-x.xml; empty for drafts and other kinds
 };
 

@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <gtest/gtest.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 
@@ -26,8 +27,8 @@ std::string one_page_pdf() {
 
 TEST(PdfA, AttachesTheInvoiceAndDescribesItself) {
   const std::string xml = "<rsm:CrossIndustryInvoice/>";
-  auto file = make_pdfa3(one_page_pdf(), {"Rechnung RE-2026-0001", "ZUGFeRD/Factur-X EN 16931",
-                                          "2026-12-15T09:30:00.123Z", xml});
+  auto file = make_pdfa3(one_page_pdf(),
+                         {"Rechnung RE-2026-0001", "ZUGFeRD/Factur-X EN 16931", "2026-12-15T09:30:00.123Z", xml});
   ASSERT_TRUE(file) << file.error().message;
   QPDF pdf;
   pdf.processMemoryFile("out.pdf", file->data(), file->size());

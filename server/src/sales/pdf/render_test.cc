@@ -4,7 +4,6 @@
 #include "sales/pdf/render.h"
 
 #include <cairo.h>
-#include "common/source_dir.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,12 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include "common/source_dir.h"
 #include "sales/pdf/layout.h"
 
 namespace velkor::sales::pdf {
 namespace {
 
-const std::filesystem::path kGoldenDir = std::filesystem::path(velkor::testing::source_dir()) / "server/src/sales/pdf/testdata";
+const std::filesystem::path kGoldenDir =
+    std::filesystem::path(velkor::testing::source_dir()) / "server/src/sales/pdf/testdata";
 
 // Width and height from the PNG header (IHDR follows the 8-byte signature).
 std::pair<uint32_t, uint32_t> png_dimensions(const std::string& png) {

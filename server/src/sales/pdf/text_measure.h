@@ -12,8 +12,7 @@ class TextMeasure {
   virtual ~TextMeasure() = default;
   // Advance width in pt of one line of cleaned text, including `letter_spacing` after
   // every character.
-  virtual double width(std::string_view text, bool serif, bool bold, double size,
-                       double letter_spacing = 0) const = 0;
+  virtual double width(std::string_view text, bool serif, bool bold, double size, double letter_spacing = 0) const = 0;
 };
 
 }  // namespace velkor::sales::pdf

@@ -1,8 +1,8 @@
 #include "sales/documents/engine/records.h"
-#include "common/json_reader.h"
 
 #include <charconv>
 
+#include "common/json_reader.h"
 #include "sales/documents/engine/number_text.h"
 
 namespace velkor::sales::documents::engine {

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "sales/documents/engine/records.h"
 #include "common/result.h"
+#include "sales/documents/engine/records.h"
 
 namespace velkor::sales::documents::engine {
 

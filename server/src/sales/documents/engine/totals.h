@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sales/documents/engine/records.h"
 #include "common/result.h"
+#include "sales/documents/engine/records.h"
 
 namespace velkor::sales::documents::engine {
 
