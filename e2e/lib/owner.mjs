@@ -16,9 +16,13 @@ export async function becomeOwner(page, server, { email, name, password, company
   await inFrame(page);
 }
 
-/** Waits for the frame: the menu's corner, or the button that brings a hidden menu back. */
+/** Waits for the frame: the menu's corner, the button that brings a hidden menu back, or on a phone the drawer's button. */
 export function inFrame(page) {
-  return page.getByTestId('angemeldet-als').or(page.getByRole('button', { name: 'Menü einblenden' })).waitFor({ timeout: 15000 });
+  return page
+    .getByTestId('angemeldet-als')
+    .or(page.getByRole('button', { name: 'Menü einblenden' }))
+    .or(page.getByRole('button', { name: 'Menü öffnen' }))
+    .waitFor({ timeout: 15000 });
 }
 
 export async function signIn(page, url, email, password) {

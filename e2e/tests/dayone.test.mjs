@@ -2,7 +2,8 @@
 // checklist leads to the legal data, a first customer and a first invoice, and is gone
 // once those are there; dates are typed and shown as TT.MM.JJJJ all the same. Style and
 // density change the screen; signing out brings the default appearance back and drops
-// a change not yet saved; a sign-in that fails reaches the error book without area.
+// a change not yet saved; a sign-in that fails reaches the error book without area. On
+// a phone (390 px) the invoice editor fits and its preview zooms.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -10,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
-import { becomeOwner, inFrame } from '../lib/owner.mjs';
+import { becomeOwner, inFrame, signIn } from '../lib/owner.mjs';
 import { startServer } from '../lib/server.mjs';
 
 const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
@@ -192,5 +193,35 @@ describe('day one', () => {
     assert.match(entries[0].meldung, /\/functions\/v1\/anmelden/);
     assert.deepEqual(Object.keys(entries[0].kontext).sort(), ['grund', 'imProgramm', 'pfad', 'turnstile']);
     assert.ok(!JSON.stringify(entries).includes(owner.password));
+  });
+
+  test('on a phone the invoice editor fits: stacked lines, wrapped descriptions, a preview that zooms', async () => {
+    const phone = await browser.browser.newContext({ viewport: { width: 390, height: 844 }, locale: 'de-DE', isMobile: true, hasTouch: true });
+    const small = await phone.newPage();
+    await signIn(small, server.url, owner.email, owner.password);
+    await small.keyboard.press('Control+k');
+    await small.getByPlaceholder('Springen, anlegen oder suchen…').fill('neue rech');
+    await small.keyboard.press('Enter');
+    await small.getByRole('button', { name: 'Position hinzufügen' }).click({ timeout: 15000 });
+    const description = small.getByLabel('Beschreibung', { exact: true }).first();
+    await description.fill('Wartung der Heizungsanlage im Erdgeschoss einschließlich Austausch der Dichtungen und Probelauf');
+    await small.getByLabel('Menge').first().click();
+    const fits = () => small.evaluate(() => [...document.querySelectorAll('main, main section')].every((el) => el.scrollWidth <= el.clientWidth));
+    assert.ok(await fits(), 'nichts ragt seitlich heraus');
+    const height = await description.evaluate((el) => el.getBoundingClientRect().height);
+    const lineHeight = await description.evaluate((el) => parseFloat(getComputedStyle(el).lineHeight));
+    assert.ok(height > 2 * lineHeight, `die Beschreibung bricht um (${height} px)`);
+    await shot(small, 'start-rechnung-390');
+
+    await small.getByRole('button', { name: 'Vorschau' }).first().click();
+    const area = small.getByTestId('vorschau-flaeche');
+    await area.getByRole('img').first().waitFor({ timeout: 15000 });
+    assert.equal(await area.evaluate((el) => el.scrollWidth <= el.clientWidth), true);
+    await small.getByRole('button', { name: 'Vergrößern' }).click();
+    await small.getByRole('button', { name: 'Vergrößern' }).click();
+    await small.getByText('200 %').waitFor();
+    assert.ok(await area.evaluate((el) => el.scrollWidth > el.clientWidth * 1.5), 'die Seite ist breiter als der Bildschirm');
+    await shot(small, 'start-vorschau-390');
+    await phone.close();
   });
 });

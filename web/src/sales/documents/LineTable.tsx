@@ -1,5 +1,7 @@
 // The lines of a document. Each field saves when left and only when changed; invalid
 // input returns to the old value without a request. The nets come from the server.
+// Below 768 px the table stacks: each line is a small card with labelled fields, so
+// the editor fits a phone without sideways scrolling.
 import { Trash2 } from 'lucide-react';
 import { useFrame } from '../../core/frame/frameContext';
 import { errorMessage } from '../../shared/backendError';
@@ -11,6 +13,18 @@ import { categoryLabel, clampDiscount, offeredCategories, parseQuantity, type Do
 import { useCompanyFacts, useDocumentActions, useItems } from './documentsApi';
 
 const kCell = 'w-full rounded-vk border border-line bg-surface px-2 py-1 text-sm disabled:bg-transparent disabled:border-transparent';
+// Descriptions grow with their text and wrap; the number of lines typed is the least.
+const kArea = kCell + ' resize-none [field-sizing:content] break-words';
+const kTd = 'p-1 max-md:p-0';
+
+/** The column's name above its field, only while the table is stacked. */
+function Stacked({ label }: { label: string }) {
+  return (
+    <span aria-hidden className="mb-0.5 block text-xs text-fg-muted md:hidden">
+      {label}
+    </span>
+  );
+}
 
 export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: string | null) => void }) {
   const { area } = useFrame();
@@ -40,8 +54,8 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
     <section aria-label="Positionen" className="space-y-2">
       <QueryState query={items} what="Die Positionen" isEmpty={() => false}>
         {(rows) => (
-          <table className="w-full text-sm">
-            <thead>
+          <table className="w-full text-sm max-md:block">
+            <thead className="max-md:hidden">
               <tr className="text-left text-xs text-fg-muted">
                 <th className="p-1">Beschreibung</th>
                 <th className="w-20 p-1">Menge</th>
@@ -53,20 +67,24 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                 <th className="w-8" />
               </tr>
             </thead>
-            <tbody>
+            <tbody className="max-md:block max-md:space-y-2">
               {rows.length === 0 ? (
-                <tr>
-                  <td colSpan={8} className="p-3 text-center text-fg-muted">
+                <tr className="max-md:block">
+                  <td colSpan={8} className="p-3 text-center text-fg-muted max-md:block">
                     Noch keine Positionen.
                   </td>
                 </tr>
               ) : (
                 rows.map((it) => (
-                  <tr key={it.id} className="align-top">
-                    <td className="p-1">
+                  <tr
+                    key={it.id}
+                    className="align-top max-md:grid max-md:grid-cols-2 max-md:gap-2 max-md:rounded-vk max-md:border max-md:border-line max-md:p-2"
+                  >
+                    <td className={kTd + ' max-md:col-span-2'}>
+                      <Stacked label="Beschreibung" />
                       <EditArea
                         aria-label="Beschreibung"
-                        className={kCell}
+                        className={kArea}
                         rows={Math.min(12, Math.max(1, it.description.split('\n').length))}
                         value={it.description}
                         disabled={!draft}
@@ -76,7 +94,8 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                         }}
                       />
                     </td>
-                    <td className="p-1">
+                    <td className={kTd}>
+                      <Stacked label="Menge" />
                       <EditCell
                         aria-label="Menge"
                         className={kCell}
@@ -90,7 +109,8 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                         }}
                       />
                     </td>
-                    <td className="p-1">
+                    <td className={kTd}>
+                      <Stacked label="Einheit" />
                       <EditCell
                         aria-label="Einheit"
                         className={kCell}
@@ -102,7 +122,8 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                         }}
                       />
                     </td>
-                    <td className="p-1">
+                    <td className={kTd}>
+                      <Stacked label="Einzelpreis" />
                       <EditCell
                         aria-label="Einzelpreis"
                         className={kCell}
@@ -116,7 +137,8 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                         }}
                       />
                     </td>
-                    <td className="p-1">
+                    <td className={kTd}>
+                      <Stacked label="Rabatt" />
                       <EditCell
                         aria-label="Rabatt"
                         className={kCell}
@@ -130,7 +152,8 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                         }}
                       />
                     </td>
-                    <td className="p-1">
+                    <td className={kTd + ' max-md:col-span-2'}>
+                      <Stacked label="Steuer" />
                       <select aria-label="Steuer" className={kCell} value={it.tax_category} disabled={!draft} onChange={(e) => void save({ id: it.id, tax_category: e.target.value })}>
                         {[...new Set([...offered, it.tax_category])].map((c) => (
                           <option key={c} value={c}>
@@ -139,8 +162,11 @@ export function LineTable({ d, onError }: { d: DocumentRow; onError: (text: stri
                         ))}
                       </select>
                     </td>
-                    <td className="p-1 text-right tabular-nums">{formatEur(it.line_net_cents as Cents)}</td>
-                    <td className="p-1">
+                    <td className={kTd + ' text-right tabular-nums max-md:self-center max-md:text-left'}>
+                      <Stacked label="Netto" />
+                      {formatEur(it.line_net_cents as Cents)}
+                    </td>
+                    <td className={kTd + ' max-md:self-end max-md:justify-self-end'}>
                       {draft ? (
                         <Button variant="ghost" size="sm" aria-label="Position entfernen" onClick={() => void remove(it.id)}>
                           <Trash2 size={14} aria-hidden />

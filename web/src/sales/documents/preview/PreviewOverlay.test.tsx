@@ -5,7 +5,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FeedbackProvider } from '../../../shared/feedback/FeedbackProvider';
 import type { DocumentRow } from '../documentRules';
-import { PreviewOverlay } from './PreviewOverlay';
+import { nextZoom, PreviewOverlay } from './PreviewOverlay';
 import type { PreviewResult } from './previewApi';
 
 const h = vi.hoisted(() => ({ invoke: vi.fn(), update: vi.fn(), rpc: vi.fn() }));
@@ -85,5 +85,18 @@ describe('the preview of a draft', () => {
     show();
     await screen.findByText('Die Vorschau: nicht geladen.');
     screen.getByText('Diesen Beleg gibt es nicht mehr.');
+  });
+});
+
+describe('zooming the preview', () => {
+  it.each([
+    [1, 1, 1.5],
+    [1, -1, 0.75],
+    [3, 1, 3], // the largest step stays
+    [0.5, -1, 0.5],
+    [1.2, 1, 1.5], // between steps: to the next one in that direction
+    [1.2, -1, 1],
+  ] as const)('from %s in direction %s → %s', (zoom, direction, next) => {
+    expect(nextZoom(zoom, direction)).toBe(next);
   });
 });

@@ -1,7 +1,8 @@
 // "Vorschau": the document's pages as drawn by the server, as A4 sheets over the view.
 // A draft carries a flag that is not part of the picture and never prints, and can
 // open the design panel; while it is open, preview, print and download use its design.
-import { FileDown, Loader2, Palette, Printer, X } from 'lucide-react';
+// The sheets fit the width at first and can be zoomed (on a phone, to read them).
+import { FileDown, Loader2, Palette, Printer, X, ZoomIn, ZoomOut } from 'lucide-react';
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useFrame } from '../../../core/frame/frameContext';
@@ -18,6 +19,14 @@ import { DesignPanel } from './DesignPanel';
 import { loadPreview, pageSource, usePreview, useSettled, type PreviewResult } from './previewApi';
 import { printPages } from './printPages';
 
+const kZoomSteps = [0.5, 0.75, 1, 1.5, 2, 3] as const;
+
+/** The next zoom step up or down from `zoom`, staying within the steps. */
+export function nextZoom(zoom: number, direction: 1 | -1): number {
+  const steps = direction === 1 ? kZoomSteps : [...kZoomSteps].reverse();
+  return steps.find((z) => (direction === 1 ? z > zoom : z < zoom)) ?? zoom;
+}
+
 interface PanelState {
   design: Design;
   basis: Design;
@@ -30,6 +39,7 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
   const [panel, setPanel] = useState<PanelState | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [printing, setPrinting] = useState(false);
+  const [zoom, setZoom] = useState(1);
   useEscape(onClose);
 
   // The panel's unsaved design replaces the document's own values.
@@ -77,6 +87,17 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
           <BusyIcon busy={busy === 'pdf'} icon={FileDown} />
           {offer.pdfLabel}
         </Button>
+        <div role="group" aria-label="Zoom" className="flex items-center">
+          <Button variant="ghost" aria-label="Verkleinern" disabled={zoom <= 0.5} onClick={() => setZoom((z) => nextZoom(z, -1))}>
+            <ZoomOut size={16} aria-hidden />
+          </Button>
+          <button type="button" title="Einpassen" className="w-14 text-center text-sm tabular-nums text-fg-muted hover:text-fg" onClick={() => setZoom(1)}>
+            {Math.round(zoom * 100)} %
+          </button>
+          <Button variant="ghost" aria-label="Vergrößern" disabled={zoom >= 3} onClick={() => setZoom((z) => nextZoom(z, 1))}>
+            <ZoomIn size={16} aria-hidden />
+          </Button>
+        </div>
         <Button variant="ghost" aria-label="Vorschau schließen" onClick={onClose}>
           <X size={16} aria-hidden />
         </Button>
@@ -87,8 +108,8 @@ export function PreviewOverlay({ d, onClose }: { d: DocumentRow; onClose: () => 
         </div>
       ) : null}
       <div className="flex min-h-0 flex-1">
-        <div className="min-w-0 flex-1 overflow-auto p-6">
-          <div className="mx-auto w-full max-w-[210mm]">
+        <div className="min-w-0 flex-1 overflow-auto p-2 sm:p-6" data-testid="vorschau-flaeche">
+          <div className="mx-auto" style={{ width: `${zoom * 100}%`, maxWidth: `${210 * zoom}mm` }}>
             <QueryState query={preview} what="Die Vorschau" empty="Die Vorschau hat keine Seiten.">
               {(p) => <Sheets p={p} flag={draft} />}
             </QueryState>
@@ -122,7 +143,7 @@ function Sheets({ p, flag }: { p: PreviewResult; flag: boolean }) {
             <img src={pageSource(png)} alt={`Seite ${i + 1} von ${p.seiten.length}`} className="block h-auto w-full" />
           </div>
           {flag && i === 0 ? (
-            <div className="pointer-events-none absolute -right-3 top-8 rotate-6 rounded bg-amber-400 px-3 py-1 text-xs font-semibold text-amber-950 shadow-lg print:hidden">
+            <div className="pointer-events-none absolute right-1 top-8 rotate-6 sm:-right-3 rounded bg-amber-400 px-3 py-1 text-xs font-semibold text-amber-950 shadow-lg print:hidden">
               Vorschau eines Entwurfs — noch nicht finalisiert
             </div>
           ) : null}
