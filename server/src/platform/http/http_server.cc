@@ -3,7 +3,11 @@
 // out and writes, and runs the handler on the worker pool in between.
 #include "platform/http/http_server.h"
 
+// clang-format off
 // <utility> must precede Asio so that its coroutine support sees the library config.
+#include <utility>
+// clang-format on
+
 #include <malloc.h>
 
 #include <atomic>
@@ -40,7 +44,6 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/http/log_line.h"

@@ -1,6 +1,11 @@
 // WebSocket connections with Beast: one read loop per connection on its strand that
 // hands each message to the session on the worker pool, and one write loop that drains
 // a queue filled from any thread.
+// clang-format off
+// <utility> must precede Asio so that its coroutine support sees the library config.
+#include <utility>
+// clang-format on
+
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -17,7 +22,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "platform/http/upgraded_socket.h"
