@@ -162,7 +162,7 @@ TEST_F(SignInReports, ASignInFailureIsStoredWithoutAreaAndWithoutItsSecrets) {
 
 TEST_F(SignInReports, OnlyThePlacesBeforeSignInAndNeverForAnArea) {
   EXPECT_EQ(melden(report("abfrage:rechnungen", "x")).json()["code"], "42501");
-  EXPECT_EQ(melden(report("promise", "x")).json()["code"], "42501");
+  EXPECT_EQ(melden(report("aenderung:rechnung_speichern", "x")).json()["code"], "42501");
   Json with_area = report("anmeldung/fehlgeschlagen", "x");
   with_area["p_workspace_id"] = "44444444-4444-4444-8444-444444444444";
   EXPECT_EQ(melden(with_area).json()["code"], "42501");

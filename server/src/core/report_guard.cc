@@ -78,7 +78,10 @@ bool secret_key(const std::string& key) {
 bool is_public_report_place(std::string_view place) {
   for (auto p : kPublicPlaces)
     if (p == place) return true;
-  return false;
+  // What the page catches by itself: uncaught errors (window, promise, file and line)
+  // and a crashed component. Before sign-in they can only come from those pages.
+  static const std::regex kCaught(R"(fenster|promise|[A-Za-z0-9._-]{1,100}\.m?js:\d{1,7}|absturz:[A-Za-z0-9_]{1,60})");
+  return std::regex_match(place.begin(), place.end(), kCaught);
 }
 
 std::string mask_secrets(std::string_view text) {

@@ -14,8 +14,9 @@
 
 namespace velkor::core {
 
-// The places of the sign-in, invitation and new-password pages: the only ones a caller
-// without sign-in may report for.
+// The places of the sign-in, invitation and new-password pages, and those of errors the
+// page catches by itself (uncaught: `fenster`, `promise`, ⟨file⟩:⟨line⟩; `absturz:⟨Teil⟩`):
+// the only ones a caller without sign-in may report for.
 bool is_public_report_place(std::string_view place);
 
 // The text with every secret replaced by "***": JSON web tokens, bearer tokens,

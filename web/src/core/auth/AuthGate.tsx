@@ -6,7 +6,6 @@ import { lazy, Suspense, useState } from 'react';
 import { isDesktop } from '../../shared/desktop';
 import { PrefStoreContext } from '../../shared/prefs/usePref';
 import { homeClient } from '../backend/clientRegistry';
-import { CloseHandling } from '../frame/CloseHandling';
 import { pagePreferences } from '../preferences';
 import { Spinner } from './Spinner';
 import { endRecovery, useAuth } from './authState';
@@ -14,6 +13,8 @@ import { endRecovery, useAuth } from './authState';
 const SignInPage = lazy(() => import('./SignInPage'));
 const InvitationPage = lazy(() => import('./InvitationPage'));
 const NewPasswordPage = lazy(() => import('./NewPasswordPage'));
+// Only the desktop program needs it, so the browser's first load does without.
+const CloseHandling = lazy(() => import('../frame/CloseHandling').then((m) => ({ default: m.CloseHandling })));
 const SignedIn = lazy(() => import('./SignedIn'));
 
 /** Drops the query string (invitation token, reset code) from the address. */
@@ -32,7 +33,9 @@ export function AuthGate({ serverVersion }: { serverVersion: string | null }) {
   // The signed-in person's choice once it is loaded; before sign-in the dialog asks.
   const closing = isDesktop() ? (
     <PrefStoreContext.Provider value={pagePreferences(homeClient)}>
-      <CloseHandling />
+      <Suspense fallback={null}>
+        <CloseHandling />
+      </Suspense>
     </PrefStoreContext.Provider>
   ) : null;
 

@@ -48,15 +48,19 @@ describe('error reporter', () => {
     expect(sent.map((s) => s.p_meldung)).toEqual(['Rechnung 4711 fehlt', 'Rechnung 4712 fehlt', 'Rechnung 4713 fehlt']);
   });
 
-  it('before sign-in only the sign-in pages report, and never for an area', () => {
+  it('before sign-in only the sign-in pages and what the page catches report, never for an area', () => {
     const { r, sent } = reporter(false);
-    expect(r.report(new Error('x is undefined'), 'index-3f9a.js:12')).toBe(false);
-    expect(r.report(new Error('Netz weg'), 'promise')).toBe(false);
+    expect(r.report(new Error('relation fehlt'), 'abfrage:rechnungen')).toBe(false);
+    expect(r.report(new Error('nicht gespeichert'), 'aenderung:rechnung')).toBe(false);
     expect(r.report(new Error('HTTP 500 — kaputt'), 'anmeldung/fehlgeschlagen', { grund: 'fehler' })).toBe(true);
     expect(r.report('Unerwartete Antwort vom Server.', 'einladung/fehlgeschlagen')).toBe(true);
+    expect(r.report(new Error('x is undefined'), 'index-3f9a.js:12')).toBe(true);
+    expect(r.report(new Error('Netz weg'), 'promise')).toBe(true);
     expect(sent.map((s) => [s.p_ort, s.p_workspace_id])).toEqual([
       ['anmeldung/fehlgeschlagen', null],
       ['einladung/fehlgeschlagen', null],
+      ['index-3f9a.js:12', null],
+      ['promise', null],
     ]);
   });
 

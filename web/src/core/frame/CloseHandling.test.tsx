@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PrefStore } from '../../shared/prefs/prefStore';
 import { PrefStoreContext } from '../../shared/prefs/usePref';
@@ -84,8 +84,7 @@ describe('closing before sign-in', () => {
     });
     window.velkorBridge = { invoke: vi.fn(), openUrl: vi.fn(), window: { hide: vi.fn(() => Promise.resolve()), onCloseRequested } } as never;
     render(<AuthGate serverVersion={null} />); // the stored sign-in is not even read yet
-    await act(async () => {});
-    expect(onCloseRequested).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(onCloseRequested).toHaveBeenCalledTimes(1));
     act(() => requestClose());
     expect(screen.getByText('Velkor schließen?')).toBeTruthy();
   });

@@ -92,7 +92,7 @@ describe('the company form', () => {
 
     // A French key with letters has no check-digit procedure: amber, and it may be saved.
     fireEvent.change(screen.getByLabelText('USt-IdNr.'), { target: { value: 'FR AB 123456789' } });
-    screen.getByText(/Ein Prüfziffernverfahren ist für diese Form hier NICHT hinterlegt/);
+    screen.getByText(/Ein Prüfziffernverfahren ist für diese Form hier nicht hinterlegt/);
     fireEvent.change(screen.getByLabelText('Leitweg-ID / Käuferreferenz'), { target: { value: '04011000-1234512345-06' } });
     api.saveCompany.mockResolvedValue('f9');
     fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
