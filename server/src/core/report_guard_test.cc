@@ -52,8 +52,8 @@ TEST(PublicPlaces, OnlyThePagesBeforeSignIn) {
   for (auto p : {"anmeldung/fehlgeschlagen", "turnstile/nicht-verfuegbar", "einladung/fehlgeschlagen",
                  "passwort-neu/fehlgeschlagen", "fenster", "promise", "index-3f9a.js:12", "absturz:SignInPage"})
     EXPECT_TRUE(is_public_report_place(p)) << p;
-  for (auto p : {"abfrage:rechnungen", "aenderung:speichern", "anmeldung", "anmeldung/fehlgeschlagen/x", "x.js:",
-                 "../../etc.js:1", "absturz:", ""})
+  for (auto p : {"abfrage:rechnungen", "aenderung:speichern", "anmeldung", "anmeldung/fehlgeschlagen/x",
+                 "x.js:", "../../etc.js:1", "absturz:", ""})
     EXPECT_FALSE(is_public_report_place(p)) << p;
 }
 
