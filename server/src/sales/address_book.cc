@@ -17,18 +17,6 @@ std::string trim(std::string_view s) {
 using kit::area_param;
 using kit::text_param;
 
-// The row locators of a write as one bound JSON array.
-std::string locator_list(const std::vector<db::Value>& ids) {
-  Json list = Json::array();
-  for (const auto& v : ids) {
-    if (auto* i = std::get_if<int64_t>(&v))
-      list.push_back(*i);
-    else
-      list.push_back(text_of(v));
-  }
-  return list.dump();
-}
-
 }  // namespace
 
 Result<Json> firma_zu_name(rpc::CallContext& ctx, const Json& args) {
@@ -126,7 +114,7 @@ Status check_contact_write(const rest::WriteCheck& w) {
   }
   auto rows = w.session.query("SELECT unternehmen_id, workspace_id FROM contacts WHERE " +
                                   w.session.dialect().in_json_array(w.session.dialect().row_locator(), "?1"),
-                              {locator_list(w.rowids)});
+                              {db::locator_list(w.rowids)});
   if (!rows) return rows.error();
   for (const auto& r : rows->rows)
     if (!same_book(r[0], r[1])) return foreign;

@@ -69,16 +69,9 @@ Status check_file_write(const rest::WriteCheck& w) {
   }
   if (!w.values.contains("entity_type") && !w.values.contains("entity_id")) return ok_status();
   // A changed owner is checked on every row it changes, with the row's own area.
-  Json ids = Json::array();
-  for (const auto& v : w.rowids) {
-    if (auto* i = std::get_if<int64_t>(&v))
-      ids.push_back(*i);
-    else
-      ids.push_back(text_of(v));
-  }
   auto rows = w.session.query("SELECT workspace_id, entity_type, entity_id FROM files WHERE " +
                                   w.session.dialect().in_json_array(w.session.dialect().row_locator(), "?1"),
-                              {ids.dump()});
+                              {db::locator_list(w.rowids)});
   if (!rows) return rows.error();
   for (const auto& r : rows->rows) {
     auto value = [](const db::Value& v) {

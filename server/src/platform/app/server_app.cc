@@ -49,12 +49,6 @@ bool carries_file(const http::HttpRequest& req) {
   return req.decoded_path.starts_with("/storage/v1/object/") && (req.method == "POST" || req.method == "PUT");
 }
 
-std::string size_text(std::size_t bytes) {
-  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
-  return std::to_string(bytes) + " Byte";
-}
-
 }  // namespace
 
 ServerApp::ServerApp(AppParts parts) : parts_(std::move(parts)), site_(parts_.web_dir, parts_.build, parts_.security) {}
@@ -143,8 +137,9 @@ http::HttpResponse ServerApp::api(const http::HttpRequest& req) const {
   // other member memory and time, and a deep one could run a recursive walk off the stack.
   if (!carries_file(req)) {
     if (req.body.size() > parts_.limits.json_body_bytes)
-      return rest::refusal(path, 413, "413",
-                           "Die Anfrage ist zu groß (höchstens " + size_text(parts_.limits.json_body_bytes) + ").");
+      return rest::refusal(
+          path, 413, "413",
+          "Die Anfrage ist zu groß (höchstens " + http::size_text(parts_.limits.json_body_bytes) + ").");
     if (json_depth(req.body) > kJsonMaxDepth)
       return rest::refusal(path, 400, "json_too_deep", read_json(req.body).error().message);
   }

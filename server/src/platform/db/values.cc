@@ -40,4 +40,15 @@ Json json_of(const Value& v, Json fallback) {
   return j.is_discarded() ? fallback : j;
 }
 
+std::string locator_list(const std::vector<Value>& ids) {
+  Json list = Json::array();
+  for (const auto& v : ids) {
+    if (auto* i = std::get_if<int64_t>(&v))
+      list.push_back(*i);
+    else
+      list.push_back(text_of(v));
+  }
+  return list.dump();
+}
+
 }  // namespace velkor::db

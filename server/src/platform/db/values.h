@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/json_fields.h"
 #include "platform/db/database.h"
@@ -20,5 +21,8 @@ std::optional<std::string> optional_text(const Value& v);
 int64_t int_of(const Value& v);
 // A JSON column's value; `fallback` for null or text that is no JSON.
 Json json_of(const Value& v, Json fallback = Json::object());
+// Row locators (a write's rowids) as one JSON array to bind: integers in one engine,
+// texts in the other.
+std::string locator_list(const std::vector<Value>& ids);
 
 }  // namespace velkor::db

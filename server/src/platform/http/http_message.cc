@@ -1,5 +1,6 @@
 #include "platform/http/http_message.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/http/percent_decode.h"
@@ -80,6 +81,22 @@ HttpResponse json_error(int status, std::string_view code, std::string_view mess
   if (details) body["details"] = std::move(*details);
   if (hint) body["hint"] = std::move(*hint);
   return json_response(status, body);
+}
+
+std::string size_text(uint64_t bytes) {
+  auto scaled = [](uint64_t value, uint64_t unit, const char* name) {
+    char buf[48];
+    if (value % unit == 0)
+      std::snprintf(buf, sizeof buf, "%llu %s", static_cast<unsigned long long>(value / unit), name);
+    else
+      std::snprintf(buf, sizeof buf, "%.1f %s", static_cast<double>(value) / static_cast<double>(unit), name);
+    std::string text = buf;
+    if (auto dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
+    return text;
+  };
+  if (bytes >= 1024 * 1024) return scaled(bytes, 1024 * 1024, "MiB");
+  if (bytes >= 1024) return scaled(bytes, 1024, "KiB");
+  return std::to_string(bytes) + " Byte";
 }
 
 }  // namespace velkor::http

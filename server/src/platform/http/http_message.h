@@ -3,6 +3,7 @@
 // logic is tested without a network. Safe to share read-only between threads.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -58,5 +59,8 @@ HttpResponse json_response(int status, const nlohmann::json& body);
 HttpResponse json_error(int status, std::string_view code, std::string_view message,
                         std::optional<std::string> details = std::nullopt,
                         std::optional<std::string> hint = std::nullopt);
+
+// A byte count for German messages: "25 MiB", "1,5 MiB", "16 KiB", "100 Byte".
+std::string size_text(uint64_t bytes);
 
 }  // namespace velkor::http

@@ -106,23 +106,6 @@ struct ServerState {
   }
 };
 
-// "25 MiB", "1,5 MiB", "16 KiB", "100 Byte": limits in the German error texts.
-std::string size_text(uint64_t bytes) {
-  auto scaled = [](uint64_t value, uint64_t unit, const char* name) {
-    char buf[48];
-    if (value % unit == 0)
-      std::snprintf(buf, sizeof buf, "%llu %s", static_cast<unsigned long long>(value / unit), name);
-    else
-      std::snprintf(buf, sizeof buf, "%.1f %s", static_cast<double>(value) / static_cast<double>(unit), name);
-    std::string text = buf;
-    if (auto dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
-    return text;
-  };
-  if (bytes >= 1024 * 1024) return scaled(bytes, 1024 * 1024, "MiB");
-  if (bytes >= 1024) return scaled(bytes, 1024, "KiB");
-  return std::to_string(bytes) + " Byte";
-}
-
 HttpResponse internal_error() { return json_error(500, "XX000", "Interner Serverfehler."); }
 
 // Calls the handler; nothing it does can escape to the transport.

@@ -6,6 +6,7 @@
 #include "common/crypto.h"
 #include "common/json_reader.h"
 #include "common/timestamps.h"
+#include "platform/db/values.h"
 #include "platform/rest/api_error.h"
 #include "platform/rest/read_compiler.h"
 
@@ -58,18 +59,6 @@ Status check_size(const Table& t, const std::string& key, const json& value) {
   return make_error(
       "22001", "„" + label + "“ ist zu lang (höchstens " + std::to_string(max) + (text ? " Zeichen" : " Byte") + ").",
       "value too long for " + t.name + "." + key + ": " + std::to_string(size));
-}
-
-// Row locators are integers in one database and texts in another; JSON carries both.
-std::string rowid_list(const std::vector<db::Value>& ids) {
-  json list = json::array();
-  for (const db::Value& id : ids) {
-    if (auto* n = std::get_if<int64_t>(&id))
-      list.push_back(*n);
-    else if (auto* t = std::get_if<std::string>(&id))
-      list.push_back(*t);
-  }
-  return list.dump();
 }
 
 struct WriteOutcome {
@@ -171,7 +160,7 @@ class Writer {
       for (const auto& rr : chosen->rows) ids.push_back(rr[0]);
       if (ids.empty()) return ok_status();
       if (auto st = table_check(WriteOp::Update, row, ids); !st) return st;
-      where = s_.dialect().in_json_array(locator, p.bind(rowid_list(ids)));
+      where = s_.dialect().in_json_array(locator, p.bind(db::locator_list(ids)));
     } else {
       auto cond = compile_condition(ctx_.catalog, access_, t_, q_, Action::Edit, p);
       if (!cond) return cond.error();
@@ -203,7 +192,7 @@ class Writer {
     const auto& d = s_.dialect();
     auto r =
         s_.query("DELETE FROM " + quote_ident(t_.name) + " WHERE " + d.in_json_array(d.row_locator(), d.placeholder(1)),
-                 {rowid_list(out.rowids)});
+                 {db::locator_list(out.rowids)});
     if (!r) return r.error();
     return ok_status();
   }
@@ -217,7 +206,7 @@ class Writer {
     plan.query = &shaped;
     SqlParams p(s_.dialect());
     plan.extra_condition =
-        s_.dialect().in_json_array("t0." + s_.dialect().row_locator(), p.bind(rowid_list(out.rowids)));
+        s_.dialect().in_json_array("t0." + s_.dialect().row_locator(), p.bind(db::locator_list(out.rowids)));
     auto sql = compile_read(ctx_.catalog, access_, plan, p);
     if (!sql) return sql.error();
     auto r = s_.query(*sql, p.values());

@@ -17,22 +17,11 @@ using rest::WriteOp;
 const Error kFrozen =
     make_error("42501", "Dieser Beleg ist finalisiert und lässt sich nicht mehr ändern — Korrektur nur per Storno.");
 
-std::string locators(const std::vector<db::Value>& ids) {
-  Json list = Json::array();
-  for (const auto& v : ids) {
-    if (auto* i = std::get_if<int64_t>(&v))
-      list.push_back(*i);
-    else
-      list.push_back(text_of(v));
-  }
-  return list.dump();
-}
-
 // The rows a write touches, selected by their locators.
 Result<db::Rows> touched(const WriteCheck& w, const std::string& table, const std::string& columns) {
   const auto& d = w.session.dialect();
   return w.session.query("SELECT " + columns + " FROM " + table + " WHERE " + d.in_json_array(d.row_locator(), "?1"),
-                         {locators(w.rowids)});
+                         {db::locator_list(w.rowids)});
 }
 
 Result<std::string> document_status(db::Session& s, const std::string& id, std::string* area = nullptr) {
