@@ -97,21 +97,59 @@ Status check_item(const WriteCheck& w) {
   return ok_status();
 }
 
+// New money is above 0; a counter-booking is the negative of one earlier payment of
+// the same document, with a reason. Nothing booked changes or goes away (GoBD). A
+// payment above what is open is booked only when the person confirmed it.
 Status check_payment(const WriteCheck& w) {
-  if (w.op == WriteOp::Update) return make_error("42501", "Eine gebuchte Zahlung lässt sich nicht mehr ändern.");
-  if (w.op == WriteOp::Delete) return make_error("42501", "Eine gebuchte Zahlung lässt sich nicht mehr löschen.");
-  auto r = w.session.query("SELECT status, is_cancelled, workspace_id FROM documents_fin WHERE id = ?1",
-                           {w.values.value("document_id", std::string())});
+  if (w.op == WriteOp::Update)
+    return make_error("42501", "Eine gebuchte Zahlung lässt sich nicht mehr ändern — Korrektur per Gegenbuchung.");
+  if (w.op == WriteOp::Delete)
+    return make_error("42501", "Eine gebuchte Zahlung lässt sich nicht mehr löschen — Korrektur per Gegenbuchung.");
+  const std::string document_id = w.values.value("document_id", std::string());
+  auto r = w.session.query("SELECT status, is_cancelled, workspace_id, open_cents, doc_type FROM documents_view "
+                           "WHERE id = ?1",
+                           {document_id});
   if (!r) return r.error();
   if (r->rows.empty()) return make_error("23503", "Diesen Beleg gibt es nicht mehr.");
-  if (text_of(r->rows[0][2]) != w.values.value("workspace_id", std::string()))
+  const auto& doc = r->rows[0];
+  if (text_of(doc[2]) != w.values.value("workspace_id", std::string()))
     return make_error("42501", "Die Zahlung gehört nicht zu einem Beleg dieses Bereichs.");
-  if (text_of(r->rows[0][0]) != "finalized")
+  if (text_of(doc[0]) != "finalized")
     return make_error("P0001", "Zahlungen lassen sich erst zu einem finalisierten Beleg erfassen.");
-  if (int_of(r->rows[0][1]) != 0) return make_error("P0001", "Zu einem stornierten Beleg wird keine Zahlung erfasst.");
+  if (text_of(doc[4]) == "cancellation")
+    return make_error("P0001", "Zu einem Storno-Beleg wird keine Zahlung erfasst — sie gehört zur Rechnung.");
   const Json amount = w.values.value("amount_cents", Json());
-  if (!amount.is_number_integer() || amount.get<int64_t>() <= 0 || amount.get<int64_t>() > kMaxSafeCents)
-    return make_error("22023", "Der Betrag muss ein ganzzahliger Cent-Betrag über 0 sein.");
+  if (!amount.is_number_integer() || amount.get<int64_t>() == 0 || amount.get<int64_t>() > kMaxSafeCents ||
+      amount.get<int64_t>() < -kMaxSafeCents)
+    return make_error("22023", "Der Betrag muss ein ganzzahliger Cent-Betrag sein, nicht 0.");
+  const int64_t cents = amount.get<int64_t>();
+
+  const Json corrects = w.values.value("corrects_id", Json());
+  if (corrects.is_null()) {
+    if (cents < 0)
+      return make_error("22023", "Der Betrag muss über 0 sein. Eine falsche Buchung korrigierst du per Gegenbuchung.");
+    if (int_of(doc[1]) != 0) return make_error("P0001", "Zu einem stornierten Beleg wird keine Zahlung erfasst.");
+    if (cents > int_of(doc[3]) && w.values.value("ueberzahlung_bestaetigt", false) != true)
+      return make_error("P0001",
+                        "Die Zahlung ist höher als der offene Betrag. Bitte die Überzahlung ausdrücklich bestätigen.");
+    return ok_status();
+  }
+  const Json reason = w.values.value("grund", Json());
+  if (!reason.is_string() || reason.get<std::string>().find_first_not_of(" \t\r\n") == std::string::npos)
+    return make_error("22023", "Bitte einen Grund für die Gegenbuchung angeben.");
+  if (!corrects.is_string()) return make_error("22023", "Die zu korrigierende Zahlung fehlt.");
+  auto original = w.session.query(
+      "SELECT p.amount_cents, p.corrects_id, (SELECT count(*) FROM payments c WHERE c.corrects_id = p.id) "
+      "FROM payments p WHERE p.id = ?1 AND p.document_id = ?2",
+      {corrects.get<std::string>(), document_id});
+  if (!original) return original.error();
+  if (original->rows.empty()) return make_error("23503", "Diese Zahlung gibt es zu diesem Beleg nicht.");
+  const auto& o = original->rows[0];
+  if (optional_text(o[1])) return make_error("P0001", "Eine Gegenbuchung wird nicht noch einmal gegengebucht.");
+  if (int_of(o[2]) > 0) return make_error("P0001", "Diese Zahlung wurde bereits gegengebucht.");
+  if (int_of(o[0]) != -cents)
+    return make_error("22023", "Eine Gegenbuchung hebt die Zahlung in voller Höhe auf — buche danach den richtigen "
+                               "Betrag neu.");
   return ok_status();
 }
 
@@ -331,7 +369,8 @@ std::vector<rest::TableRule> table_rules() {
   rules.push_back(items);
 
   rest::TableRule payments = area_table("payments", "invoices");
-  payments.server_set = {"id", "created_at"};
+  payments.server_set = {"id", "user_id", "created_at"};
+  payments.limits = {{"grund", 500, "Grund"}};
   payments.check = check_payment;
   rules.push_back(payments);
 

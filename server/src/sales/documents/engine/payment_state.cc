@@ -15,22 +15,30 @@ Result<PaymentState> payment_state(const DocumentRow& document, bool is_cancelle
                                    const CompanySettings& company, CivilDate today) {
   PaymentState state;
   for (const PaymentRow& p : payments) {
-    if (p.amount_cents.value() <= 0)
-      return make_error("payment_invalid", "Eine Zahlung muss größer als 0 sein.",
+    // Counter-bookings are negative; a payment of 0 is no payment.
+    if (p.amount_cents.value() == 0)
+      return make_error("payment_invalid", "Eine Zahlung darf nicht 0 sein.",
                         "payment of " + std::to_string(p.amount_cents.value()) + " on " + format_iso(p.paid_on));
     auto sum = add_cents(state.paid_cents, p.amount_cents);
     if (!sum) return sum.error();
     state.paid_cents = *sum;
   }
-  const int64_t gross = document.total_gross_cents.value();
-  // Nothing is owed on a draft or on a cancelled document: dunning and the open sums
-  // must never pick them up.
-  const bool owed = document.status == "finalized" && !is_cancelled;
-  state.open_cents = Cents(owed ? std::max<int64_t>(0, gross - state.paid_cents.value()) : 0);
+  // Nothing is owed on a draft, a cancellation document or a cancelled document:
+  // dunning and the open sums must never pick them up. What was paid on a cancelled
+  // document is overpaid (to be paid back).
+  const bool finalized = document.status == "finalized";
+  const bool cancellation = document.doc_type == "cancellation";
+  if (finalized && !cancellation) {
+    const int64_t owed = is_cancelled ? 0 : document.total_gross_cents.value();
+    state.open_cents = Cents(std::max<int64_t>(0, owed - state.paid_cents.value()));
+    state.overpaid_cents = Cents(std::max<int64_t>(0, state.paid_cents.value() - owed));
+  }
   state.due_date = due_date_of(document, company);
 
-  if (document.status != "finalized") {
+  if (!finalized) {
     state.effective_status = "draft";
+  } else if (cancellation) {
+    state.effective_status = "cancellation";
   } else if (is_cancelled) {
     state.effective_status = "cancelled";
   } else if (state.open_cents.value() == 0) {  // also a gross of 0 or below

@@ -12,12 +12,13 @@
 namespace velkor::sales::documents::engine {
 
 struct PaymentState {
-  Cents paid_cents;  // sum of all payments
-  // gross − paid, never below 0 (an overpayment leaves 0 open); 0 for a draft and a
-  // cancelled document, which nobody owes.
+  Cents paid_cents;  // sum of all payments, counter-bookings (negative) included
+  // gross − paid, never below 0 (an overpayment leaves 0 open); 0 for a draft, a
+  // cancellation and a cancelled document, which nobody owes.
   Cents open_cents;
+  Cents overpaid_cents;  // paid − owed when above 0; on a cancelled document all that was paid
   std::optional<CivilDate> due_date;  // empty only without an issue date
-  // "draft", "open", "partial", "paid", "overdue", "cancelled"
+  // "draft", "open", "partial", "paid", "overdue", "cancelled", "cancellation"
   std::string effective_status;
 };
 
@@ -26,11 +27,11 @@ struct PaymentState {
 // document has neither due nor issue date.
 std::optional<CivilDate> due_date_of(const DocumentRow& document, const CompanySettings& company);
 
-// The effective status, first that applies: a draft is "draft"; a cancelled document
-// "cancelled"; nothing open (also a document whose gross is 0 or negative, such as a
-// cancellation) "paid"; open after the due date (today later than it) "overdue";
+// The effective status, first that applies: a draft is "draft"; a cancellation
+// document "cancellation"; a cancelled document "cancelled"; nothing open (also a
+// document whose gross is 0 or negative) "paid"; open after the due date (today later than it) "overdue";
 // partly paid "partial"; else "open".
-// Errors: "payment_invalid" for a payment not above 0, the cents guard's
+// Errors: "payment_invalid" for a payment of 0, the cents guard's
 // "cents_out_of_range" when the sum leaves the safe range.
 Result<PaymentState> payment_state(const DocumentRow& document, bool is_cancelled, std::span<const PaymentRow> payments,
                                    const CompanySettings& company, CivilDate today);
