@@ -75,7 +75,7 @@ FROM (
            CAST(coalesce((SELECT sum(p.amount_cents) FROM payments p WHERE p.document_id = d.id), 0) AS bigint)
              AS paid_cents,
            CASE WHEN d.status <> 'finalized' OR d.doc_type = 'cancellation' THEN NULL
-                WHEN d.is_cancelled = 1 THEN 0 ELSE d.total_gross_cents END AS owed_cents,
+                WHEN d.is_cancelled = 1 THEN 0 ELSE max(d.total_gross_cents, 0) END AS owed_cents,
            coalesce(d.due_date, CASE WHEN d.issue_date IS NULL THEN NULL ELSE
              date(d.issue_date, '+' || coalesce((SELECT u.default_payment_days FROM workspaces w
                JOIN unternehmen u ON u.id = w.unternehmen_id WHERE w.id = d.workspace_id), 14) || ' days') END) AS due_on

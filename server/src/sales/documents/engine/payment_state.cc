@@ -29,7 +29,7 @@ Result<PaymentState> payment_state(const DocumentRow& document, bool is_cancelle
   const bool finalized = document.status == "finalized";
   const bool cancellation = document.doc_type == "cancellation";
   if (finalized && !cancellation) {
-    const int64_t owed = is_cancelled ? 0 : document.total_gross_cents.value();
+    const int64_t owed = is_cancelled ? 0 : std::max<int64_t>(0, document.total_gross_cents.value());
     state.open_cents = Cents(std::max<int64_t>(0, owed - state.paid_cents.value()));
     state.overpaid_cents = Cents(std::max<int64_t>(0, state.paid_cents.value() - owed));
   }
