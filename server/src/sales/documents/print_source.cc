@@ -1,6 +1,8 @@
 #include "sales/documents/print_source.h"
 
 #include "common/encoding.h"
+#include "common/iban.h"
+#include "sales/pdf/girocode.h"
 #include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/number_text.h"
 #include "sales/documents/engine/totals.h"
@@ -133,7 +135,7 @@ Status fill_common(db::Session& s, PrintSource& out, const Letterhead& l, const 
   p.kind_label = *label;
   p.tax_document = engine::is_tax_document(doc_type);
   p.quote = doc_type == "quote";
-  p.payable = doc_type != "quote" && doc_type != "delivery_note";
+  p.payable = doc_type != "quote" && doc_type != "delivery_note" && doc_type != "cancellation";
   p.small_business = area.company.small_business;
   p.logo_png = logo_of(l);
 
@@ -147,6 +149,26 @@ Status fill_common(db::Session& s, PrintSource& out, const Letterhead& l, const 
   p.design = pdf::resolve_design(layers, klassik);
   p.accent = pdf::resolve_accent(p.design, l.area_colour, l.company.value("doc_accent", Json()));
   return ok_status();
+}
+
+// The credit-transfer code of an open invoice in euro whose issuer has a valid IBAN,
+// for the amount still open (a draft: its gross). None for other kinds, paid or zero
+// documents, or without a usable account.
+Result<std::string> payment_code_of(db::Session& s, const pdf::PrintDocument& p) {
+  const auto& d = p.document;
+  if (d.doc_type != "invoice" || d.currency != "EUR") return std::string();
+  const std::string iban = text_at(p.issuer, "iban");
+  if (!iban_problem(iban).empty() || iban.empty()) return std::string();
+  int64_t amount = d.total_gross_cents.value();
+  if (d.status == "finalized") {
+    auto r = s.query("SELECT open_cents FROM documents_view WHERE id = ?1", {d.id});
+    if (!r) return r.error();
+    amount = r->rows.empty() ? 0 : int_of(r->rows[0][0]);
+  }
+  if (amount <= 0) return std::string();
+  auto payload = pdf::girocode_payload(
+      {text_at(p.issuer, "name"), iban, text_at(p.issuer, "bic"), amount, d.number.value_or("")});
+  return payload ? *payload : std::string();
 }
 
 }  // namespace
@@ -206,6 +228,10 @@ Result<PrintSource> load_print_source(db::Session& s, const std::string& documen
   }
   const Json own = draft && unsaved_design && unsaved_design->is_object() ? *unsaved_design : d->design;
   if (auto st = fill_common(s, out, *l, *area, d->doc_type, lower, own); !st) return st.error();
+
+  auto code = payment_code_of(s, p);
+  if (!code) return code.error();
+  p.payment_code = *code;
 
   if (d->doc_type == "cancellation") {
     auto original = s.query(

@@ -62,6 +62,7 @@ Footer plan_footer(const PrintDocument& doc, const Typesetter& ts, bool numbered
   const std::string place = zip.empty() ? city : city.empty() ? zip : zip + " " + city;
   const std::string court = json_text(is, "register_court");
   const std::string reg_no = json_text(is, "register_number");
+  const std::string register_text = court.empty() || reg_no.empty() ? reg_no : court + ", " + reg_no;
   const std::vector<std::vector<std::pair<std::string, bool>>> entries{
       {{json_text(is, "name"), true},
        {street, false},
@@ -69,7 +70,8 @@ Footer plan_footer(const PrintDocument& doc, const Typesetter& ts, bool numbered
        {street.empty() && place.empty() ? "" : "Deutschland", false}},
       {{labelled("Steuernummer: ", json_text(is, "tax_number")), false},
        {labelled("USt-IdNr.: ", json_text(is, "vat_id")), false},
-       {court.empty() || reg_no.empty() ? "" : court + ", " + reg_no, false},
+       {labelled("Sitz der Gesellschaft: ", json_text(is, "seat")), false},
+       {register_text, false},
        {labelled("Geschäftsführung: ", json_list_text(is, "representatives")), false}},
       {{json_text(is, "bank"), false},
        {labelled("IBAN: ", grouped_iban(json_text(is, "iban"))), false},
@@ -102,13 +104,13 @@ void draw_footer(Page& page, const Footer& f, const Typesetter& ts, size_t page_
     for (size_t r = 0; r < f.columns[c].size(); ++r) {
       const auto& [text, bold] = f.columns[c][r];
       page.items.push_back(ts.run(text, x, first_row + static_cast<double>(r) * f.line_h, f.line_h,
-                                  Font{m.footer, bold}, muted_colour()));
+                                  Font{m.footer, bold}, meta_colour()));
     }
   }
   if (numbered) {
     const std::string text = "Seite " + std::to_string(page_no) + " von " + std::to_string(pages);
     const double row_top = first_row + static_cast<double>(f.rows - 1) * f.line_h;
-    page.items.push_back(ts.run_right(text, m.right, row_top, f.line_h, Font{m.footer}, muted_colour()));
+    page.items.push_back(ts.run_right(text, m.right, row_top, f.line_h, Font{m.footer}, meta_colour()));
   }
 }
 
@@ -146,14 +148,15 @@ double draw_header(Page& page, const PrintDocument& doc, const Typesetter& ts) {
     logo_w = logo_h = m.px(d.logo_size);
   }
 
-  // Title box: the kind in capitals, the number or "Entwurf" below.
+  // Title box: the kind in capitals, "Entwurf" below while there is no number. The
+  // number itself stands once, beside the recipient.
   const std::string kind = upper_case(clean_text(doc.kind_label.empty() ? "Beleg" : doc.kind_label));
   const std::string number = clean_text(doc.document.number.value_or(""));
-  const std::string number_text = number.find_first_not_of(' ') == std::string::npos ? "Entwurf" : number;
+  const std::string number_text = number.find_first_not_of(' ') == std::string::npos ? "Entwurf" : "";
   const Font kind_font{m.kind_title, true, 0.06 * m.kind_title};
   const Font number_font{m.number, true};
   const double title_w = std::max(ts.width(kind, kind_font), ts.width(number_text, number_font));
-  const double kind_h = m.kind_title * 1.3, number_h = m.number * 1.3;
+  const double kind_h = m.kind_title * 1.3, number_h = number_text.empty() ? 0.0 : m.number * 1.3;
 
   // Name column: issuer name and address line, wrapped into the room left over.
   const Font name_font{m.issuer_name, true};
@@ -214,12 +217,14 @@ double draw_header(Page& page, const PrintDocument& doc, const Typesetter& ts) {
 
   if (d.logo_right) {
     page.items.push_back(ts.run(kind, m.left, top, kind_h, kind_font, m.accent));
-    page.items.push_back(ts.run(number_text, m.left, top + kind_h, number_h, number_font, kBody));
+    if (!number_text.empty())
+      page.items.push_back(ts.run(number_text, m.left, top + kind_h, number_h, number_font, kBody));
   } else {
     // Letter spacing also follows the last letter; the box ends at the letter itself.
     TextRun k = ts.run_right(kind, m.right + kind_font.letter_spacing, top, kind_h, kind_font, m.accent);
     page.items.push_back(k);
-    page.items.push_back(ts.run_right(number_text, m.right, top + kind_h, number_h, number_font, kBody));
+    if (!number_text.empty())
+      page.items.push_back(ts.run_right(number_text, m.right, top + kind_h, number_h, number_font, kBody));
   }
 
   const double bottom = std::max({top + logo_h, column_bottom, top + kind_h + number_h});

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/dates.h"
+#include "sales/pdf/girocode.h"
 #include "sales/pdf/layout_parts.h"
 
 namespace velkor::sales::pdf::detail {
@@ -88,7 +89,67 @@ std::optional<Block> paragraph_block(const BlockInput& in, const std::optional<s
   return block;
 }
 
+// The key data beside the recipient, in the words of the document's kind: a quote
+// has an offer date and a validity, an invoice its date and due date, a cancellation
+// names the document it cancels and asks for no payment. The number is printed here
+// once; the title above names only the kind.
+std::vector<std::pair<std::string, std::string>> meta_rows(const PrintDocument& doc) {
+  const auto& d = doc.document;
+  const std::string kind = d.doc_type;
+  std::vector<std::pair<std::string, std::string>> rows;
+  if (d.number && !trimmed(*d.number).empty()) rows.emplace_back(number_label(doc), trimmed(*d.number));
+  const char* date_label = kind == "quote" ? "Angebotsdatum" : kind == "invoice" ? "Rechnungsdatum" : "Datum";
+  rows.emplace_back(date_label, date_text(d.issue_date));
+  if (kind == "cancellation" && !trimmed(doc.cancelled_number).empty()) {
+    rows.emplace_back("Storno zu", trimmed(doc.cancelled_number));
+    if (doc.cancelled_issue_date) rows.emplace_back("vom", format_german(*doc.cancelled_issue_date));
+  }
+  if (doc.tax_document) {
+    const auto& service = d.delivery_date ? d.delivery_date : d.issue_date;
+    if (service) rows.emplace_back("Leistungsdatum", format_german(*service));
+  } else if (d.delivery_date) {
+    rows.emplace_back("Leistungsdatum", format_german(*d.delivery_date));
+  }
+  if (d.due_date && kind != "cancellation" && kind != "credit_note")
+    rows.emplace_back(kind == "quote" ? "Gültig bis" : "Fällig", format_german(*d.due_date));
+  return rows;
+}
+
+// The credit-transfer QR code, dark modules of a row drawn as one box per run, with
+// four modules of quiet zone inside `side`.
+void draw_payment_code(Page& page, const QrSymbol& symbol, double x0, double y0, double side) {
+  const double module = side / (symbol.size + 8);
+  for (int y = 0; y < symbol.size; ++y) {
+    for (int x = 0; x < symbol.size;) {
+      if (!symbol.at(x, y)) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < symbol.size && symbol.at(end, y)) ++end;
+      BoxItem box;
+      box.x = x0 + (x + 4) * module;
+      box.y = y0 + (y + 4) * module;
+      box.w = (end - x) * module;
+      box.h = module;
+      box.filled = true;
+      box.fill = kBody;
+      page.items.push_back(box);
+      x = end;
+    }
+  }
+}
+
 }  // namespace
+
+std::string number_label(const PrintDocument& doc) {
+  static const std::pair<const char*, const char*> kLabels[] = {
+      {"invoice", "Rechnungsnr."},        {"quote", "Angebotsnr."},          {"credit_note", "Gutschriftsnr."},
+      {"cancellation", "Stornonr."},      {"delivery_note", "Lieferscheinnr."}, {"order_confirmation", "Auftragsnr."}};
+  for (const auto& [kind, label] : kLabels)
+    if (doc.document.doc_type == kind) return label;
+  return clean_text(doc.kind_label.empty() ? "Beleg" : doc.kind_label) + "-Nr.";
+}
 
 std::optional<Block> parties_block(const BlockInput& in) {
   const Metrics& m = in.ts.metrics();
@@ -96,19 +157,7 @@ std::optional<Block> parties_block(const BlockInput& in) {
   const PrintDocument& doc = in.doc;
 
   // The meta column: label left in the meta colour, value bold and right-aligned.
-  std::vector<std::pair<std::string, std::string>> meta;
-  meta.emplace_back(
-      clean_text(doc.kind_label.empty() ? "Beleg" : doc.kind_label) + "-Nr.",
-      doc.document.number && !trimmed(*doc.document.number).empty() ? trimmed(*doc.document.number) : std::string("—"));
-  meta.emplace_back("Datum", date_text(doc.document.issue_date));
-  if (doc.tax_document) {
-    const auto& service = doc.document.delivery_date ? doc.document.delivery_date : doc.document.issue_date;
-    if (service) meta.emplace_back("Leistungsdatum", format_german(*service));
-  } else if (doc.document.delivery_date) {
-    meta.emplace_back("Leistungsdatum", format_german(*doc.document.delivery_date));
-  }
-  if (doc.document.due_date) meta.emplace_back("Fällig", format_german(*doc.document.due_date));
-
+  std::vector<std::pair<std::string, std::string>> meta = meta_rows(doc);
   const Font meta_label{m.body};
   const Font meta_value{m.body, true};
   double widest_label = 0, widest_value = 0;
@@ -262,18 +311,28 @@ std::optional<Block> payment_block(const BlockInput& in) {
   const Font bold{m.body, true};
   const double lh = m.line(m.body);
 
+  // An open invoice carries its payment code at the right; the text keeps to the left.
+  std::optional<QrSymbol> code;
+  if (!doc.payment_code.empty())
+    if (auto symbol = qr_symbol(doc.payment_code)) code = std::move(*symbol);
+  const double code_side = m.px(92);  // about 24 mm on A4
+  const double text_w = code ? m.width - code_side - m.px(16) : m.width;
+
   Group group;
-  const std::string terms = trimmed(doc.document.payment_terms.value_or(""));
-  if (!terms.empty()) group = text_group(ts, ts.wrap(terms, font, m.width), m.left, font, payment_colour());
+  // A cancellation asks for no payment: neither terms nor a reference.
+  const std::string terms = doc.document.doc_type == "cancellation"
+                                ? std::string()
+                                : trimmed(doc.document.payment_terms.value_or(""));
+  if (!terms.empty()) group = text_group(ts, ts.wrap(terms, font, text_w), m.left, font, payment_colour());
 
   const std::string reference = trimmed(clean_text(doc.document.number.value_or("")));
   if (doc.payable && !reference.empty()) {
     // The lead-in wraps like any text; the reference follows in bold on its last
     // line, or on a line of its own when it does not fit there.
-    auto lines = ts.wrap("Bitte bei der Überweisung angeben — Verwendungszweck:", font, m.width);
+    auto lines = ts.wrap("Bitte bei der Überweisung angeben — Verwendungszweck:", font, text_w);
     const double space = ts.width(" ", font);
     const double ref_w = ts.width(reference, bold);
-    const bool own_line = ts.width(lines.back(), font) + space + ref_w > m.width;
+    const bool own_line = ts.width(lines.back(), font) + space + ref_w > text_w;
     for (size_t i = 0; i < lines.size(); ++i) {
       const bool last = i + 1 == lines.size();
       group.chunks.push_back(Chunk{
@@ -290,6 +349,25 @@ std::optional<Block> payment_block(const BlockInput& in) {
                                      page.items.push_back(ts.run(reference, m.left, top, lh, bold, kBody));
                                    }});
     }
+  }
+  if (code) {
+    // Text and code stay together as one piece beside each other.
+    Group text = text_group(ts, ts.wrap("Oder bequem: den Code mit der Banking-App scannen.", font, text_w), m.left,
+                            font, payment_colour());
+    for (Chunk& c : text.chunks) group.chunks.push_back(std::move(c));
+    double text_h = 0;
+    for (const Chunk& c : group.chunks) text_h += c.h;
+    Chunk together{std::max(text_h, code_side),
+                   [&m, chunks = std::move(group.chunks), symbol = *code, code_side](Page& page, double top) {
+                     double y = top;
+                     for (const Chunk& c : chunks) {
+                       c.draw(page, y);
+                       y += c.h;
+                     }
+                     draw_payment_code(page, symbol, m.right - code_side, top, code_side);
+                   }};
+    group.chunks.clear();
+    group.chunks.push_back(std::move(together));
   }
   if (group.chunks.empty()) return std::nullopt;
   Block block;

@@ -116,6 +116,8 @@ struct BlockInput {
   const Typesetter& ts;
   double page_room;  // the height of a page's text area, for splitting tall blocks
 };
+// "Rechnungsnr.", "Angebotsnr.", …; an own kind's label with "-Nr.".
+std::string number_label(const PrintDocument& doc);
 std::optional<Block> parties_block(const BlockInput& in);
 std::optional<Block> fields_block(const BlockInput& in);
 std::optional<Block> intro_block(const BlockInput& in);

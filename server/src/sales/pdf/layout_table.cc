@@ -2,6 +2,7 @@
 // description wraps, so a row is as tall as its description (plus a discount line).
 #include <algorithm>
 
+#include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/number_text.h"
 #include "sales/pdf/layout_parts.h"
 
@@ -21,19 +22,51 @@ bool is_untaxed_category(const std::string& category) {
 }
 
 struct Columns {
-  double pos_x, desc_x, desc_w, qty_right, price_right, amount_right;
+  double pos_x, desc_x, desc_w, qty_right, rate_right, price_right, amount_right;
+  bool rate = false;  // a column with each line's tax rate
 };
 
-Columns table_columns(const Metrics& m) {
+Columns table_columns(const Metrics& m, bool rate) {
   Columns c{};
   const double side = m.px(11);
+  c.rate = rate;
   c.pos_x = m.left + side;
   c.desc_x = c.pos_x + m.px(34);
   c.amount_right = m.right - side;
   c.price_right = c.amount_right - m.px(100);
-  c.qty_right = c.price_right - m.px(92);
+  c.rate_right = c.price_right - m.px(92);
+  c.qty_right = rate ? c.rate_right - m.px(48) : c.rate_right;
   c.desc_w = std::max(c.qty_right - m.px(78) - c.desc_x, m.px(40));
   return c;
+}
+
+const documents::engine::TaxGroup* group_of(const PrintDocument& doc, const std::string& category) {
+  for (const auto& g : doc.document.tax_groups)
+    if (g.tax_category == category) return &g;
+  return nullptr;
+}
+
+// The rate a line is taxed at, as printed in its row: "19 %", "0 %".
+std::string line_rate(const PrintDocument& doc, const documents::engine::ItemRow& item) {
+  const auto* g = group_of(doc, item.tax_category);
+  if (is_untaxed_category(item.tax_category) || !g) return "0 %";
+  return print_decimal(g->rate) + " %";
+}
+
+// Why a line carries no tax: the legal note of its category, else the category's name.
+std::string exemption_text(const PrintDocument& doc, const documents::engine::ItemRow& item) {
+  if (!is_untaxed_category(item.tax_category) || item.tax_category == "small_business") return {};
+  const auto* g = group_of(doc, item.tax_category);
+  if (g && g->note && !g->note->empty()) return clean_text(*g->note);
+  const auto* category = documents::engine::find_tax_category(item.tax_category);
+  return category ? "Steuerfrei: " + std::string(category->editor_label) : std::string();
+}
+
+// "19 %", or for untaxed categories the category's name, for the sums under the table.
+std::string group_label(const documents::engine::TaxGroup& g) {
+  if (!is_untaxed_category(g.tax_category)) return print_decimal(g.rate) + " %";
+  const auto* category = documents::engine::find_tax_category(g.tax_category);
+  return category ? std::string(category->editor_label) : g.tax_category;
 }
 
 }  // namespace
@@ -41,7 +74,9 @@ Columns table_columns(const Metrics& m) {
 std::optional<Block> items_block(const BlockInput& in) {
   const Metrics& m = in.ts.metrics();
   const Typesetter& ts = in.ts;
-  const Columns col = table_columns(m);
+  // Every line shows its rate so that each can be attributed to a tax group; a
+  // Kleinunternehmer shows no tax at all.
+  const Columns col = table_columns(m, !in.doc.small_business);
 
   const Font head_font{m.table_head, true, 0.02 * m.table_head};
   const double head_h = m.line(m.table_head) + 2 * m.dpx(9);
@@ -58,7 +93,8 @@ std::optional<Block> items_block(const BlockInput& in) {
                page.items.push_back(ts.run("Pos", col.pos_x, top, head_h, head_font, kWhite));
                page.items.push_back(ts.run("Beschreibung", col.desc_x, top, head_h, head_font, kWhite));
                page.items.push_back(ts.run_right("Menge", col.qty_right, top, head_h, head_font, kWhite));
-               page.items.push_back(ts.run_right("Einzel", col.price_right, top, head_h, head_font, kWhite));
+               if (col.rate) page.items.push_back(ts.run_right("USt", col.rate_right, top, head_h, head_font, kWhite));
+               page.items.push_back(ts.run_right("Einzelpreis", col.price_right, top, head_h, head_font, kWhite));
                page.items.push_back(ts.run_right("Betrag", col.amount_right, top, head_h, head_font, kWhite));
              }};
 
@@ -85,6 +121,13 @@ std::optional<Block> items_block(const BlockInput& in) {
             : description.substr(first_char, description.find_last_not_of(" \n") - first_char + 1);
     std::vector<std::string> lines = ts.wrap(trimmed, body, desc_room);
     const bool discount = is_nonzero(item.discount_percent);
+    const std::string rate = col.rate ? line_rate(in.doc, item) : std::string();
+    // Extra small lines under the description: the discount, the exemption.
+    std::vector<std::string> notes;
+    if (discount) notes.push_back("abzüglich " + print_decimal(item.discount_percent) + " % Rabatt");
+    if (col.rate)
+      if (std::string why = exemption_text(in.doc, item); !why.empty())
+        for (std::string& l : ts.wrap(why, body, desc_room)) notes.push_back(std::move(l));
     const std::string unit = clean_text(item.unit);
     const std::string quantity = print_decimal(item.quantity) + (unit.empty() ? "" : " " + unit);
     const bool last_row = n + 1 == in.doc.items.size();
@@ -94,15 +137,16 @@ std::optional<Block> items_block(const BlockInput& in) {
     // Each description line is a chunk, so a row taller than a page splits by lines.
     for (size_t i = 0; i < lines.size(); ++i) {
       const bool first = i == 0;
-      const bool end = i + 1 == lines.size() && !discount;
+      const bool end = i + 1 == lines.size() && notes.empty();
       const double h = lh + (first ? inset : 0) + (end ? inset : 0);
       row.chunks.push_back(Chunk{
-          h, [&ts, &m, col, text = lines[i], first, end, last_row, n, quantity, item, body, bold, lh, inset](
+          h, [&ts, &m, col, text = lines[i], first, end, last_row, n, quantity, rate, item, body, bold, lh, inset](
                  Page& page, double top) {
             const double y = top + (first ? inset : 0);
             if (first) {
               page.items.push_back(ts.run(std::to_string(n + 1), col.pos_x, y, lh, body, muted_colour()));
               page.items.push_back(ts.run_right(quantity, col.qty_right, y, lh, body, kBody));
+              if (col.rate) page.items.push_back(ts.run_right(rate, col.rate_right, y, lh, body, kBody));
               page.items.push_back(
                   ts.run_right(format_eur(item.unit_price_net_cents), col.price_right, y, lh, body, kBody));
               page.items.push_back(ts.run_right(format_eur(item.line_net_cents), col.amount_right, y, lh, bold, kBody));
@@ -114,11 +158,12 @@ std::optional<Block> items_block(const BlockInput& in) {
             }
           }});
     }
-    if (discount) {
-      const std::string text = "abzüglich " + print_decimal(item.discount_percent) + " % Rabatt";
-      row.chunks.push_back(Chunk{lh + inset, [&ts, &m, col, text, last_row, body, lh, inset](Page& page, double top) {
+    for (size_t i = 0; i < notes.size(); ++i) {
+      const bool end = i + 1 == notes.size();
+      row.chunks.push_back(Chunk{lh + (end ? inset : 0),
+                                 [&ts, &m, col, text = notes[i], end, last_row, body, lh, inset](Page& page, double top) {
                                    page.items.push_back(ts.run(text, col.desc_x, top, lh, body, discount_colour()));
-                                   if (!last_row) {
+                                   if (end && !last_row) {
                                      const double sep = top + lh + inset;
                                      page.items.push_back(LineItem{m.left, sep, m.right, sep, 0.75, kSeparator});
                                    }
@@ -149,9 +194,13 @@ std::optional<Block> totals_block(const BlockInput& in) {
   };
   add_row("Nettobetrag", d.total_net_cents, kBody);
   if (!in.doc.small_business) {
+    // With more than one group the net of each stands beside its tax, so that the
+    // amounts can be told apart by rate.
+    const bool split = d.tax_groups.size() > 1;
     for (const documents::engine::TaxGroup& tax : d.tax_groups) {
+      if (split) add_row("Netto " + group_label(tax), tax.net, kSecondary);
       if (is_untaxed_category(tax.tax_category)) continue;
-      add_row("zzgl. " + print_decimal(tax.rate) + "% USt", tax.tax, kSecondary);
+      add_row("zzgl. " + print_decimal(tax.rate) + " % USt", tax.tax, kSecondary);
     }
   }
 

@@ -237,8 +237,58 @@ TEST(Layout, TaxRowsOnlyForChargedTax) {
                                {"reverse_charge", "0", Cents(5000), Cents(0), {}}};
   const DisplayList list = lay_out(mixed);
   EXPECT_EQ(count_prefix(list, "zzgl."), 2);
-  EXPECT_EQ(count(list, "zzgl. 19% USt"), 1);
-  EXPECT_EQ(count(list, "zzgl. 7% USt"), 1);
+  EXPECT_EQ(count(list, "zzgl. 19 % USt"), 1);
+  EXPECT_EQ(count(list, "zzgl. 7 % USt"), 1);
+  // With several rates each net stands beside its tax, and every line shows its rate.
+  EXPECT_EQ(count(list, "Netto 19 %"), 1);
+  EXPECT_EQ(count(list, "Netto 7 %"), 1);
+  EXPECT_EQ(count(list, "Netto Reverse Charge (§13b)"), 1);
+  EXPECT_EQ(count(list, "USt"), 1);  // the column head
+
+  PrintDocument single = invoice();
+  EXPECT_EQ(count_prefix(lay_out(single), "Netto "), 0);  // one rate: the document net says it all
+}
+
+TEST(Layout, EachLineShowsItsRateAndTaxFreeLinesTheirExemption) {
+  PrintDocument doc = invoice(0);
+  doc.items.push_back(item("Beratung"));
+  doc.items.push_back(item("Export"));
+  doc.items[1].tax_category = "zero";
+  doc.document.tax_groups = {{"standard", "19", Cents(5000), Cents(950), {}},
+                             {"zero", "0", Cents(5000), Cents(0), "Steuerfreie Ausfuhrlieferung (§ 4 Nr. 1a UStG)."}};
+  const DisplayList list = lay_out(doc);
+  EXPECT_EQ(count(list, "19 %"), 1);
+  EXPECT_EQ(count(list, "0 %"), 1);
+  EXPECT_GE(count_prefix(list, "Steuerfreie Ausfuhr"), 1);  // wrapped under the description
+
+  doc.small_business = true;  // no tax shown at all: no rate column
+  EXPECT_EQ(count(lay_out(doc), "19 %"), 0);
+}
+
+TEST(Layout, ACancellationNamesTheOriginalAndAsksForNoPayment) {
+  PrintDocument doc = invoice();
+  doc.document.doc_type = "cancellation";
+  doc.kind_label = "Storno";
+  doc.payable = false;
+  doc.cancelled_number = "RE-2026-0007";
+  doc.cancelled_issue_date = CivilDate{2026, 11, 2};
+  const auto t = texts(lay_out(doc).pages.at(0));
+  for (const char* expected : {"Stornonr.", "Storno zu", "RE-2026-0007", "vom", "02.11.2026"})
+    EXPECT_NE(std::find(t.begin(), t.end(), expected), t.end()) << expected;
+  EXPECT_EQ(std::find(t.begin(), t.end(), "Fällig"), t.end());
+  EXPECT_EQ(page_of(lay_out(doc), "Zahlbar innerhalb"), -1);
+  EXPECT_EQ(page_of(lay_out(doc), "Bitte bei der Überweisung"), -1);
+}
+
+TEST(Layout, AQuoteSpeaksOfItsDateAndValidity) {
+  PrintDocument doc = invoice();
+  doc.document.doc_type = "quote";
+  doc.quote = true;
+  doc.payable = false;
+  const auto t = texts(lay_out(doc).pages.at(0));
+  for (const char* expected : {"Angebotsnr.", "Angebotsdatum", "Gültig bis"})
+    EXPECT_NE(std::find(t.begin(), t.end(), expected), t.end()) << expected;
+  EXPECT_EQ(std::find(t.begin(), t.end(), "Fällig"), t.end());
 }
 
 TEST(Layout, DescriptionTallerThanAPageSplitsByLines) {
@@ -296,6 +346,7 @@ TEST(Layout, PicturesAndTheTypographicMinusAreCleaned) {
 TEST(Layout, HeaderTitleMonogramAndMeta) {
   PrintDocument doc = invoice();
   doc.kind_label = "Bestätigung";
+  doc.document.doc_type = "bestaetigung";  // an own kind
   doc.tax_document = false;
   doc.logo_png = "kein PNG";
   const DisplayList list = lay_out(doc);

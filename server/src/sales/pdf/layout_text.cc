@@ -65,7 +65,7 @@ Metrics::Metrics(const Design& d, const std::string& accent_hex) : design(d), ac
   table_head = b * 0.771;
   grand = b * 1.35 * heading_factor;
   legal = b * 0.81;
-  footer = b * 0.762;
+  footer = b * 0.81;  // legal and bank data must stay readable on paper
   radius = 0.9 * b;
 }
 

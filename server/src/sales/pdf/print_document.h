@@ -32,7 +32,7 @@ struct PrintDocument {
 
   // The letterhead: name, street, zip, city, country, email, phone, website, bank,
   // iban, bic, tax_number, vat_id, register_court, register_number,
-  // representatives, legal_form. Missing keys are empty.
+  // representatives, legal_form, seat. Missing keys are empty.
   Json issuer = Json::object();
   std::string logo_png;  // the logo's PNG bytes; empty or unreadable: the monogram
 
@@ -46,7 +46,12 @@ struct PrintDocument {
   Design design;                 // resolved
   std::string accent = "#6d28d9";
 
-  // For the XML: the number of the invoice a cancellation cancels (BT-25), if any.
+  // The credit-transfer QR code's text for an open invoice in euro with an IBAN;
+  // empty: no code (quotes, credit notes, cancellations, paid or zero documents).
+  std::string payment_code;
+
+  // The number and date of the invoice a cancellation cancels (BT-25 in the XML,
+  // named on the printed cancellation), if any.
   std::string cancelled_number;
   std::optional<CivilDate> cancelled_issue_date;
 };

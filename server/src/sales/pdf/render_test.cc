@@ -44,8 +44,10 @@ DisplayList one_page(std::vector<Item> items) {
 PrintDocument sample_invoice() {
   PrintDocument doc;
   doc.kind_label = "Rechnung";
+  doc.document.doc_type = "invoice";
   doc.tax_document = true;
   doc.document.number = "RE-2026-0042";
+  doc.payment_code = "BCD\n002\n1\nSCT\n\nMüller Beratung GmbH\nDE02120300000000202051\nEUR1238.25\n\n\nRE-2026-0042";
   doc.document.issue_date = CivilDate(2026, 12, 14);
   doc.document.delivery_date = CivilDate(2026, 12, 10);
   doc.document.due_date = CivilDate(2026, 12, 28);
