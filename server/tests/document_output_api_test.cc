@@ -48,6 +48,30 @@ class DocumentOutput : public Documents {
         std::string(velkor::testing::source_dir()) + "/tools/einvoice/" + tool + " '" + path.string() + "' >&2";
     return std::system(command.c_str());
   }
+  // What a command prints on standard output.
+  static std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  }
+  // The text of a PDF's pages, and what a QR reader finds on its first page.
+  static std::string pdf_text(const std::string& name, const std::string& pdf) {
+    const auto path = std::filesystem::path(server_->data_dir()) / name;
+    std::ofstream(path, std::ios::binary) << pdf;
+    return output_of("pdftotext -layout '" + path.string() + "' -");
+  }
+  static std::string scanned_code(const std::string& name, const std::string& pdf) {
+    const auto dir = std::filesystem::path(server_->data_dir());
+    std::ofstream(dir / name, std::ios::binary) << pdf;
+    const std::string png = (dir / (name + "-seite")).string();
+    output_of("pdftoppm -r 200 -f 1 -l 1 -png -singlefile '" + (dir / name).string() + "' '" + png + "'");
+    return output_of("zbarimg --quiet --raw -Sbinary '" + png + ".png' 2>/dev/null");
+  }
 };
 
 TEST_F(DocumentOutput, AFinalisedInvoiceIsAPdfA3WithItsEInvoiceThatPassesTheRules) {
@@ -68,6 +92,58 @@ TEST_F(DocumentOutput, AFinalisedInvoiceIsAPdfA3WithItsEInvoiceThatPassesTheRule
   EXPECT_EQ(bare.headers["content-type"].rfind("application/xml", 0), 0u);
   EXPECT_NE(bare.body.find("xrechnung_3.0"), std::string::npos);
   EXPECT_EQ(check("check-cii", "rechnung.xml", bare.body), 0);
+}
+
+TEST_F(DocumentOutput, AMixedRateInvoiceShowsEachRateAndAPaymentCodeUntilItIsPaid) {
+  const std::string company =
+      "{\"name\":\"Nordlicht GmbH\",\"street\":\"Kai 1\",\"zip\":\"20457\",\"city\":\"Hamburg\",\"country\":\"DE\","
+      "\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\",\"representatives\":\"Ada Nord\"";
+  sql("UPDATE unternehmen SET company = '" + company +
+      ",\"iban\":\"DE89 3704 0044 0532 0130 00\",\"bic\":\"COBADEFFXXX\",\"seat\":\"Hamburg\"}' WHERE id = '" +
+      company_ + "'");
+  const std::string id = finalised_invoice();
+  const Json d = view(id);
+  const std::string number = d["number"].get<std::string>();
+  Reply pdf = function(kOwner, "beleg-pdf", {{"document_id", id}});
+  ASSERT_EQ(pdf.status, 200) << pdf.body;
+  const std::string text = pdf_text("gemischt.pdf", pdf.body);
+  for (const char* expected : {"Netto 19 %", "Netto 7 %", "zzgl. 19 % USt", "zzgl. 7 % USt", "Rechnungsnr.",
+                               "Einzelpreis", "Sitz der Gesellschaft: Hamburg"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  // The number stands once in the head and once as the transfer reference.
+  size_t times = 0;
+  for (size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1)) ++times;
+  EXPECT_EQ(times, 2u) << text;
+
+  const std::string scanned = scanned_code("gemischt.pdf", pdf.body);
+  const std::string cents = std::to_string(d["total_gross_cents"].get<int64_t>());
+  const std::string amount = "EUR" + cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
+  EXPECT_EQ(scanned, "BCD\n002\n1\nSCT\nCOBADEFFXXX\nNordlicht GmbH\nDE89370400440532013000\n" + amount +
+                         "\n\n\n" + number)
+      << scanned;
+  EXPECT_EQ(check("check-pdfa3", "gemischt-a3.pdf", pdf.body), 0);
+
+  ASSERT_EQ(insert(kOwner, "payments",
+                   {{"workspace_id", area_},
+                    {"document_id", id},
+                    {"amount_cents", d["total_gross_cents"]},
+                    {"paid_on", "2026-12-02"}})
+                .status,
+            201);
+  Reply paid = function(kOwner, "beleg-pdf", {{"document_id", id}});
+  EXPECT_EQ(scanned_code("bezahlt.pdf", paid.body), "");  // nothing left to pay: no code
+
+  Reply c = rpc(kOwner, "cancel_document", {{"p_document_id", id}});
+  ASSERT_EQ(c.status, 200) << c.body;
+  Reply storno = function(kOwner, "beleg-pdf", {{"document_id", c.json()["id"]}});
+  ASSERT_EQ(storno.status, 200) << storno.body;
+  const std::string storno_text = pdf_text("storno.pdf", storno.body);
+  EXPECT_NE(storno_text.find("Storno zu"), std::string::npos) << storno_text;
+  EXPECT_NE(storno_text.find(number), std::string::npos) << storno_text;
+  EXPECT_EQ(storno_text.find("Fällig"), std::string::npos) << storno_text;
+  EXPECT_EQ(storno_text.find("Verwendungszweck"), std::string::npos) << storno_text;
+  EXPECT_EQ(scanned_code("storno.pdf", storno.body), "");
+  sql("UPDATE unternehmen SET company = '" + company + "}' WHERE id = '" + company_ + "'");
 }
 
 TEST_F(DocumentOutput, DraftsAndOtherKindsCarryNoEInvoiceAndStrangersSeeNothing) {

@@ -130,8 +130,9 @@ void draw_payment_code(Page& page, const QrSymbol& symbol, double x0, double y0,
       BoxItem box;
       box.x = x0 + (x + 4) * module;
       box.y = y0 + (y + 4) * module;
+      // A hair of overlap keeps rendered pages free of light seams between rows.
       box.w = (end - x) * module;
-      box.h = module;
+      box.h = module * 1.05;
       box.filled = true;
       box.fill = kBody;
       page.items.push_back(box);
