@@ -42,7 +42,7 @@ before(async () => {
   rest = restAs(server, owner);
   const areas = await rest('GET', '/rest/v1/workspaces?select=id,unternehmen_id');
   const { id: area, unternehmen_id: company } = areas.body[0];
-  const letterhead = { name: 'Belegwerk GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg', country: 'DE', vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Bea Beleg' };
+  const letterhead = { name: 'Belegwerk GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg', country: 'DE', vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Bea Beleg', seat: 'Hamburg' };
   assert.equal((await rest('PATCH', `/rest/v1/unternehmen?id=eq.${company}`, { company: letterhead, legal_form: 'gmbh' })).status, 200);
   const firm = await rest('POST', '/rest/v1/companies', { workspace_id: area, name: 'Hafenbau AG', address: { street: 'Deich 5', zip: '28195', city: 'Bremen', country: 'DE' } });
   assert.equal(firm.status, 201, JSON.stringify(firm.body));

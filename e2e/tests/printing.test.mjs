@@ -72,7 +72,7 @@ before(async () => {
   area = areas.body[0].id;
   const letterhead = {
     name: 'Druckhaus Łódź GmbH', street: 'Papierweg 3', zip: '20457', city: 'Hamburg', country: 'Deutschland', email: 'rechnung@druckhaus.example',
-    phone: '040 123456', vat_id: 'DE123456704', register_court: 'Amtsgericht Hamburg', register_number: 'HRB 4711', representatives: 'Dora Druck',
+    phone: '040 123456', vat_id: 'DE123456704', register_court: 'Amtsgericht Hamburg', register_number: 'HRB 4711', representatives: 'Dora Druck', seat: 'Hamburg',
     bank: 'Hafenbank', iban: 'DE02 1203 0000 0000 2020 51', bic: 'BYLADEM1001',
   };
   const company = await rest('PATCH', `/rest/v1/unternehmen?id=eq.${areas.body[0].unternehmen_id}`, { company: letterhead, legal_form: 'gmbh' });

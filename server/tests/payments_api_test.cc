@@ -114,3 +114,40 @@ TEST_F(Payments, ACancellationIsNeitherPaidNorOpenAndMoneyOnTheCancelledInvoiceC
 
 }  // namespace
 }  // namespace velkor::testing
+
+namespace velkor::testing {
+namespace {
+
+TEST_F(Documents, TheCompanysOwnIbanIsCheckedOnEveryRouteAndNothingWrongIsSaved) {
+  const Json good = {{"name", "Nordlicht GmbH"}, {"iban", "DE89 3704 0044 0532 0130 00"}};
+  const Json typo = {{"name", "Nordlicht GmbH"}, {"iban", "DE89 3704 0044 0532 0130 01"}};
+  Reply by_rest = server_->call("PATCH", "/rest/v1/unternehmen?id=eq." + company_, kOwner,
+                                Json{{"company", typo}}.dump(), {{"Content-Type", "application/json"}});
+  EXPECT_EQ(by_rest.status / 100, 4) << by_rest.body;
+  EXPECT_NE(by_rest.body.find("Prüfziffern"), std::string::npos) << by_rest.body;
+  Reply by_procedure = rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_unternehmen", {{"company", typo}}}});
+  EXPECT_EQ(by_procedure.status / 100, 4) << by_procedure.body;
+  Reply area_letterhead = rpc(kOwner, "einstellungen_speichern",
+                              {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_absender", typo}}}});
+  EXPECT_EQ(area_letterhead.status / 100, 4) << area_letterhead.body;
+  EXPECT_EQ(get(kOwner, "unternehmen?select=company&id=eq." + company_).at(0)["company"].value("iban", ""), "");
+
+  Reply fine = rpc(kOwner, "einstellungen_speichern",
+                   {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_absender", good}}}});
+  EXPECT_EQ(fine.status, 200) << fine.body;
+  sql("UPDATE workspaces SET beleg_absender = NULL WHERE id = '" + area_ + "'");
+}
+
+TEST_F(Documents, ANewCompanyIsTaxedOnAccrualWithItsLegalFormAndNameProposed) {
+  Reply made = rpc(kMember, "create_unternehmen", {{"p_name", "Kai UG (haftungsbeschränkt)"}});
+  ASSERT_EQ(made.status, 200) << made.body;
+  EXPECT_EQ(made.json()["taxation"], "accrual");
+  EXPECT_EQ(made.json()["legal_form"], "ug");
+  EXPECT_EQ(made.json()["company"]["name"], "Kai UG (haftungsbeschränkt)");
+  Reply plain = rpc(kMember, "create_unternehmen", {{"p_name", "Werkstatt Kai"}});
+  ASSERT_EQ(plain.status, 200) << plain.body;
+  EXPECT_EQ(plain.json()["legal_form"], "sole_proprietor");
+}
+
+}  // namespace
+}  // namespace velkor::testing

@@ -93,6 +93,9 @@ TEST_F(StoredChain, StoredHashesVerifyAndANewDocumentLinksOn) {
   FixedClock clock(std::chrono::sys_days(std::chrono::year(2027) / 1 / 5) + std::chrono::hours(9));
   const std::string draft = only("SELECT id FROM documents_fin WHERE status = 'draft'");
   auto done = database_->write([&](db::Session& s) -> Status {
+    // A corporation now names its registered seat before it issues another invoice.
+    if (auto seat = s.query("UPDATE unternehmen SET company = json_set(company, '$.seat', 'Hamburg')"); !seat)
+      return seat.error();
     auto d = sales::documents::finalize(s, clock, draft);
     if (!d) return d.error();
     return ok_status();

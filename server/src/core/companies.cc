@@ -4,6 +4,7 @@
 
 #include "common/crypto.h"
 #include "common/timestamps.h"
+#include "core/company_identity.h"
 #include "platform/kit/args.h"
 
 namespace velkor::core {
@@ -57,9 +58,15 @@ Result<Json> create_unternehmen(rpc::CallContext& ctx, const Json& args) {
       " ON CONFLICT (id) DO NOTHING",
       {caller.user_id, now});
   if (!p) return p.error();
+  // A new company is taxed on accrual (cash basis needs the tax office's approval), its
+  // legal form is proposed from the name's suffix and its letterhead starts with the name.
+  std::string legal_form = legal_form_from_name(name);
+  if (legal_form.empty()) legal_form = "sole_proprietor";
   auto c = ctx.session.query(
-      "INSERT INTO unternehmen (id, name, slug, branche, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
-      {company_id, name, slug.empty() ? db::Value(nullptr) : db::Value(slug), branche, now});
+      "INSERT INTO unternehmen (id, name, slug, branche, taxation, legal_form, company, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, 'accrual', ?5, ?6, ?7, ?7)",
+      {company_id, name, slug.empty() ? db::Value(nullptr) : db::Value(slug), branche, legal_form,
+       Json{{"name", name}}.dump(), now});
   if (!c) return c.error();
   auto w = ctx.session.query(
       "INSERT INTO workspaces (id, name, slug, kind, unternehmen_id, created_at, updated_at)"

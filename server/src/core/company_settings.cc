@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/timestamps.h"
+#include "core/company_identity.h"
 #include "platform/rest/access.h"
 
 namespace velkor::core {
@@ -120,6 +121,11 @@ Result<Json> einstellungen_speichern(rpc::CallContext& ctx, const Json& args) {
   for (const auto& [key, v] : company_patch.items())
     if (auto bad = invalid_company_value(key, v); !bad.empty())
       return make_error("22023", "Nichts gespeichert: " + bad + " ist ungültig.");
+  for (const Json* letterhead : {&company_patch, &area_patch})
+    for (const char* key : {"company", "beleg_absender"})
+      if (letterhead->contains(key))
+        if (std::string problem = identity_problem((*letterhead)[key]); !problem.empty())
+          return make_error("22023", "Nichts gespeichert: " + problem);
 
   const std::string now = iso_timestamp(ctx.clock.now());
   auto update = [&](const std::string& table, const Json& patch, const std::string& id, const char* what) -> Status {

@@ -1,5 +1,6 @@
 #include "core/core_tables.h"
 
+#include "core/company_identity.h"
 #include "core/diagnostics.h"
 #include "core/members.h"
 #include "core/preferences.h"
@@ -34,6 +35,7 @@ std::vector<rest::TableRule> table_rules() {
   company.server_set = {"id", "created_at", "updated_at"};
   company.insertable = company.deletable = false;  // created and removed by procedures only
   company.limits = {{"name", 500, "Name"}, {"company", 2u << 20, "Unternehmensdaten"}};  // holds the logo
+  company.check = check_identity;
   rules.push_back(company);
 
   TableRule areas = rule("workspaces", Scope::Workspace, "id");
@@ -41,6 +43,7 @@ std::vector<rest::TableRule> table_rules() {
   areas.immutable = {"unternehmen_id", "slug"};
   areas.insertable = areas.deletable = false;
   areas.limits = {{"name", 500, "Name"}, {"bereich_logo", 2u << 20, "Bereichslogo"}};
+  areas.check = check_identity;
   rules.push_back(areas);
 
   TableRule members = rule("workspace_members", Scope::Workspace, "workspace_id");

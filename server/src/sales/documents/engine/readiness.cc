@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "common/iban.h"
 #include "sales/documents/engine/kinds.h"
 
 namespace velkor::sales::documents::engine {
@@ -57,8 +58,15 @@ void check_issuer(const Json& issuer, const CompanySettings& company, std::vecto
     if (text_at(issuer, "register_number").empty()) missing.push_back("Handelsregisternummer");
     if (text_at(issuer, "representatives").empty()) missing.push_back("Geschäftsführer");
   }
+  // Corporations print their registered seat beside court and number.
+  if ((legal_form == "gmbh" || legal_form == "ug" || legal_form == "ag") && text_at(issuer, "seat").empty())
+    missing.push_back("Sitz der Gesellschaft");
   for (const std::string& m : missing)
     problems.push_back("Im Absender fehlt: " + m + " (Einstellungen → Firma & Recht).");
+  // The account is printed on the invoice and written into its e-invoice.
+  if (const std::string iban = text_at(issuer, "iban"); !iban.empty())
+    if (std::string problem = iban_problem(iban); !problem.empty())
+      problems.push_back("Die IBAN im Absender ist falsch: " + problem + " (Einstellungen → Firma & Recht)");
 }
 
 void check_recipient(const DocumentRow& document, const Json& recipient, Readiness& r) {

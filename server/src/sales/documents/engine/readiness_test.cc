@@ -69,7 +69,12 @@ TEST(Readiness, MissingMandatoryDataBlocks) {
       {"GmbH without register data",
        [](Draft& d) { d.company.legal_form = "gmbh"; },
        {"Im Absender fehlt: Handelsregisternummer (Einstellungen → Firma & Recht).",
-        "Im Absender fehlt: Geschäftsführer (Einstellungen → Firma & Recht)."}},
+        "Im Absender fehlt: Geschäftsführer (Einstellungen → Firma & Recht).",
+        "Im Absender fehlt: Sitz der Gesellschaft (Einstellungen → Firma & Recht)."}},
+      {"own IBAN with a typo",
+       [](Draft& d) { d.issuer["iban"] = "DE89 3704 0044 0532 0130 01"; },
+       {"Die IBAN im Absender ist falsch: Die Prüfziffern der IBAN stimmen nicht — bitte auf Tippfehler prüfen. "
+        "(Einstellungen → Firma & Recht)"}},
       {"no recipient above 250 €",
        [](Draft& d) { d.recipient = Json::object(); },
        {"Der Empfänger fehlt — wähle einen Kontakt oder eine Firma mit Anschrift."}},
