@@ -36,7 +36,8 @@ int length_of(std::string_view country) {
 std::string compact_iban(std::string_view text) {
   std::string out;
   for (const char c : text)
-    if (!std::isspace(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -44,8 +45,7 @@ std::string iban_problem(std::string_view text) {
   const std::string iban = compact_iban(text);
   if (iban.size() < 5) return "Die IBAN ist zu kurz.";
   for (const char c : iban)
-    if (!std::isalnum(static_cast<unsigned char>(c)))
-      return "Die IBAN darf nur Buchstaben und Ziffern enthalten.";
+    if (!std::isalnum(static_cast<unsigned char>(c))) return "Die IBAN darf nur Buchstaben und Ziffern enthalten.";
   if (!std::isalpha(static_cast<unsigned char>(iban[0])) || !std::isalpha(static_cast<unsigned char>(iban[1])) ||
       !std::isdigit(static_cast<unsigned char>(iban[2])) || !std::isdigit(static_cast<unsigned char>(iban[3])))
     return "Eine IBAN beginnt mit dem Länderkürzel und zwei Prüfziffern, etwa „DE89…“.";

@@ -99,8 +99,7 @@ TEST_F(DocumentOutput, AMixedRateInvoiceShowsEachRateAndAPaymentCodeUntilItIsPai
       "{\"name\":\"Nordlicht GmbH\",\"street\":\"Kai 1\",\"zip\":\"20457\",\"city\":\"Hamburg\",\"country\":\"DE\","
       "\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\",\"representatives\":\"Ada Nord\",\"seat\":\"Hamburg\"";
   sql("UPDATE unternehmen SET company = '" + company +
-      ",\"iban\":\"DE89 3704 0044 0532 0130 00\",\"bic\":\"COBADEFFXXX\"}' WHERE id = '" +
-      company_ + "'");
+      ",\"iban\":\"DE89 3704 0044 0532 0130 00\",\"bic\":\"COBADEFFXXX\"}' WHERE id = '" + company_ + "'");
   const std::string id = finalised_invoice();
   const Json d = view(id);
   const std::string number = d["number"].get<std::string>();
@@ -118,8 +117,8 @@ TEST_F(DocumentOutput, AMixedRateInvoiceShowsEachRateAndAPaymentCodeUntilItIsPai
   const std::string scanned = scanned_code("gemischt.pdf", pdf.body);
   const std::string cents = std::to_string(d["total_gross_cents"].get<int64_t>());
   const std::string amount = "EUR" + cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
-  EXPECT_EQ(scanned, "BCD\n002\n1\nSCT\nCOBADEFFXXX\nNordlicht GmbH\nDE89370400440532013000\n" + amount +
-                         "\n\n\n" + number)
+  EXPECT_EQ(scanned,
+            "BCD\n002\n1\nSCT\nCOBADEFFXXX\nNordlicht GmbH\nDE89370400440532013000\n" + amount + "\n\n\n" + number)
       << scanned;
   EXPECT_EQ(check("check-pdfa3", "gemischt-a3.pdf", pdf.body), 0);
 

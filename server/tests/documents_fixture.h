@@ -29,7 +29,8 @@ class Documents : public ::testing::Test {
     company_ = areas.at(0)["unternehmen_id"].get<std::string>();
     sql("UPDATE unternehmen SET company = '{\"name\":\"Nordlicht GmbH\",\"street\":\"Kai 1\",\"zip\":\"20457\","
         "\"city\":\"Hamburg\",\"country\":\"DE\",\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\","
-        "\"representatives\":\"Ada Nord\",\"seat\":\"Hamburg\"}', legal_form = 'gmbh', default_payment_terms = 'Zahlbar in 14 Tagen.' "
+        "\"representatives\":\"Ada Nord\",\"seat\":\"Hamburg\"}', legal_form = 'gmbh', default_payment_terms = "
+        "'Zahlbar in 14 Tagen.' "
         "WHERE id = '" +
         company_ + "'");
     sql("INSERT INTO roles (id, key, name, permissions, workspace_id, is_system, created_at) VALUES ('" + kCrmRole +

@@ -82,9 +82,10 @@ TEST_F(Payments, AWrongBookingIsReversedOnceInFullAndNothingIsDeleted) {
   EXPECT_EQ(remove(kOwner, "payments", counter_id).status, 403);
   EXPECT_FALSE(sql_status("DELETE FROM payments WHERE id = '" + counter_id + "'"));
   // Beneath the REST rules: a counter-booking of a foreign amount is refused too.
-  EXPECT_FALSE(sql_status("INSERT INTO payments (id, workspace_id, document_id, amount_cents, paid_on, corrects_id, "
-                          "grund, created_at) VALUES ('f0000000-0000-4000-8000-000000000001', '" +
-                          area_ + "', '" + id + "', -1, '2026-02-03', '" + wrong + "', 'x', 'x')"));
+  EXPECT_FALSE(
+      sql_status("INSERT INTO payments (id, workspace_id, document_id, amount_cents, paid_on, corrects_id, "
+                 "grund, created_at) VALUES ('f0000000-0000-4000-8000-000000000001', '" +
+                 area_ + "', '" + id + "', -1, '2026-02-03', '" + wrong + "', 'x', 'x')"));
 
   Json chain = rpc(kOwner, "beleg_kette_pruefen", {{"p_workspace_id", area_}}).json();
   EXPECT_TRUE(chain["intakt"].get<bool>()) << chain.dump();
@@ -125,15 +126,16 @@ TEST_F(Documents, TheCompanysOwnIbanIsCheckedOnEveryRouteAndNothingWrongIsSaved)
                                 Json{{"company", typo}}.dump(), {{"Content-Type", "application/json"}});
   EXPECT_EQ(by_rest.status / 100, 4) << by_rest.body;
   EXPECT_NE(by_rest.body.find("Prüfziffern"), std::string::npos) << by_rest.body;
-  Reply by_procedure = rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_unternehmen", {{"company", typo}}}});
+  Reply by_procedure =
+      rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_unternehmen", {{"company", typo}}}});
   EXPECT_EQ(by_procedure.status / 100, 4) << by_procedure.body;
-  Reply area_letterhead = rpc(kOwner, "einstellungen_speichern",
-                              {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_absender", typo}}}});
+  Reply area_letterhead =
+      rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_absender", typo}}}});
   EXPECT_EQ(area_letterhead.status / 100, 4) << area_letterhead.body;
   EXPECT_EQ(get(kOwner, "unternehmen?select=company&id=eq." + company_).at(0)["company"].value("iban", ""), "");
 
-  Reply fine = rpc(kOwner, "einstellungen_speichern",
-                   {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_absender", good}}}});
+  Reply fine =
+      rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_absender", good}}}});
   EXPECT_EQ(fine.status, 200) << fine.body;
   sql("UPDATE workspaces SET beleg_absender = NULL WHERE id = '" + area_ + "'");
 }

@@ -21,6 +21,7 @@ namespace velkor::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using sales::documents::json_of;
 using sales::documents::text_of;
 
 constexpr int kStoredDocuments = 5;
@@ -94,8 +95,15 @@ TEST_F(StoredChain, StoredHashesVerifyAndANewDocumentLinksOn) {
   const std::string draft = only("SELECT id FROM documents_fin WHERE status = 'draft'");
   auto done = database_->write([&](db::Session& s) -> Status {
     // A corporation now names its registered seat before it issues another invoice.
-    if (auto seat = s.query("UPDATE unternehmen SET company = json_set(company, '$.seat', 'Hamburg')"); !seat)
-      return seat.error();
+    auto company = s.query("SELECT id, company FROM unternehmen");
+    if (!company) return company.error();
+    for (const auto& row : company->rows) {
+      Json data = json_of(row[1]);
+      data["seat"] = "Hamburg";
+      if (auto seat = s.query("UPDATE unternehmen SET company = ?1 WHERE id = ?2", {data.dump(), text_of(row[0])});
+          !seat)
+        return seat.error();
+    }
     auto d = sales::documents::finalize(s, clock, draft);
     if (!d) return d.error();
     return ok_status();

@@ -2,11 +2,11 @@
 
 #include "common/encoding.h"
 #include "common/iban.h"
-#include "sales/pdf/girocode.h"
 #include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/number_text.h"
 #include "sales/documents/engine/totals.h"
 #include "sales/documents/rows.h"
+#include "sales/pdf/girocode.h"
 
 namespace velkor::sales::documents {
 namespace {
@@ -166,8 +166,8 @@ Result<std::string> payment_code_of(db::Session& s, const pdf::PrintDocument& p)
     amount = r->rows.empty() ? 0 : int_of(r->rows[0][0]);
   }
   if (amount <= 0) return std::string();
-  auto payload = pdf::girocode_payload(
-      {text_at(p.issuer, "name"), iban, text_at(p.issuer, "bic"), amount, d.number.value_or("")});
+  auto payload =
+      pdf::girocode_payload({text_at(p.issuer, "name"), iban, text_at(p.issuer, "bic"), amount, d.number.value_or("")});
   return payload ? *payload : std::string();
 }
 

@@ -106,9 +106,10 @@ Status check_payment(const WriteCheck& w) {
   if (w.op == WriteOp::Delete)
     return make_error("42501", "Eine gebuchte Zahlung lässt sich nicht mehr löschen — Korrektur per Gegenbuchung.");
   const std::string document_id = w.values.value("document_id", std::string());
-  auto r = w.session.query("SELECT status, is_cancelled, workspace_id, open_cents, doc_type FROM documents_view "
-                           "WHERE id = ?1",
-                           {document_id});
+  auto r = w.session.query(
+      "SELECT status, is_cancelled, workspace_id, open_cents, doc_type FROM documents_view "
+      "WHERE id = ?1",
+      {document_id});
   if (!r) return r.error();
   if (r->rows.empty()) return make_error("23503", "Diesen Beleg gibt es nicht mehr.");
   const auto& doc = r->rows[0];
@@ -148,8 +149,9 @@ Status check_payment(const WriteCheck& w) {
   if (optional_text(o[1])) return make_error("P0001", "Eine Gegenbuchung wird nicht noch einmal gegengebucht.");
   if (int_of(o[2]) > 0) return make_error("P0001", "Diese Zahlung wurde bereits gegengebucht.");
   if (int_of(o[0]) != -cents)
-    return make_error("22023", "Eine Gegenbuchung hebt die Zahlung in voller Höhe auf — buche danach den richtigen "
-                               "Betrag neu.");
+    return make_error("22023",
+                      "Eine Gegenbuchung hebt die Zahlung in voller Höhe auf — buche danach den richtigen "
+                      "Betrag neu.");
   return ok_status();
 }
 

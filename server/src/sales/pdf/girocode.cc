@@ -32,7 +32,8 @@ std::string one_line(const std::string& text) {
 std::string compact_upper(const std::string& text) {
   std::string out;
   for (char c : text)
-    if (!std::isspace(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -50,8 +51,16 @@ Result<std::string> girocode_payload(const TransferRequest& r) {
       "EUR" + std::to_string(r.amount_cents / 100) + "." + (cents.size() == 1 ? "0" + cents : cents);
   // Service tag, version, character set 1 = UTF-8, identification, BIC, name, IBAN,
   // amount, purpose, structured reference, unstructured reference.
-  const std::string lines[] = {"BCD", "002", "1",    "SCT", compact_upper(r.bic),
-                               name,  iban,  amount, "",    "",
+  const std::string lines[] = {"BCD",
+                               "002",
+                               "1",
+                               "SCT",
+                               compact_upper(r.bic),
+                               name,
+                               iban,
+                               amount,
+                               "",
+                               "",
                                cut_characters(one_line(r.reference), 140)};
   std::string out;
   for (const std::string& line : lines) {
@@ -63,8 +72,8 @@ Result<std::string> girocode_payload(const TransferRequest& r) {
 }
 
 Result<QrSymbol> qr_symbol(const std::string& text) {
-  std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-      QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M), &QRcode_free);
+  std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M),
+                                                       &QRcode_free);
   if (!code) return make_error("girocode", "Der Zahlcode ließ sich nicht erzeugen.");
   QrSymbol symbol;
   symbol.size = code->width;

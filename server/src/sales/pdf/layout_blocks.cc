@@ -145,8 +145,9 @@ void draw_payment_code(Page& page, const QrSymbol& symbol, double x0, double y0,
 
 std::string number_label(const PrintDocument& doc) {
   static const std::pair<const char*, const char*> kLabels[] = {
-      {"invoice", "Rechnungsnr."},        {"quote", "Angebotsnr."},          {"credit_note", "Gutschriftsnr."},
-      {"cancellation", "Stornonr."},      {"delivery_note", "Lieferscheinnr."}, {"order_confirmation", "Auftragsnr."}};
+      {"invoice", "Rechnungsnr."},          {"quote", "Angebotsnr."},
+      {"credit_note", "Gutschriftsnr."},    {"cancellation", "Stornonr."},
+      {"delivery_note", "Lieferscheinnr."}, {"order_confirmation", "Auftragsnr."}};
   for (const auto& [kind, label] : kLabels)
     if (doc.document.doc_type == kind) return label;
   return clean_text(doc.kind_label.empty() ? "Beleg" : doc.kind_label) + "-Nr.";
@@ -321,9 +322,8 @@ std::optional<Block> payment_block(const BlockInput& in) {
 
   Group group;
   // A cancellation asks for no payment: neither terms nor a reference.
-  const std::string terms = doc.document.doc_type == "cancellation"
-                                ? std::string()
-                                : trimmed(doc.document.payment_terms.value_or(""));
+  const std::string terms =
+      doc.document.doc_type == "cancellation" ? std::string() : trimmed(doc.document.payment_terms.value_or(""));
   if (!terms.empty()) group = text_group(ts, ts.wrap(terms, font, text_w), m.left, font, payment_colour());
 
   const std::string reference = trimmed(clean_text(doc.document.number.value_or("")));

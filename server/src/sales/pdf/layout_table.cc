@@ -160,8 +160,8 @@ std::optional<Block> items_block(const BlockInput& in) {
     }
     for (size_t i = 0; i < notes.size(); ++i) {
       const bool end = i + 1 == notes.size();
-      row.chunks.push_back(Chunk{lh + (end ? inset : 0),
-                                 [&ts, &m, col, text = notes[i], end, last_row, body, lh, inset](Page& page, double top) {
+      row.chunks.push_back(Chunk{lh + (end ? inset : 0), [&ts, &m, col, text = notes[i], end, last_row, body, lh,
+                                                          inset](Page& page, double top) {
                                    page.items.push_back(ts.run(text, col.desc_x, top, lh, body, discount_colour()));
                                    if (end && !last_row) {
                                      const double sep = top + lh + inset;

@@ -16,7 +16,7 @@ struct PaymentState {
   // gross − paid, never below 0 (an overpayment leaves 0 open); 0 for a draft, a
   // cancellation and a cancelled document, which nobody owes.
   Cents open_cents;
-  Cents overpaid_cents;  // paid − owed when above 0; on a cancelled document all that was paid
+  Cents overpaid_cents;               // paid − owed when above 0; on a cancelled document all that was paid
   std::optional<CivilDate> due_date;  // empty only without an issue date
   // "draft", "open", "partial", "paid", "overdue", "cancelled", "cancellation"
   std::string effective_status;
