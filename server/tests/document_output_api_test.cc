@@ -145,6 +145,27 @@ TEST_F(DocumentOutput, AMixedRateInvoiceShowsEachRateAndAPaymentCodeUntilItIsPai
   sql("UPDATE unternehmen SET company = '" + company + "}' WHERE id = '" + company_ + "'");
 }
 
+TEST_F(DocumentOutput, OwnFieldsStillPrintAfterTheirDefinitionIsGone) {
+  Reply field =
+      insert(kOwner, "document_fields",
+             {{"workspace_id", area_}, {"doc_type", "invoice"}, {"key", "projekt"}, {"label", "Projekt"}, {"sort", 0}});
+  ASSERT_EQ(field.status, 201) << field.body;
+  const std::string id =
+      draft("invoice", {{"Leistung", 1, 10000, "standard"}},
+            {{"custom_fields", {{"projekt", "Hafenkran"}, {"termine", {"2026-11-02", "2026-11-09"}}}}});
+  ASSERT_EQ(finalize(id).status, 200);
+  const auto printed = [&] {
+    return pdf_text("felder.pdf", function(kOwner, "beleg-pdf", {{"document_id", id}}).body);
+  };
+  const std::string before = printed();
+  EXPECT_NE(before.find("Projekt"), std::string::npos) << before;
+  EXPECT_NE(before.find("02.11.2026, 09.11.2026"), std::string::npos) << before;  // no definition: key as label
+  ASSERT_EQ(remove(kOwner, "document_fields", field.json().at(0)["id"].get<std::string>()).status / 100, 2);
+  const std::string after = printed();
+  EXPECT_NE(after.find("Hafenkran"), std::string::npos) << after;
+  EXPECT_NE(after.find("projekt"), std::string::npos) << after;
+}
+
 TEST_F(DocumentOutput, DraftsAndOtherKindsCarryNoEInvoiceAndStrangersSeeNothing) {
   const std::string invoice = draft("invoice", {{"Beratung", 1, 10000, "standard"}});
   Reply pdf = function(kOwner, "beleg-pdf", {{"document_id", invoice}});

@@ -1,5 +1,7 @@
 #include "sales/documents/print_source.h"
 
+#include <set>
+
 #include "common/encoding.h"
 #include "common/iban.h"
 #include "sales/documents/engine/kinds.h"
@@ -91,11 +93,13 @@ Result<std::string> label_of(db::Session& s, const std::string& area_id, const s
   return std::string("Beleg");
 }
 
-std::string field_text(const Json& v, const std::string& type) {
+// A value as printed: dates (values starting YYYY-MM-DD) in German form, numbers with
+// a decimal comma, lists joined by ", ".
+std::string field_text(const Json& v) {
   if (v.is_string()) {
     const std::string t = v.get<std::string>();
-    if (type == "date")
-      if (auto d = parse_date(t)) return format_german(*d);
+    if (t.size() >= 10)
+      if (auto d = parse_date(std::string_view(t).substr(0, 10))) return format_german(*d);
     return t;
   }
   if (v.is_number()) {
@@ -105,24 +109,43 @@ std::string field_text(const Json& v, const std::string& type) {
     return t;
   }
   if (v.is_boolean()) return v.get<bool>() ? "ja" : "nein";
+  if (v.is_array()) {
+    std::string out;
+    for (const Json& e : v) {
+      std::string part = field_text(e);
+      if (part.empty()) continue;
+      out += (out.empty() ? "" : ", ") + part;
+    }
+    return out;
+  }
   return {};
 }
 
+// The document's own field values for print: the kind's defined fields in their order
+// (inactive ones too, so that a reprint never loses what was issued), then values
+// whose definition was deleted, with their key as label.
 Result<std::vector<pdf::OwnField>> own_fields(db::Session& s, const std::string& area_id, const std::string& doc_type,
                                               const Json& values) {
+  std::vector<pdf::OwnField> fields;
+  if (!values.is_object() || values.empty()) return fields;
   auto r = s.query(
-      "SELECT key, label, field_type FROM document_fields WHERE workspace_id = ?1 AND doc_type = ?2 AND active = 1 "
+      "SELECT key, label FROM document_fields WHERE workspace_id = ?1 AND doc_type = ?2 "
       "ORDER BY sort, label",
       {area_id, doc_type});
   if (!r) return r.error();
-  std::vector<pdf::OwnField> fields;
+  std::set<std::string> defined;
+  const auto add = [&](const std::string& label, const Json& value) {
+    std::string text = field_text(value);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    fields.push_back({label, std::move(text)});
+  };
   for (const auto& c : r->rows) {
     const std::string key = text_of(c[0]);
-    if (!values.is_object() || !values.contains(key)) continue;
-    std::string value = field_text(values[key], text_of(c[2]));
-    if (value.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-    fields.push_back({text_of(c[1]), std::move(value)});
+    defined.insert(key);
+    if (values.contains(key)) add(text_of(c[1]), values[key]);
   }
+  for (const auto& [key, value] : values.items())
+    if (!defined.count(key)) add(key, value);
   return fields;
 }
 
