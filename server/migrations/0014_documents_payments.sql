@@ -55,7 +55,8 @@ END;
 -- The list's view: paid (counter-bookings included), open and overpaid amounts, the
 -- due date and the effective status. A cancellation document owes nothing and is
 -- neither paid nor open: its status is "cancellation". A cancelled document owes
--- nothing either, so what was paid on it shows as overpaid (to be paid back).
+-- nothing either, so what was paid on it shows as overpaid (to be paid back). A draft,
+-- whose recipient is frozen only at finalisation, names its current one for the lists.
 CREATE VIEW documents_view AS
 SELECT y.*,
        CASE WHEN y.status <> 'finalized' THEN 'draft'
@@ -74,6 +75,10 @@ FROM (
     SELECT d.*,
            CAST(coalesce((SELECT sum(p.amount_cents) FROM payments p WHERE p.document_id = d.id), 0) AS bigint)
              AS paid_cents,
+           CASE WHEN d.status = 'draft' THEN coalesce(
+             (SELECT f.name FROM companies f WHERE f.id = d.company_id),
+             (SELECT nullif(trim(coalesce(c.first_name, '') || ' ' || coalesce(c.last_name, '')), '') FROM contacts c
+              WHERE c.id = d.contact_id)) END AS draft_recipient,
            CASE WHEN d.status <> 'finalized' OR d.doc_type = 'cancellation' THEN NULL
                 WHEN d.is_cancelled = 1 THEN 0 ELSE max(d.total_gross_cents, 0) END AS owed_cents,
            coalesce(d.due_date, CASE WHEN d.issue_date IS NULL THEN NULL ELSE

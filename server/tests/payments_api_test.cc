@@ -3,6 +3,8 @@
 // deleted), and a cancellation is neither paid nor open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/tests/documents_fixture.h"
 
 namespace velkor::testing {
@@ -138,6 +140,27 @@ TEST_F(Documents, TheCompanysOwnIbanIsCheckedOnEveryRouteAndNothingWrongIsSaved)
       rpc(kOwner, "einstellungen_speichern", {{"p_workspace_id", area_}, {"p_bereich", {{"beleg_absender", good}}}});
   EXPECT_EQ(fine.status, 200) << fine.body;
   sql("UPDATE workspaces SET beleg_absender = NULL WHERE id = '" + area_ + "'");
+}
+
+TEST_F(Documents, ADraftNamesItsCurrentRecipientInTheList) {
+  const std::string id = draft("invoice", {{"Leistung", 1, 1000, "standard"}});
+  EXPECT_EQ(view(id)["draft_recipient"], "Jon Kai");
+  ASSERT_EQ(patch(kOwner, "documents_fin", id, {{"company_id", firm_}}).status, 200);
+  EXPECT_EQ(view(id)["draft_recipient"], "Hafenbau AG");
+}
+
+TEST_F(Documents, ThePageLearnsWhatTheCallerMayDoInAnArea) {
+  const auto rights = [&](const std::string& user) {
+    Reply r = rpc(user, "meine_rechte", {{"p_workspace_id", area_}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json();
+  };
+  const Json owner = rights(kOwner);
+  EXPECT_NE(std::find(owner["invoices"].begin(), owner["invoices"].end(), "finalize"), owner["invoices"].end());
+  const Json member = rights(kMember);
+  EXPECT_NE(std::find(member["invoices"].begin(), member["invoices"].end(), "edit"), member["invoices"].end());
+  EXPECT_EQ(std::find(member["invoices"].begin(), member["invoices"].end(), "finalize"), member["invoices"].end());
+  EXPECT_TRUE(rights(kNoInvoices)["invoices"].empty());
 }
 
 TEST_F(Documents, ANewCompanyIsTaxedOnAccrualWithItsLegalFormAndNameProposed) {

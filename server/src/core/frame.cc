@@ -7,6 +7,7 @@
 #include "platform/db/values.h"
 #include "platform/kit/args.h"
 #include "platform/kit/caller.h"
+#include "platform/kit/modules.h"
 
 namespace velkor::core {
 namespace {
@@ -150,7 +151,34 @@ std::string search_tsquery(std::string_view text) {
   return out;
 }
 
+// What the caller may do in an area, per module: {"invoices": ["view", "create", …]}.
+// The page hides what would be refused; the server still decides every write.
+Result<Json> meine_rechte(rpc::CallContext& ctx, const Json& args) {
+  if (auto st = kit::require_signed_in(ctx.access); !st) return st.error();
+  auto area = kit::area_param(args);
+  if (!area) return area.error();
+  using rest::Action;
+  static const std::pair<Action, const char*> kActions[] = {{Action::View, "view"},
+                                                            {Action::Create, "create"},
+                                                            {Action::Edit, "edit"},
+                                                            {Action::Delete, "delete"},
+                                                            {Action::Finalize, "finalize"}};
+  Json out = Json::object();
+  for (const kit::Module& m : kit::modules()) {
+    Json granted = Json::array();
+    for (const auto& [action, name] : kActions)
+      if (ctx.access.area_permits(*area, m.key, action)) granted.push_back(name);
+    out[m.key] = std::move(granted);
+  }
+  return out;
+}
+
 void register_frame_procedures(rpc::Registry& registry) {
+  registry.add_procedure(rpc::Procedure{.name = "meine_rechte",
+                                        .params = {"p_workspace_id"},
+                                        .optional_params = {},
+                                        .writes = false,
+                                        .fn = meine_rechte});
   registry.add_procedure(rpc::Procedure{.name = "set_workspace_modules",
                                         .params = {"p_workspace_id", "p_patch"},
                                         .optional_params = {},

@@ -224,7 +224,11 @@ Result<DocumentRow> finalize(db::Session& s, const Clock& clock, const std::stri
   if (options.check_ready && !ready.problems.empty()) {
     std::string list;
     for (const auto& p : ready.problems) list += (list.empty() ? "" : " ") + p;
-    return make_error("P0001", "Noch nicht finalisierbar — Pflichtangaben nach §14 UStG fehlen: " + list);
+    // Only tax documents owe the invoice's mandatory data; a quote simply lacks something.
+    const char* lead = engine::is_tax_document(d.doc_type)
+                           ? "Noch nicht finalisierbar — Pflichtangaben nach §14 UStG fehlen: "
+                           : "Noch nicht finalisierbar — es fehlen noch Angaben: ";
+    return make_error("P0001", lead + list);
   }
   if (auto st = write_totals(s, d, *totals, now); !st) return st.error();
 

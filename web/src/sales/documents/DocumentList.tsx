@@ -19,7 +19,7 @@ import {
   kindTabs,
   matchesSearch,
   passesFilter,
-  recipientName,
+  listRecipient,
   type DocumentRow,
   type ListFilter,
 } from './documentRules';
@@ -43,6 +43,8 @@ export function DocumentList({ kind, onKind, onOpen }: Props) {
   const [filter, setFilter] = usePref<ListFilter>(`invoices.filter.${kind}`, 'alle', isListFilter);
   const [search, setSearch] = useState('');
   const isQuote = kind === 'quote';
+  // Cancellations arise only from cancelling: no new ones, no filters, no subscriptions.
+  const isCancellation = kind === 'cancellation';
   const create = async () => {
     try {
       onOpen(await actions.create(kind));
@@ -58,6 +60,7 @@ export function DocumentList({ kind, onKind, onOpen }: Props) {
       if (e.key !== 'n' && e.key !== 'N') return;
       if (e.ctrlKey || e.metaKey || e.altKey || e.shiftKey) return;
       if (target && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName))) return;
+      if (isCancellation) return;
       e.preventDefault();
       void create();
     };
@@ -66,9 +69,9 @@ export function DocumentList({ kind, onKind, onOpen }: Props) {
   });
 
   const rows = useMemo(() => list.data ?? [], [list.data]);
-  const effectiveFilter: ListFilter = isQuote ? 'alle' : filter;
+  const effectiveFilter: ListFilter = isQuote || isCancellation ? 'alle' : filter;
   const shown = useMemo(
-    () => rows.filter((d) => passesFilter(d, effectiveFilter) && matchesSearch(d, recipientName(d.recipient ?? undefined), search)),
+    () => rows.filter((d) => passesFilter(d, effectiveFilter) && matchesSearch(d, listRecipient(d), search)),
     [rows, effectiveFilter, search],
   );
   const openRows = rows.filter((d) => ['open', 'partial', 'overdue'].includes(d.effective_status));
@@ -104,12 +107,14 @@ export function DocumentList({ kind, onKind, onOpen }: Props) {
             </p>
           )}
         </div>
-        <Button variant="primary" onClick={() => void create()}>
-          Neu: {kindLabel(kind, own)}
-        </Button>
+        {isCancellation ? null : (
+          <Button variant="primary" onClick={() => void create()}>
+            Neu: {kindLabel(kind, own)}
+          </Button>
+        )}
       </div>
-      {isQuote ? null : <RecurringPanel />}
-      {isQuote ? null : (
+      {isQuote || isCancellation ? null : <RecurringPanel />}
+      {isQuote || isCancellation ? null : (
         <div className="flex flex-wrap gap-1" role="group" aria-label="Filter">
           {kFilters.map((f) => (
             <Button key={f.key} size="sm" variant={f.key === filter ? 'primary' : 'ghost'} onClick={() => setFilter(f.key)}>
@@ -128,7 +133,9 @@ export function DocumentList({ kind, onKind, onOpen }: Props) {
       ) : null}
       <QueryState query={list} what={kindPlural(kind, own)} isEmpty={() => false}>
         {() =>
-          rows.length === 0 ? (
+          rows.length === 0 && isCancellation ? (
+            <EmptyState text="Noch keine Stornos. Ein Storno entsteht, wenn du einen finalisierten Beleg stornierst." />
+          ) : rows.length === 0 ? (
             <EmptyState text={isQuote ? 'Noch keine Angebote.' : 'Noch keine Rechnungen.'}>
               <Button variant="primary" onClick={() => void create()}>
                 {isQuote ? 'Erstes Angebot' : 'Erste Rechnung'}
@@ -162,10 +169,10 @@ function DocumentListRow({ d, onOpen }: { d: DocumentRow; onOpen: (id: string) =
       <button type="button" onClick={() => onOpen(d.id)} className="grid w-full grid-cols-[8rem_1fr_auto] items-center gap-3 px-3 py-2 text-left text-sm hover:bg-subtle">
         <span className="font-medium">{d.number ?? 'Entwurf'}</span>
         <span className="min-w-0">
-          <span className="block truncate">{recipientName(d.recipient ?? undefined)}</span>
+          <span className="block truncate">{listRecipient(d)}</span>
           <span className="text-xs text-fg-muted">
             {d.issue_date ? formatDate(d.issue_date as CivilDate) : ''}
-            {d.status === 'finalized' && due && d.effective_status !== 'paid' && d.effective_status !== 'cancelled' ? (
+            {d.status === 'finalized' && due && !['paid', 'cancelled', 'cancellation'].includes(d.effective_status) ? (
               overdue ? <span className="ml-2 text-danger">überfällig seit {formatDate(due)}</span> : <span className="ml-2">fällig {formatDate(due)}</span>
             ) : null}
           </span>

@@ -1,11 +1,12 @@
 import type { Readiness } from './documentsApi';
 
-export function ReadinessBlock({ r }: { r: Readiness }) {
+/** `taxDocument`: invoices, credit notes, cancellations owe the invoice's mandatory data. */
+export function ReadinessBlock({ r, taxDocument = true }: { r: Readiness; taxDocument?: boolean }) {
   return (
     <div className="space-y-2 text-sm">
       {r.problems.length > 0 ? (
         <div className="rounded-vk border border-warning/40 bg-warning-soft p-3">
-          <p className="font-medium">Noch nicht finalisierbar — Pflichtangaben nach §14 UStG fehlen</p>
+          <p className="font-medium">{taxDocument ? 'Noch nicht finalisierbar — Pflichtangaben nach §14 UStG fehlen' : 'Noch nicht finalisierbar — es fehlen noch Angaben'}</p>
           <ul className="list-disc pl-5">
             {r.problems.map((p) => (
               <li key={p}>{p}</li>

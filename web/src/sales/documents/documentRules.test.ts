@@ -49,8 +49,8 @@ describe('document rules', () => {
     ])).toBe(333 + 2000);
   });
 
-  it('offers the built-in kinds without cancellations, then active own kinds', () => {
+  it('offers the built-in kinds, the active own kinds, then the cancellations', () => {
     const own = [{ key: 'wartung', active: true }, { key: 'alt', active: false }] as KindRow[];
-    expect(kindTabs(own)).toEqual(['invoice', 'quote', 'order_confirmation', 'delivery_note', 'credit_note', 'wartung']);
+    expect(kindTabs(own)).toEqual(['invoice', 'quote', 'order_confirmation', 'delivery_note', 'credit_note', 'wartung', 'cancellation']);
   });
 });

@@ -6,7 +6,7 @@ import { formatDate, type CivilDate } from '../../shared/dates';
 import { formatEur, type Cents } from '../../shared/money';
 import type { BadgeTone } from '../../shared/ui/Badge';
 
-export type EffectiveStatus = 'draft' | 'open' | 'partial' | 'paid' | 'overdue' | 'cancelled';
+export type EffectiveStatus = 'draft' | 'open' | 'partial' | 'paid' | 'overdue' | 'cancelled' | 'cancellation';
 
 export interface Recipient {
   company?: string | null;
@@ -49,6 +49,12 @@ export interface DocumentRow {
   legal_notes: string[] | null;
   paid_cents: number;
   open_cents: number;
+  /** Paid beyond what is owed; on a cancelled document everything paid (to pay back). */
+  overpaid_cents: number;
+  /** The document a cancellation cancels. */
+  cancels_id: string | null;
+  /** A draft's current recipient (company, else contact name) for the lists. */
+  draft_recipient: string | null;
   finalized_at: string | null;
   hash: string | null;
   is_cancelled: boolean | number;
@@ -114,10 +120,13 @@ export function kindPlural(key: string, own: readonly KindRow[] = []): string {
   return kBuiltInKinds.find((k) => k.key === key)?.plural ?? kindLabel(key, own);
 }
 
-/** The kind switch: the built-in kinds without cancellations, then the active own kinds. */
+/**
+ * The kind switch: the built-in kinds, the active own kinds, and last the cancellations,
+ * which arise only from cancelling but are looked up like any document.
+ */
 export function kindTabs(own: readonly KindRow[]): string[] {
   const builtIn = ['invoice', 'quote', 'order_confirmation', 'delivery_note', 'credit_note'];
-  return [...builtIn, ...own.filter((k) => k.active && !builtIn.includes(k.key)).map((k) => k.key)];
+  return [...builtIn, ...own.filter((k) => k.active && !builtIn.includes(k.key) && k.key !== 'cancellation').map((k) => k.key), 'cancellation'];
 }
 
 export const isKindKey = (v: unknown): v is string => typeof v === 'string' && /^[a-z][a-z0-9_]*$/.test(v);
@@ -154,10 +163,16 @@ export const kStatusBadge: Record<EffectiveStatus, { label: string; tone: BadgeT
   paid: { label: 'Bezahlt', tone: 'success' },
   overdue: { label: 'Überfällig', tone: 'danger' },
   cancelled: { label: 'Storniert', tone: 'neutral' },
+  cancellation: { label: 'Storno', tone: 'neutral' },
 };
 
 export function recipientName(r: Recipient | null | undefined): string {
   return r?.company || r?.name || 'Kein Empfänger';
+}
+
+/** The list's recipient: the frozen one, or for a draft its current contact or firm. */
+export function listRecipient(d: Pick<DocumentRow, 'recipient' | 'draft_recipient'>): string {
+  return d.recipient?.company || d.recipient?.name || d.draft_recipient || 'Kein Empfänger';
 }
 
 export type ListFilter = 'alle' | 'offen' | 'ueberfaellig' | 'bezahlt' | 'entwuerfe';

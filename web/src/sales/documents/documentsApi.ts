@@ -18,6 +18,8 @@ export const docKeys = {
   items: (id: string) => ['documents', 'items', id] as const,
   ready: (id: string) => ['documents', 'ready', id] as const,
   relation: (id: string) => ['documents', 'relation', id] as const,
+  linked: (id: string) => ['documents', 'linked', id] as const,
+  payments: (id: string) => ['documents', 'payments', id] as const,
   kinds: (areaId: string) => ['document_types', areaId] as const,
   fields: (areaId: string) => ['document_fields', areaId] as const,
   recurring: (areaId: string) => ['recurring_invoices', areaId] as const,
@@ -86,6 +88,58 @@ export function useConvertedInvoice(area: AreaRow, quoteId: string, enabled: boo
       const rows = dataOrThrow(await client(area).from('documents_fin').select('id, number, status').eq('id', rel[0]!.from_id)) as { id: string; number: string | null; status: string }[];
       return rows[0] ?? null;
     },
+  });
+}
+
+export interface LinkedDocument {
+  id: string;
+  number: string | null;
+  status: string;
+  issue_date: string | null;
+}
+
+export interface Linked {
+  /** The cancellation that cancels this document. */
+  cancelledBy: LinkedDocument | null;
+  /** The document this cancellation cancels. */
+  cancels: LinkedDocument | null;
+  /** The quote this invoice was made from. */
+  fromQuote: LinkedDocument | null;
+}
+
+/** The documents this one is linked with: its cancellation or original, its quote. */
+export function useLinked(area: AreaRow, d: DocumentRow) {
+  return useQuery({
+    queryKey: docKeys.linked(d.id),
+    queryFn: async (): Promise<Linked> => {
+      const columns = 'id, number, status, issue_date';
+      const one = async (build: () => PromiseLike<{ data: unknown; error: unknown }>) => ((dataOrThrow((await build()) as never) as LinkedDocument[])[0] ?? null);
+      const cancelledBy = d.is_cancelled ? await one(() => client(area).from('documents_fin').select(columns).eq('cancels_id', d.id)) : null;
+      const cancels = d.cancels_id ? await one(() => client(area).from('documents_fin').select(columns).eq('id', d.cancels_id!)) : null;
+      const rel = dataOrThrow(await client(area).from('document_relations').select('to_id').eq('from_id', d.id).eq('kind', 'converted_from')) as { to_id: string }[];
+      const fromQuote = rel.length ? await one(() => client(area).from('documents_fin').select(columns).eq('id', rel[0]!.to_id)) : null;
+      return { cancelledBy, cancels, fromQuote };
+    },
+  });
+}
+
+export interface PaymentRow {
+  id: string;
+  amount_cents: number;
+  paid_on: string;
+  user_id: string | null;
+  corrects_id: string | null;
+  grund: string | null;
+  created_at: string;
+}
+
+/** A document's payments and counter-bookings, oldest first. */
+export function usePayments(area: AreaRow, id: string, enabled: boolean) {
+  return useQuery({
+    queryKey: docKeys.payments(id),
+    enabled,
+    queryFn: async () =>
+      dataOrThrow(await client(area).from('payments').select('id, amount_cents, paid_on, user_id, corrects_id, grund, created_at').eq('document_id', id).order('created_at')) as PaymentRow[],
   });
 }
 
@@ -182,6 +236,7 @@ export function refreshDocument(qc: QueryClient, id?: string): Promise<unknown> 
   return Promise.all([
     qc.invalidateQueries({ queryKey: ['documents'] }),
     id ? qc.invalidateQueries({ queryKey: docKeys.one(id) }) : null,
+    id ? qc.invalidateQueries({ queryKey: docKeys.payments(id) }) : null,
   ]);
 }
 
@@ -219,7 +274,17 @@ export function useDocumentActions(area: AreaRow) {
     },
     cancel: async (id: string) => (await after(id, await c.rpc('cancel_document', { p_document_id: id }))) as DocumentRow,
     quoteToInvoice: async (id: string) => (await after(id, await c.rpc('quote_to_invoice', { p_quote_id: id }))) as DocumentRow,
-    pay: (id: string, amount: number, paidOn: string) =>
-      c.from('payments').insert({ workspace_id: area.id, document_id: id, amount_cents: amount, paid_on: paidOn }).then((r) => after(id, r)),
+    /** Books a payment; above the open amount only with `overpaymentConfirmed`. */
+    pay: (id: string, amount: number, paidOn: string, overpaymentConfirmed = false) =>
+      c
+        .from('payments')
+        .insert({ workspace_id: area.id, document_id: id, amount_cents: amount, paid_on: paidOn, ueberzahlung_bestaetigt: overpaymentConfirmed })
+        .then((r) => after(id, r)),
+    /** Reverses one booked payment in full with a reason; nothing is deleted. */
+    counterBook: (id: string, payment: { id: string; amount_cents: number }, paidOn: string, reason: string) =>
+      c
+        .from('payments')
+        .insert({ workspace_id: area.id, document_id: id, amount_cents: -payment.amount_cents, paid_on: paidOn, corrects_id: payment.id, grund: reason })
+        .then((r) => after(id, r)),
   };
 }
