@@ -1,6 +1,6 @@
-// One document: header with the actions of its state, the fields (saved when left),
-// own fields, lines, totals, readiness, payments and the checksum. A finalised
-// document only shows.
+// One document. A draft is a form: header with its actions, the fields (saved when
+// left), own fields, lines, totals and readiness. A finalised document opens as it was
+// issued (IssuedDocument).
 import { ArrowLeft } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useFrame, useOwnBackControl } from '../../core/frame/frameContext';
@@ -9,15 +9,16 @@ import { useFeedback } from '../../shared/feedback/feedbackContext';
 import { QueryState } from '../../shared/QueryState';
 import { Button } from '../../shared/ui/Button';
 import { Textarea } from '../../shared/ui/Input';
+import { may, useRights } from '../../core/frame/rights';
 import { CustomFields } from './CustomFields';
-import { kindLabel, type DocumentRow } from './documentRules';
+import { DocumentTitle } from './DocumentTitle';
+import { IssuedDocument } from './IssuedDocument';
+import { kindLabel, taxDocument, type DocumentRow } from './documentRules';
 import { useContactOptions, useConvertedInvoice, useDocument, useDocumentActions, useFirmOptions, useKinds, useReadiness } from './documentsApi';
 import { LineTable } from './LineTable';
 import { OutputButtons } from './output/OutputButtons';
-import { PaymentBlock } from './PaymentBlock';
 import { PreviewOverlay } from './preview/PreviewOverlay';
 import { ReadinessBlock } from './ReadinessBlock';
-import { StatusBadge } from './StatusBadge';
 import { TotalsBlock } from './TotalsBlock';
 import { DateInput } from '../../shared/ui/DateInput';
 
@@ -39,7 +40,7 @@ export function DocumentEditor({ id, onOpen }: { id: string; onOpen: (id: string
   return (
     <div className="space-y-4">
       <QueryState query={doc} what="Der Beleg">
-        {(d) => <Editor d={d} onOpen={onOpen} />}
+        {(d) => (d.status === 'draft' ? <Editor d={d} onOpen={onOpen} /> : <IssuedDocument d={d} onOpen={onOpen} />)}
       </QueryState>
       {doc.error ? (
         <Button variant="ghost" onClick={() => onOpen(null)}>
@@ -57,8 +58,9 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
   const kinds = useKinds(area);
   const contacts = useContactOptions(area);
   const firms = useFirmOptions(area);
-  const draft = d.status === 'draft';
-  const ready = useReadiness(area, d.id, draft);
+  const rights = useRights(area.id);
+  const quote = d.doc_type === 'quote';
+  const ready = useReadiness(area, d.id, true);
   const converted = useConvertedInvoice(area, d.id, d.doc_type === 'quote');
   const [error, setError] = useState<string | null>(null);
   const [previewOpen, setPreviewOpen] = useState(false);
@@ -71,9 +73,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
     }
   };
   const save = (patch: Record<string, unknown>) => void run(() => actions.update(d.id, patch));
-  const title = d.number ?? (d.doc_type === 'quote' ? 'Neues Angebot' : 'Neue Rechnung');
   const label = kindLabel(d.doc_type, kinds.data ?? []);
-  const cancelled = Boolean(d.is_cancelled);
 
   const finalize = async () => {
     const ok = await feedback.confirm({
@@ -90,15 +90,6 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
         onOpen(null);
       });
   };
-  const cancel = async () => {
-    const ok = await feedback.confirm({
-      title: `Rechnung ${d.number ?? ''} stornieren?`,
-      message: 'Es wird ein eigener Storno-Beleg mit negativem Betrag erzeugt. Die ursprüngliche Rechnung bleibt unverändert bestehen — so verlangen es die GoBD.',
-      confirmLabel: 'Stornieren',
-      variant: 'danger',
-    });
-    if (ok) await run(() => actions.cancel(d.id));
-  };
   const toInvoice = async () => {
     const ok = await feedback.confirm({
       title: 'Rechnung aus diesem Angebot erstellen?',
@@ -114,41 +105,27 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
 
   return (
     <>
-      <div className="flex flex-wrap items-center gap-3">
-        <Button variant="ghost" aria-label="Zurück" onClick={() => onOpen(null)}>
-          <ArrowLeft size={16} aria-hidden />
-        </Button>
-        <h1 className="text-2xl font-semibold tracking-tight">{title}</h1>
-        <span className="text-sm text-fg-muted">{label}</span>
-        <StatusBadge status={d.effective_status} />
-        <div className="ml-auto flex flex-wrap gap-2">
-          <OutputButtons d={d} onError={setError} onPreview={() => setPreviewOpen(true)} />
-          {d.doc_type === 'quote' && !converted.data ? <Button onClick={() => void toInvoice()}>Rechnung erstellen</Button> : null}
-          {draft ? (
-            <>
-              <Button variant="ghost" onClick={() => void discard()}>
-                Verwerfen
-              </Button>
-              <Button variant="primary" disabled={!ready.data?.ready} title={ready.data?.ready ? undefined : 'Es fehlen noch Pflichtangaben'} onClick={() => void finalize()}>
-                Finalisieren
-              </Button>
-            </>
-          ) : !cancelled && d.doc_type !== 'cancellation' ? (
-            <Button variant="danger" onClick={() => void cancel()}>
-              Stornieren
-            </Button>
-          ) : null}
-        </div>
-      </div>
+      <DocumentTitle d={d} label={label} onBack={() => onOpen(null)}>
+        <OutputButtons d={d} onError={setError} onPreview={() => setPreviewOpen(true)} />
+        {quote && !converted.data && may(rights.data, 'invoices', 'create') ? <Button onClick={() => void toInvoice()}>Rechnung erstellen</Button> : null}
+        {may(rights.data, 'invoices', 'delete') ? (
+          <Button variant="ghost" onClick={() => void discard()}>
+            Verwerfen
+          </Button>
+        ) : null}
+        {may(rights.data, 'invoices', 'finalize') ? (
+          <Button variant="primary" disabled={!ready.data?.ready} title={ready.data?.ready ? undefined : 'Es fehlen noch Pflichtangaben'} onClick={() => void finalize()}>
+            Finalisieren
+          </Button>
+        ) : (
+          <span className="self-center text-xs text-fg-muted">Finalisieren darf in diesem Bereich nur, wer das Recht dazu hat.</span>
+        )}
+      </DocumentTitle>
       {error ? (
         <div role="alert" className="rounded-vk border border-danger/40 bg-danger-soft p-3 text-sm text-danger">
           {error}
         </div>
       ) : null}
-      {!draft && d.finalized_at ? (
-        <p className="text-sm text-fg-muted">Finalisiert am {new Date(d.finalized_at).toLocaleString('de-DE', { dateStyle: 'medium', timeStyle: 'short' })} — unveränderbar. Korrektur nur per Storno.</p>
-      ) : null}
-      {cancelled ? <p className="rounded-vk bg-subtle p-3 text-sm">Diese Rechnung wurde storniert durch {d.cancelled_by_number}. Sie bleibt unverändert im Bestand — das verlangen die GoBD.</p> : null}
       {d.doc_type === 'quote' && converted.data ? (
         <p className="text-sm">
           <button type="button" className="text-accent hover:underline" onClick={() => onOpen(converted.data!.id)}>
@@ -159,19 +136,12 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
         </p>
       ) : null}
 
-      {!draft && d.recipient ? (
-        <p className="text-sm" aria-label="Festgeschriebener Empfänger">
-          {[d.recipient.company, d.recipient.name, d.recipient.address?.street, [d.recipient.address?.zip, d.recipient.address?.city].filter(Boolean).join(' ')]
-            .filter(Boolean)
-            .join(' · ')}
-        </p>
-      ) : null}
       <div className="grid gap-3 sm:grid-cols-2">
         <Field label="Empfänger" htmlFor="doc-contact">
           <select
             id="doc-contact"
             className="h-9 w-full rounded-vk border border-line bg-surface px-2 text-sm"
-            disabled={!draft}
+           
             value={d.contact_id ?? ''}
             onChange={(e) => {
               const contact = contacts.data?.find((c) => c.id === e.target.value);
@@ -189,7 +159,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
           </select>
         </Field>
         <Field label="Firma" htmlFor="doc-firm" hint="Steht bei B2B über dem Namen auf dem Beleg — bei einer Rechnung an ein Unternehmen Pflicht für eine saubere Buchhaltung.">
-          <select id="doc-firm" className="h-9 w-full rounded-vk border border-line bg-surface px-2 text-sm" disabled={!draft} value={d.company_id ?? ''} onChange={(e) => save({ company_id: e.target.value || null })}>
+          <select id="doc-firm" className="h-9 w-full rounded-vk border border-line bg-surface px-2 text-sm" value={d.company_id ?? ''} onChange={(e) => save({ company_id: e.target.value || null })}>
             <option value="">— keine (Privatperson) —</option>
             {(firms.data ?? []).map((f) => (
               <option key={f.id} value={f.id}>
@@ -198,24 +168,28 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
             ))}
           </select>
         </Field>
-        <DateField label="Rechnungsdatum" id="doc-issue" value={d.issue_date} disabled={!draft} onSave={(v) => save({ issue_date: v })} />
-        <DateField label="Leistungsdatum" id="doc-delivery" value={d.delivery_date} disabled={!draft} hint="Bestimmt den Steuersatz. Fehlt es, gilt das Rechnungsdatum." onSave={(v) => save({ delivery_date: v })} />
-        <DateField label="Fällig am" id="doc-due" value={d.due_date} disabled={!draft} hint="Leer = Zahlungsziel aus den Einstellungen." onSave={(v) => save({ due_date: v })} />
+        <DateField label={quote ? 'Angebotsdatum' : 'Rechnungsdatum'} id="doc-issue" value={d.issue_date} onSave={(v) => save({ issue_date: v })} />
+        <DateField label="Leistungsdatum" id="doc-delivery" value={d.delivery_date} hint="Bestimmt den Steuersatz. Fehlt es, gilt das Rechnungsdatum." onSave={(v) => save({ delivery_date: v })} />
+        {quote ? (
+          <DateField label="Gültig bis" id="doc-due" value={d.due_date} hint="Bis wann das Angebot gilt." onSave={(v) => save({ due_date: v })} />
+        ) : (
+          <DateField label="Fällig am" id="doc-due" value={d.due_date} hint="Leer = Zahlungsziel aus den Einstellungen." onSave={(v) => save({ due_date: v })} />
+        )}
       </div>
       <Field label="Einleitungstext" htmlFor="doc-intro">
         <Textarea
           id="doc-intro"
           key={`intro-${d.intro ?? ''}`}
           defaultValue={d.intro ?? ''}
-          disabled={!draft}
-          placeholder="für die folgenden Leistungen erlaube ich mir zu berechnen:"
+         
+          placeholder={quote ? 'gerne bieten wir Ihnen die folgenden Leistungen an:' : 'für die folgenden Leistungen erlaube ich mir zu berechnen:'}
           onBlur={(e) => {
             const v = e.target.value.trim() ? e.target.value : null;
             if (v !== d.intro) save({ intro: v });
           }}
         />
       </Field>
-      <CustomFields d={d} disabled={!draft} onSave={(fields) => save({ custom_fields: fields })} />
+      <CustomFields d={d} disabled={false} onSave={(fields) => save({ custom_fields: fields })} />
       <LineTable d={d} onError={setError} />
       <TotalsBlock d={d} />
       {d.legal_notes && d.legal_notes.length > 0 ? (
@@ -228,9 +202,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
           </ul>
         </section>
       ) : null}
-      {draft && ready.data ? <ReadinessBlock r={ready.data} /> : null}
-      {!draft && !cancelled && d.doc_type !== 'cancellation' ? <PaymentBlock d={d} /> : null}
-      {d.hash ? <p className="break-all text-xs text-fg-muted">Prüfsumme: {d.hash.slice(0, 32)}… — jede nachträgliche Änderung würde die Kette nachweisbar brechen.</p> : null}
+      {ready.data ? <ReadinessBlock r={ready.data} taxDocument={taxDocument(d.doc_type)} /> : null}
       {previewOpen ? <PreviewOverlay d={d} onClose={() => setPreviewOpen(false)} /> : null}
     </>
   );
@@ -248,10 +220,10 @@ function Field({ label, htmlFor, hint, children }: { label: string; htmlFor: str
   );
 }
 
-function DateField({ label, id, value, disabled, hint, onSave }: { label: string; id: string; value: string | null; disabled: boolean; hint?: string; onSave: (v: string | null) => void }) {
+function DateField({ label, id, value, hint, onSave }: { label: string; id: string; value: string | null; hint?: string; onSave: (v: string | null) => void }) {
   return (
     <Field label={label} htmlFor={id} hint={hint}>
-      <DateInput id={id} value={value} disabled={disabled} onCommit={onSave} />
+      <DateInput id={id} value={value} onCommit={onSave} />
     </Field>
   );
 }

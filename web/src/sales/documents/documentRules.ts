@@ -129,6 +129,9 @@ export function kindTabs(own: readonly KindRow[]): string[] {
   return [...builtIn, ...own.filter((k) => k.active && !builtIn.includes(k.key) && k.key !== 'cancellation').map((k) => k.key), 'cancellation'];
 }
 
+/** Invoices, credit notes and cancellations are tax documents: they owe the invoice's mandatory data. */
+export const taxDocument = (kind: string) => kind === 'invoice' || kind === 'credit_note' || kind === 'cancellation';
+
 export const isKindKey = (v: unknown): v is string => typeof v === 'string' && /^[a-z][a-z0-9_]*$/.test(v);
 
 export const kTaxCategories = [
