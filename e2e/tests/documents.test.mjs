@@ -1,6 +1,8 @@
 // Documents in a real browser against a real server: a quote becomes an invoice
-// draft, the invoice is finalised with its number, paid in two parts until "Bezahlt",
-// and cancelled, which marks it "Storniert" beside a negative cancellation document.
+// draft, the invoice is finalised with its number and opens as issued, a payment is
+// reversed by a counter-booking, an overpayment is asked for, and the invoice is
+// cancelled, which marks it "Storniert" beside a negative cancellation document that
+// has its own list and links back.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -88,13 +90,30 @@ describe('documents', () => {
     await badge('Offen').waitFor();
     await page.getByText(/^Prüfsumme: [0-9a-f]{32}…/).waitFor();
 
+    // The finalised invoice opens as issued: its printed page beside the actions.
+    await page.getByRole('region', { name: 'Beleg wie gedruckt' }).getByRole('img', { name: /Seite 1 von/ }).waitFor({ timeout: 15000 });
+
     await page.getByLabel('Betrag').fill('1000,00');
-    await page.getByRole('button', { name: 'Buchen' }).click();
+    await page.getByRole('button', { name: 'Buchen', exact: true }).click();
     await badge('Teilzahlung').waitFor({ timeout: 15000 });
     assert.equal(await page.getByLabel('Betrag').inputValue(), '1938,11');  // the rest, prefilled again
-    await page.getByRole('button', { name: 'Buchen' }).click();
+
+    // A wrong booking is reversed with a reason, never deleted.
+    await page.getByRole('button', { name: 'Gegenbuchen', exact: true }).click();
+    await page.getByLabel('Grund der Gegenbuchung').fill('Falscher Kunde');
+    await page.getByRole('button', { name: /gegenbuchen$/ }).click();
+    await badge('Offen').waitFor({ timeout: 15000 });
+    await page.getByText('Gegenbuchung: Falscher Kunde').waitFor();
+    assert.equal(await page.getByLabel('Betrag').inputValue(), '2938,11');
+
+    // More than is open is asked for first and stays visible.
+    await page.getByLabel('Betrag').fill('3000,00');
+    await page.getByRole('button', { name: 'Buchen', exact: true }).click();
+    await page.getByRole('dialog', { name: 'Das sind 61,89 € mehr als offen. Trotzdem buchen?' }).waitFor();
+    await confirm('Trotzdem buchen');
     await badge('Bezahlt').waitFor({ timeout: 15000 });
     await page.getByText('Vollständig bezahlt.').waitFor();
+    await page.getByText(/^Überzahlung: 61,89/).waitFor();
     await shot(page, 'beleg-bezahlt');
 
     await page.getByRole('button', { name: 'Stornieren' }).click();
@@ -103,12 +122,20 @@ describe('documents', () => {
     await page.getByText(/^Diese Rechnung wurde storniert durch ST-\d{4}-0001\./).waitFor();
     await shot(page, 'beleg-storniert');
 
+    // The cancellation is a document of its own, linked both ways.
+    await page.getByRole('button', { name: `ST-${year}-0001` }).click();
+    await page.getByRole('heading', { name: `ST-${year}-0001` }).waitFor({ timeout: 15000 });
+    await badge('Storno').last().waitFor();  // the kind's label and the status read alike
+    await page.getByRole('button', { name: `RE-${year}-0001` }).waitFor();
+    await page.getByRole('button', { name: 'Zurück' }).click();
+    await page.getByRole('tab', { name: 'Stornos' }).click();
+    await page.getByRole('list', { name: 'Stornos' }).getByText(`ST-${year}-0001`).waitFor({ timeout: 15000 });
+
     const docs = await rest('GET', '/rest/v1/documents_view?select=doc_type,number,total_gross_cents,effective_status&order=created_at');
     const cancellation = docs.body.find((d) => d.doc_type === 'cancellation');
     assert.equal(cancellation.total_gross_cents, -293811);
     assert.equal(docs.body.find((d) => d.doc_type === 'invoice').effective_status, 'cancelled');
 
-    await page.getByRole('button', { name: 'Zurück' }).click();
     await page.getByRole('tab', { name: 'Rechnungen' }).click();
     await page.getByRole('list', { name: 'Rechnungen' }).getByText('RE-' + year + '-0001').waitFor({ timeout: 15000 });
     await shot(page, 'beleg-liste');

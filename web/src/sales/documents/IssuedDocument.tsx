@@ -124,7 +124,7 @@ function DocLink({ doc, fallback, onOpen }: { doc: LinkedDocument | null; fallba
   if (!doc) return <>{fallback ?? '—'}</>;
   return (
     <button type="button" className="font-medium text-accent hover:underline" onClick={() => onOpen(doc.id)}>
-      {doc.number ?? 'Entwurf'}
+      {doc.number ?? '(Entwurf)'}
     </button>
   );
 }

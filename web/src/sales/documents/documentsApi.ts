@@ -110,7 +110,8 @@ export interface Linked {
 /** The documents this one is linked with: its cancellation or original, its quote. */
 export function useLinked(area: AreaRow, d: DocumentRow) {
   return useQuery({
-    queryKey: docKeys.linked(d.id),
+    // Asked again once the document is cancelled, whatever the order of the refreshes.
+    queryKey: [...docKeys.linked(d.id), Boolean(d.is_cancelled)],
     queryFn: async (): Promise<Linked> => {
       const columns = 'id, number, status, issue_date';
       const one = async (build: () => PromiseLike<{ data: unknown; error: unknown }>) => ((dataOrThrow((await build()) as never) as LinkedDocument[])[0] ?? null);
