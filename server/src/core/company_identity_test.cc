@@ -2,26 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/case_file.h"
+
 namespace velkor::core {
 namespace {
 
 TEST(CompanyIdentity, LegalFormFromTheNamesSuffix) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Nordlicht GmbH", "gmbh"},
-      {"Nordlicht gmbh ", "gmbh"},
-      {"Kai UG (haftungsbeschränkt)", "ug"},
-      {"Kai UG", "ug"},
-      {"Hafen AG", "ag"},
-      {"Hafen KG", "kg"},
-      {"Meyer GmbH & Co. KG", "gmbh_co_kg"},
-      {"Schmidt & Partner OHG", "ohg"},
-      {"Studio GbR", "gbr"},
-      {"Blumen Müller e.K.", "registered_trader"},
-      {"Flag", ""},  // a word ending in the letters, not the suffix
-      {"Nordlicht", ""},
-      {"", ""},
-  };
-  for (const auto& [name, form] : cases) EXPECT_EQ(legal_form_from_name(name), form) << name;
+  for (const auto& c : testing::load_cases("common/cases/legal_forms.json")["cases"])
+    EXPECT_EQ(legal_form_from_name(c["name"].get<std::string>()), c["form"].get<std::string>()) << c["name"];
 }
 
 TEST(CompanyIdentity, AWrongIbanIsNamedAnEmptyOneIsFine) {

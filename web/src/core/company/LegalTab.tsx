@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { QueryState } from '../../shared/QueryState';
 import { Card } from '../../shared/ui/Card';
 import { Select } from '../../shared/ui/Select';
-import { kLegalForms, missingMandatory, needsRegister, parseHebesatz, type CompanyBlock } from './companyRules';
+import { identityProblems, kLegalForms, legalFormFromName, missingMandatory, needsRegister, needsSeat, parseHebesatz, type CompanyBlock } from './companyRules';
 import { Section, TextField } from './fields';
 import { useSettingsDraft } from './settingsDraft';
 
@@ -21,8 +21,9 @@ export default function LegalTab() {
         if (!c) return null;
         const b = c.company;
         const missing = missingMandatory(c.legal_form, b);
-        const field = (label: string, key: keyof CompanyBlock & string, required = false) => (
-          <TextField label={label} required={required} value={(b[key] as string) ?? ''} onChange={(v) => d.setBlock({ [key]: v })} />
+        const problems = identityProblems(b);
+        const field = (label: string, key: keyof CompanyBlock & string, required = false, error: string | null = null) => (
+          <TextField label={label} required={required} error={error} value={(b[key] as string) ?? ''} onChange={(v) => d.setBlock({ [key]: v })} />
         );
         return (
           <div className="space-y-4">
@@ -86,7 +87,17 @@ export default function LegalTab() {
                   )}
                 </Section>
                 <Section title="Firma">
-                  {field('Firmenname', 'name', true)}
+                  <TextField
+                    label="Firmenname"
+                    required
+                    value={b.name ?? ''}
+                    onChange={(name) => {
+                      d.setBlock({ name });
+                      // A suffix such as "GmbH" proposes the legal form while none was chosen.
+                      const proposed = legalFormFromName(name);
+                      if (proposed && c.legal_form === 'sole_proprietor') d.setCompany({ legal_form: proposed });
+                    }}
+                  />
                   {field('E-Mail', 'email')}
                   {field('Straße und Hausnummer', 'street', true)}
                   {field('PLZ', 'zip', true)}
@@ -96,18 +107,19 @@ export default function LegalTab() {
                 </Section>
                 <Section title="Steuerliche Angaben">
                   {field('Steuernummer', 'tax_number', !(b.vat_id ?? '').trim())}
-                  {field('USt-IdNr.', 'vat_id', !(b.tax_number ?? '').trim())}
+                  {field('USt-IdNr.', 'vat_id', !(b.tax_number ?? '').trim(), problems.vat_id)}
                 </Section>
                 {needsRegister(c.legal_form) ? (
                   <Section title="Handelsregister">
                     {field('Registergericht', 'register_court', true)}
                     {field('Registernummer', 'register_number', true)}
                     {field('Vertretungsberechtigte (Geschäftsführer / Vorstand)', 'representatives', true)}
+                    {needsSeat(c.legal_form) ? field('Sitz der Gesellschaft', 'seat', true) : null}
                   </Section>
                 ) : null}
                 <Section title="Bankverbindung">
                   {field('Bank', 'bank')}
-                  {field('IBAN', 'iban')}
+                  {field('IBAN', 'iban', false, problems.iban)}
                   {field('BIC', 'bic')}
                 </Section>
                 <Section title="Zahlungsvorgaben">

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { companySlug, areaSlug } from '../auth/slug';
-import { cleanForSave, displayName, expandForGrid, missingMandatory, parseHebesatz, rightsSummary, roleKey } from './companyRules';
+import legalForms from '../../../../common/cases/legal_forms.json';
+import { cleanForSave, displayName, expandForGrid, identityProblems, legalFormFromName, missingMandatory, parseHebesatz, rightsSummary, roleKey } from './companyRules';
 
 describe('names and keys', () => {
   it('makes slugs with four random base-36 characters', () => {
@@ -31,8 +32,8 @@ describe('names and keys', () => {
 describe('company data', () => {
   it('lists what is missing for invoices, register data only for register forms', () => {
     expect(missingMandatory('sole_proprietor', {})).toEqual(['Firmenname', 'Straße', 'Ort', 'Steuernummer oder USt-IdNr.']);
-    expect(missingMandatory('gmbh', { name: 'A', street: 'B', city: 'C', vat_id: 'DE1' })).toEqual(['Handelsregisternummer', 'Geschäftsführer']);
-    expect(missingMandatory('gmbh', { name: 'A', street: 'B', city: 'C', tax_number: '1', register_number: 'HRB 1', representatives: 'X' })).toEqual([]);
+    expect(missingMandatory('gmbh', { name: 'A', street: 'B', city: 'C', vat_id: 'DE1' })).toEqual(['Handelsregisternummer', 'Geschäftsführer', 'Sitz der Gesellschaft']);
+    expect(missingMandatory('gmbh', { name: 'A', street: 'B', city: 'C', tax_number: '1', register_number: 'HRB 1', representatives: 'X', seat: 'Kiel' })).toEqual([]);
     expect(missingMandatory('freelancer', { name: ' ', street: 'B', city: 'C', tax_number: '1' })).toEqual(['Firmenname']);
   });
 
@@ -72,4 +73,19 @@ describe('settings draft', () => {
     const draft = { name: 'Neu', terms: '', days: 14 };
     expect(mergeFresh({ name: 'Anders', terms: 'sofort', days: 30 }, draft, base)).toEqual({ name: 'Neu', terms: 'sofort', days: 30 });
   });
+});
+
+describe('the company identity', () => {
+  it('proposes the legal form from the name on the shared cases', () => {
+    for (const c of legalForms.cases) expect([c.name, legalFormFromName(c.name)]).toEqual([c.name, c.form]);
+  });
+
+  it('names a wrong IBAN or VAT id and leaves empty ones alone', () => {
+    expect(identityProblems({ iban: 'DE89 3704 0044 0532 0130 00' })).toEqual({ iban: null, vat_id: null });
+    expect(identityProblems({})).toEqual({ iban: null, vat_id: null });
+    expect(identityProblems({ iban: 'DE89 3704 0044 0532 0130 01' }).iban).toBe('Die Prüfziffern der IBAN stimmen nicht — bitte auf Tippfehler prüfen.');
+    expect(identityProblems({ vat_id: 'DE12' }).vat_id).not.toBeNull();
+  });
+
+
 });

@@ -3,6 +3,8 @@
 // the rights summary of a role.
 
 import moduleTable from '../../../../common/cases/modules.json';
+import { ibanProblem } from '../../shared/iban';
+import { vatIdBlockingError } from '../../shared/vatId';
 
 export interface LegalForm {
   key: string;
@@ -25,6 +27,47 @@ export const kLegalForms: readonly LegalForm[] = [
   { key: 'other', label: 'Andere', register: false },
 ];
 
+/** Corporations print their registered seat beside court and number. */
+export const needsSeat = (legalForm: string | null | undefined) => legalForm === 'gmbh' || legalForm === 'ug' || legalForm === 'ag';
+
+// Longest first, so that "GmbH & Co. KG" is not taken for a KG alone.
+const kSuffixes: readonly [string, string][] = [
+  ['gmbh & co. kg', 'gmbh_co_kg'],
+  ['gmbh & co kg', 'gmbh_co_kg'],
+  ['ug (haftungsbeschränkt)', 'ug'],
+  ['ug (haftungsbeschraenkt)', 'ug'],
+  ['ug', 'ug'],
+  ['gmbh', 'gmbh'],
+  ['ag', 'ag'],
+  ['kg', 'kg'],
+  ['ohg', 'ohg'],
+  ['gbr', 'gbr'],
+  ['e.k.', 'registered_trader'],
+  ['e. k.', 'registered_trader'],
+  ['e.kfm.', 'registered_trader'],
+];
+
+/** The legal form a company name's suffix suggests ("Nordlicht GmbH" → "gmbh"), else "". */
+export function legalFormFromName(name: string): string {
+  const text = name.toLowerCase().trimEnd();
+  for (const [suffix, form] of kSuffixes) {
+    if (!text.endsWith(suffix)) continue;
+    const before = text.slice(0, text.length - suffix.length);
+    if (before !== '' && !/\s$/.test(before)) continue;  // a whole word: "Flag" has no AG
+    return form;
+  }
+  return '';
+}
+
+/** What is wrong with the bank account and VAT id of a letterhead, by field. */
+export function identityProblems(block: { iban?: unknown; vat_id?: unknown }): { iban: string | null; vat_id: string | null } {
+  const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
+  return {
+    iban: text(block.iban) ? ibanProblem(text(block.iban)) : null,
+    vat_id: text(block.vat_id) ? vatIdBlockingError(text(block.vat_id)) : null,
+  };
+}
+
 export function needsRegister(legalForm: string | null | undefined): boolean {
   return kLegalForms.find((f) => f.key === legalForm)?.register ?? false;
 }
@@ -46,6 +89,8 @@ export interface CompanyBlock {
   bank?: string;
   iban?: string;
   bic?: string;
+  /** Registered seat (Sitz der Gesellschaft) of a GmbH, UG or AG. */
+  seat?: string;
   logo?: string;
   [key: string]: unknown;
 }
@@ -63,6 +108,7 @@ export function missingMandatory(legalForm: string | null | undefined, block: Co
     if (!filled(block.register_number)) out.push('Handelsregisternummer');
     if (!filled(block.representatives)) out.push('Geschäftsführer');
   }
+  if (needsSeat(legalForm) && !filled(block.seat)) out.push('Sitz der Gesellschaft');
   return out;
 }
 

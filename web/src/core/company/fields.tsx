@@ -12,6 +12,7 @@ export function TextField({
   multiline,
   onBlur,
   inputMode,
+  error,
 }: {
   label: string;
   value: string | null | undefined;
@@ -22,6 +23,8 @@ export function TextField({
   multiline?: boolean;
   onBlur?: () => void;
   inputMode?: 'numeric' | 'decimal' | 'text';
+  /** What is wrong with the value; shown under the field, which is marked invalid. */
+  error?: string | null;
 }) {
   const id = useId();
   const missing = required && !(value ?? '').trim();
@@ -30,7 +33,7 @@ export function TextField({
     value: value ?? '',
     placeholder,
     onBlur,
-    'aria-invalid': missing ? true : undefined,
+    'aria-invalid': missing || error ? true : undefined,
   } as const;
   return (
     <div>
@@ -43,6 +46,7 @@ export function TextField({
       ) : (
         <Input {...common} inputMode={inputMode} onChange={(e) => onChange(e.target.value)} />
       )}
+      {error ? <p className="mt-1 text-xs text-danger">{error}</p> : null}
       {hint ? <p className="mt-1 text-xs text-fg-muted">{hint}</p> : null}
     </div>
   );

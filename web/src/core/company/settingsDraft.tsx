@@ -6,7 +6,7 @@ import { createContext, useContext, useEffect, useMemo, useState, type ReactNode
 import { dataOrThrow, errorMessage } from '@/shared/backendError';
 import { Button } from '@/shared/ui/Button';
 import { homeClient } from '../backend/clientRegistry';
-import type { CompanyBlock } from './companyRules';
+import { identityProblems, type CompanyBlock } from './companyRules';
 import type { AreaRow, CompanyRow } from './rows';
 
 export interface AreaDraft {
@@ -144,6 +144,12 @@ export function SettingsDraftProvider({ area, children }: { area: AreaRow; child
   const dirty = Object.keys(areaChanges).length > 0 || Object.keys(companyChanges).length > 0;
 
   const save = async () => {
+    // A wrong IBAN or VAT id would be printed on every invoice: nothing is saved.
+    const p = companyDraft ? identityProblems(companyDraft.company) : { iban: null, vat_id: null };
+    if (p.iban || p.vat_id) {
+      setError(`Nichts gespeichert: ${p.iban ?? p.vat_id}`);
+      return;
+    }
     setBusy(true);
     setError(null);
     try {

@@ -4,6 +4,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useId, useState } from 'react';
 import { homeClient } from '../../../core/backend/clientRegistry';
+import { identityProblems } from '../../../core/company/companyRules';
 import { PictureField } from '../../../core/company/CropDialog';
 import { useCompanyRow } from '../../../core/company/settingsDraft';
 import { useFrame } from '../../../core/frame/frameContext';
@@ -38,6 +39,12 @@ export function LetterheadCard() {
     }
   };
   const leave = (key: string, text: string) => {
+    // A wrong IBAN or VAT id would be printed on every document: it is not saved.
+    const problem = key === 'iban' || key === 'vat_id' ? identityProblems({ [key]: text })[key] : null;
+    if (problem) {
+      showError(new Error(`Nichts gespeichert: ${problem}`));
+      return;
+    }
     const next = senderPatch(sender, key, text);
     if (next) void save({ beleg_absender: next });
   };
