@@ -5,6 +5,7 @@ import { usePref } from '@/shared/prefs/usePref';
 import { SettingsDraftProvider } from '../../company/settingsDraft';
 import { useFrame } from '../frameContext';
 import { useCompanies } from '../frameData';
+import { may, useRights } from '../rights';
 import { Placeholder } from '../Placeholder';
 import { useViewComponents } from '../viewComponents';
 import { isViewVisible, kSettingsTabOfView, kViewTable } from '../viewTable';
@@ -14,6 +15,7 @@ export default function SettingsView() {
   const frame = useFrame();
   const { settingsTabs } = useViewComponents();
   const companies = useCompanies();
+  const rights = useRights(frame.area.id);
   const [lastTab, setLastTab] = usePref<string>('settings.tab', 'firma', (v): v is string => typeof v === 'string');
   const companyId = typeof frame.area.unternehmen_id === 'string' ? frame.area.unternehmen_id : null;
   const companyName = companyId ? (companies.data?.find((c) => c.id === companyId)?.name ?? null) : null;
@@ -31,6 +33,9 @@ export default function SettingsView() {
     frame.go('settings', { intent: key });
   };
   const levels: TabLevel[] = ['global', 'unternehmen', 'bereich'];
+  // Personal tabs are always one's own; the others need the settings right (the
+  // server refuses every change without it anyway).
+  const readOnly = tab.level !== 'global' && rights.isSuccess && !may(rights.data, 'settings', 'edit');
   const areaCount = companyId ? frame.areas.filter((a) => a.unternehmen_id === companyId).length : 1;
 
   return (
@@ -69,9 +74,17 @@ export default function SettingsView() {
           Gilt für alle Bereiche des Unternehmens: {frame.areas.filter((a) => a.unternehmen_id === companyId).map((a) => a.name).join(', ')}.
         </p>
       ) : null}
+      {readOnly ? (
+        <p role="status" className="rounded-vk border border-line bg-subtle p-3 text-sm">
+          Nur zum Ansehen: Diese Einstellungen ändern darf, wer in diesem Bereich das Recht „Einstellungen“ hat.
+        </p>
+      ) : null}
       <SettingsDraftProvider area={frame.area} key={frame.area.id}>
         <div role="tabpanel" aria-label={tab.label}>
-          <Suspense fallback={<p className="text-sm text-fg-muted">Wird geladen …</p>}>{Content ? <Content /> : <Placeholder />}</Suspense>
+          {/* A disabled fieldset disables every input and button of the tab at once. */}
+          <fieldset disabled={readOnly} className="min-w-0">
+            <Suspense fallback={<p className="text-sm text-fg-muted">Wird geladen …</p>}>{Content ? <Content /> : <Placeholder />}</Suspense>
+          </fieldset>
         </div>
       </SettingsDraftProvider>
     </div>
