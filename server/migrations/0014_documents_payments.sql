@@ -6,6 +6,12 @@
 
 DROP VIEW documents_view;
 
+-- Who made a draft: members discard their own drafts; who may finalise, any.
+ALTER TABLE documents_fin ADD COLUMN user_id uuid;
+UPDATE roles SET permissions =
+  '{"crm":["*"],"projects":["*"],"documents":["*"],"calendar":["*"],"mail":["*"],"commerce":["view"],"expenses":["view","create","edit"],"invoices":["view","create","edit","delete"],"automations":["view"],"settings":["view"]}'
+WHERE id = '00000000-0000-4000-8000-000000000003' AND is_system = 1;
+
 CREATE TABLE payments_new (
   id uuid PRIMARY KEY,
   workspace_id uuid NOT NULL REFERENCES workspaces (id),

@@ -163,6 +163,24 @@ TEST_F(Documents, ThePageLearnsWhatTheCallerMayDoInAnArea) {
   EXPECT_TRUE(rights(kNoInvoices)["invoices"].empty());
 }
 
+TEST_F(Documents, MembersDiscardTheirOwnDraftsAndThoseWhoFinaliseAny) {
+  const auto draft_of = [&](const std::string& user) {
+    Reply r = insert(user, "documents_fin", {{"workspace_id", area_}, {"doc_type", "invoice"}});
+    EXPECT_EQ(r.status, 201) << r.body;
+    EXPECT_EQ(r.json().at(0)["user_id"], user);
+    return r.json().at(0)["id"].get<std::string>();
+  };
+  const std::string own = draft_of(kMember);
+  const std::string foreign = draft_of(kOwner);
+  Reply refused = remove(kMember, "documents_fin", foreign);
+  EXPECT_EQ(refused.status, 403) << refused.body;
+  EXPECT_EQ(get(kOwner, "documents_fin?select=id&id=eq." + foreign).size(), 1u);
+  EXPECT_EQ(remove(kMember, "documents_fin", own).status / 100, 2);
+  EXPECT_EQ(get(kOwner, "documents_fin?select=id&id=eq." + own).size(), 0u);
+  const std::string members = draft_of(kMember);
+  EXPECT_EQ(remove(kOwner, "documents_fin", members).status / 100, 2);
+}
+
 TEST_F(Documents, ANewCompanyIsTaxedOnAccrualWithItsLegalFormAndNameProposed) {
   Reply made = rpc(kMember, "create_unternehmen", {{"p_name", "Kai UG (haftungsbeschränkt)"}});
   ASSERT_EQ(made.status, 200) << made.body;

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "platform/kit/tables.h"
+#include "platform/rest/access.h"
 #include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/numbering.h"
 #include "sales/documents/engine/tax_rates.h"
@@ -60,7 +61,7 @@ Status check_document(const WriteCheck& w) {
     if (auto st = same_book(w, area, "contact_id", "contacts"); !st) return st;
     return same_book(w, area, "company_id", "companies");
   }
-  auto rows = touched(w, "documents_fin", "status, workspace_id");
+  auto rows = touched(w, "documents_fin", "status, workspace_id, user_id");
   if (!rows) return rows.error();
   for (const auto& r : rows->rows) {
     if (text_of(r[0]) == "finalized") {
@@ -68,6 +69,11 @@ Status check_document(const WriteCheck& w) {
         return make_error("42501", "Finalisierte Belege werden nie gelöscht — Korrektur nur per Storno.");
       return kFrozen;
     }
+    // A draft is discarded by the person who made it, or by someone who may finalise.
+    if (w.op == WriteOp::Delete && optional_text(r[2]) != w.access.caller().user_id &&
+        !w.access.area_permits(text_of(r[1]), "invoices", rest::Action::Finalize))
+      return make_error(
+          "42501", "Diesen Entwurf hat jemand anderes angelegt — verwerfen darf ihn, wer Belege finalisieren darf.");
     if (w.op == WriteOp::Update) {
       if (auto st = same_book(w, text_of(r[1]), "contact_id", "contacts"); !st) return st;
       if (auto st = same_book(w, text_of(r[1]), "company_id", "companies"); !st) return st;
@@ -335,6 +341,7 @@ std::vector<rest::TableRule> table_rules() {
 
   rest::TableRule docs = area_table("documents_fin", "invoices");
   docs.server_set = {"id",
+                     "user_id",
                      "status",
                      "number",
                      "recipient",

@@ -52,7 +52,7 @@ export function DocumentEditor({ id, onOpen }: { id: string; onOpen: (id: string
 }
 
 function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => void }) {
-  const { area } = useFrame();
+  const { area, userId } = useFrame();
   const feedback = useFeedback();
   const actions = useDocumentActions(area);
   const kinds = useKinds(area);
@@ -108,7 +108,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
       <DocumentTitle d={d} label={label} onBack={() => onOpen(null)}>
         <OutputButtons d={d} onError={setError} onPreview={() => setPreviewOpen(true)} />
         {quote && !converted.data && may(rights.data, 'invoices', 'create') ? <Button onClick={() => void toInvoice()}>Rechnung erstellen</Button> : null}
-        {may(rights.data, 'invoices', 'delete') ? (
+        {may(rights.data, 'invoices', 'delete') && (d.user_id === userId || may(rights.data, 'invoices', 'finalize')) ? (
           <Button variant="ghost" onClick={() => void discard()}>
             Verwerfen
           </Button>

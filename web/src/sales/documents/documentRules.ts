@@ -53,6 +53,8 @@ export interface DocumentRow {
   overpaid_cents: number;
   /** The document a cancellation cancels. */
   cancels_id: string | null;
+  /** Who made the document (drafts are discarded by them or by those who may finalise). */
+  user_id: string | null;
   /** A draft's current recipient (company, else contact name) for the lists. */
   draft_recipient: string | null;
   finalized_at: string | null;
