@@ -32,6 +32,7 @@ export default function CompanyTab() {
               </div>
               <PictureField
                 label="Logo des Unternehmens"
+                shape="rect"
                 accept="image/png,image/jpeg,image/svg+xml,image/webp"
                 value={typeof d.company.company.logo === 'string' ? d.company.company.logo : null}
                 onChange={(logo) => d.setBlock({ logo: logo ?? undefined })}

@@ -1,9 +1,11 @@
-// Cropping a picture for a logo or an area symbol: the picture in a 288 px square that
-// is panned and zoomed; the result is a 512 × 512 PNG clipped to a circle, as an image
-// data address.
+// Cropping a picture. People's pictures and area symbols: the picture in a 288 px
+// square that is panned and zoomed; the result is a 512 × 512 PNG clipped to a
+// circle. Letterhead logos: a free rectangle trimmed from the edges, so that a wide
+// logo is placed whole on every printed document. Both as an image data address.
 import { useEffect, useRef, useState, type PointerEvent } from 'react';
 import { Button } from '../../shared/ui/Button';
 import { Modal } from '../../shared/ui/Modal';
+import { keptRect, kMaxTrim, kNoTrim, outputSize, type Trim } from './rectCrop';
 
 const kView = 288;
 const kOut = 512;
@@ -98,17 +100,73 @@ export function CropDialog({ image, onDone, onCancel }: { image: HTMLImageElemen
   );
 }
 
-/** A file button that loads, crops and hands over the picture; errors as a message. */
+/** The free rectangle of a logo: the whole picture at first, each edge trimmed by a slider. */
+export function RectCropDialog({ image, onDone, onCancel }: { image: HTMLImageElement; onDone: (dataUrl: string) => void; onCancel: () => void }) {
+  const [trim, setTrim] = useState<Trim>(kNoTrim);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const kept = keptRect(image.naturalWidth, image.naturalHeight, trim);
+  const view = outputSize(kept.w, kept.h);
+  const f = Math.min(1, kView / Math.max(view.w, view.h));
+  useEffect(() => {
+    const c = canvas.current?.getContext('2d');
+    if (!c) return;
+    c.clearRect(0, 0, kView, kView);
+    c.drawImage(image, kept.x, kept.y, kept.w, kept.h, 0, 0, view.w * f, view.h * f);
+  }, [image, kept.x, kept.y, kept.w, kept.h, view.w, view.h, f]);
+
+  const take = () => {
+    const out = document.createElement('canvas');
+    out.width = view.w;
+    out.height = view.h;
+    const c = out.getContext('2d');
+    if (!c) return;
+    c.drawImage(image, kept.x, kept.y, kept.w, kept.h, 0, 0, view.w, view.h);
+    onDone(out.toDataURL('image/png'));
+  };
+  const slider = (key: keyof Trim, label: string) => (
+    <label className="flex items-center justify-between gap-3 text-sm text-fg">
+      {label}
+      <input type="range" min={0} max={kMaxTrim} step={0.005} value={trim[key]} onChange={(e) => setTrim({ ...trim, [key]: Number(e.target.value) })} className="w-44" />
+    </label>
+  );
+  return (
+    <Modal title="Logo zuschneiden" onClose={onCancel} className="w-[min(24rem,calc(100vw-2rem))]" titleClassName="mb-3">
+      <div className="mx-auto flex h-[288px] w-[288px] items-center justify-center rounded-vk bg-subtle">
+        <canvas ref={canvas} width={Math.max(1, Math.round(view.w * f))} height={Math.max(1, Math.round(view.h * f))} aria-label="Vorschau des Logos" />
+      </div>
+      <p className="mt-2 text-xs text-fg-muted">Das Logo bleibt in seinen Proportionen, auch breit. Ränder nach Bedarf abschneiden.</p>
+      <div className="mt-2 space-y-1">
+        {slider('left', 'Links')}
+        {slider('right', 'Rechts')}
+        {slider('top', 'Oben')}
+        {slider('bottom', 'Unten')}
+      </div>
+      <div className="mt-4 flex justify-end gap-2">
+        <Button onClick={onCancel}>Abbrechen</Button>
+        <Button variant="primary" onClick={take}>
+          Übernehmen
+        </Button>
+      </div>
+    </Modal>
+  );
+}
+
+/**
+ * A file button that loads, crops and hands over the picture; errors as a message.
+ * `shape` "rect" is for logos printed on documents, "round" for people and symbols.
+ */
 export function PictureField({
   label,
   value,
   accept,
   onChange,
+  shape = 'round',
 }: {
   label: string;
   value: string | null;
   accept: string;
   onChange: (dataUrl: string | null) => void;
+  shape?: 'round' | 'rect';
 }) {
   const [image, setImage] = useState<HTMLImageElement | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -117,7 +175,9 @@ export function PictureField({
     <div>
       <p className="mb-1 text-sm font-medium text-fg">{label}</p>
       <div className="flex items-center gap-3">
-        {value ? <img src={value} alt="" className="h-14 w-14 rounded-full border border-line object-cover" /> : null}
+        {value ? (
+          <img src={value} alt="" className={shape === 'rect' ? 'h-14 max-w-[10rem] rounded-vk border border-line object-contain' : 'h-14 w-14 rounded-full border border-line object-cover'} />
+        ) : null}
         <Button size="sm" onClick={() => input.current?.click()}>
           Bild wählen
         </Button>
@@ -143,7 +203,8 @@ export function PictureField({
       </div>
       {error ? <p className="mt-1 text-sm text-danger">{error}</p> : null}
       {image ? (
-        <CropDialog
+        <Cropper
+          shape={shape}
           image={image}
           onCancel={() => setImage(null)}
           onDone={(url) => {
@@ -154,4 +215,8 @@ export function PictureField({
       ) : null}
     </div>
   );
+}
+
+function Cropper({ shape, ...props }: { shape: 'round' | 'rect'; image: HTMLImageElement; onDone: (dataUrl: string) => void; onCancel: () => void }) {
+  return shape === 'rect' ? <RectCropDialog {...props} /> : <CropDialog {...props} />;
 }

@@ -85,7 +85,7 @@ export function LetterheadCard() {
           </div>
         ) : null}
         <div>
-          <PictureField label="Bereichslogo" value={logo} accept="image/*" onChange={(url) => void save({ bereich_logo: url })} />
+          <PictureField label="Bereichslogo" shape="rect" value={logo} accept="image/*" onChange={(url) => void save({ bereich_logo: url })} />
           {logo && !own ? (
             <p role="status" className="mt-1 text-xs text-warning">
               Das Bereichslogo ist gespeichert, erscheint aber erst auf Belegen, wenn dieser Bereich einen eigenen Belegkopf hat.
