@@ -9,9 +9,9 @@ import { dataOrThrow, errorMessage } from '../../shared/backendError';
 import { Button } from '../../shared/ui/Button';
 import { Card } from '../../shared/ui/Card';
 import { Input } from '../../shared/ui/Input';
-import { kindPlural } from './documentRules';
 import { LetterheadCard } from './letterhead/LetterheadCard';
-import { useRanges } from './settingsApi';
+import { RangeItem } from './NumberRangesCard';
+import { useRanges, useSettingsWrite } from './settingsApi';
 
 export const normalizePrefix = (text: string) => text.replace(/[^A-Za-z0-9]/g, '').slice(0, 8);
 
@@ -32,6 +32,15 @@ function RangeCard() {
   const own = Boolean(area.eigener_nummernkreis);
   const [prefix, setPrefix] = useState(savedPrefix);
   const [error, setError] = useState<string | null>(null);
+  const write = useSettingsWrite(area);
+  const run = async (work: Parameters<typeof write>[0]) => {
+    setError(null);
+    try {
+      await write(work);
+    } catch (e) {
+      setError(errorMessage(e));
+    }
+  };
   const save = async (patch: Record<string, unknown>) => {
     setError(null);
     try {
@@ -77,13 +86,16 @@ function RangeCard() {
         </label>
         <p className="text-fg-muted">Vorschau: {(prefix.toUpperCase() || 'XX') + `-RE-${year}-0001`}</p>
         {ownRanges.length > 0 ? (
-          <ul className="text-xs text-fg-muted">
-            {ownRanges.map((r) => (
-              <li key={r.id}>
-                {kindPlural(r.doc_type)} {r.year}: {r.pattern}, zuletzt {r.current_value}
-              </li>
-            ))}
-          </ul>
+          <>
+            <p className="text-fg-muted">
+              Die eigenen Kreise dieses Bereichs — beim Umstieg setzt du den Zähler auf die letzte Nummer; Startwert und Zähler wie bei den Kreisen des Unternehmens.
+            </p>
+            <ul className="space-y-3">
+              {ownRanges.map((r) => (
+                <RangeItem key={`${r.id}-${r.current_value}-${r.startwert}-${r.pattern}`} r={r} run={run} />
+              ))}
+            </ul>
+          </>
         ) : null}
         {error ? <p role="alert" className="text-danger">{error}</p> : null}
       </div>

@@ -70,7 +70,8 @@ export function NumberRangesCard() {
   );
 }
 
-function RangeItem({ r, run }: { r: RangeRow; run: (work: Parameters<ReturnType<typeof useSettingsWrite>>[0]) => Promise<void> }) {
+/** One range: pattern, counter (raise only), offset (before the first number) and the next number. */
+export function RangeItem({ r, run }: { r: RangeRow; run: (work: Parameters<ReturnType<typeof useSettingsWrite>>[0]) => Promise<void> }) {
   const locked = r.current_value > 0;
   return (
     <li className="grid gap-2 rounded-vk border border-line p-2 sm:grid-cols-4">
