@@ -94,7 +94,7 @@ describe('only what is built is offered', () => {
 
   it('no settings tab, shortcut or jump leads to an unbuilt part', () => {
     const tabs = tabsFor({ hasCompany: true, automationsVisible: true, linked: false }).map((t) => t.key);
-    expect(tabs).toEqual(['darstellung', 'sicherheit', 'benachrichtigungen', 'unternehmen', 'firma', 'dokumente', 'bereich', 'belegkopf', 'papierkorb', 'mitglieder']);
+    expect(tabs).toEqual(['darstellung', 'sicherheit', 'benachrichtigungen', 'unternehmen', 'firma', 'bereich', 'dokumente', 'belegkopf', 'papierkorb', 'mitglieder']);
     const keys = shortcutRows().map(([k]) => k);
     expect(keys).not.toContain('Strg/Cmd + J');
     expect(keys).not.toContain('Strg/Cmd + Enter');
