@@ -166,9 +166,9 @@ const std::map<std::string, CountryRule>& rules() {
   return kRules;
 }
 
-const std::set<std::string> kEuMembers = {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "ES", "FI",
-                                          "FR", "GR", "HR", "HU", "IE", "IT", "LT", "LU", "LV", "MT",
-                                          "NL", "PL", "PT", "RO", "SE", "SI", "SK"};
+const std::set<std::string> kEuMembers = {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "ES",
+                                          "FI", "FR", "GR", "HR", "HU", "IE", "IT", "LT", "LU",
+                                          "LV", "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK"};
 
 std::string verdict_text(VatVerdict verdict, const std::string& prefix, const std::string& rest,
                          const std::string& country, const std::string& aufbau) {
@@ -195,7 +195,8 @@ std::string verdict_text(VatVerdict verdict, const std::string& prefix, const st
              "neu eintragen.";
     case VatVerdict::Gueltig:
       return "Aufbau und Prüfziffer passen zu " + country +
-             ". ⚠️ Das beweist nicht, dass es die Nummer gibt oder dass sie diesem Geschäftspartner gehört. Für die "
+             ". ⚠️ Das beweist nicht, dass es die Nummer gibt oder dass sie diesem Geschäftspartner gehört. Für "
+             "die "
              "Steuerfreiheit einer innergemeinschaftlichen Lieferung ist die qualifizierte Bestätigungsabfrage beim "
              "BZSt erforderlich (§ 18e UStG) — samt Nachweis, der aufbewahrt wird.";
     case VatVerdict::FormatOkPruefzifferUnbekannt:

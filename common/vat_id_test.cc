@@ -18,10 +18,10 @@ const std::set<std::string> kWithoutCheckDigit = {"BG", "CY", "CZ", "EE", "EL", 
                                                   "LT", "LV", "MT", "PT", "RO", "SI", "SK", "XI"};
 
 // Numbers on which we and the reference disagree on purpose (reasons in vatId.test.ts).
-const std::set<std::string> kKnownDifferences = {
-    "BE 428759497",  "BE403019261",   "BE431150351",   "BE065325560", "BE102163884",
-    "EL00255283",    "EL70979226",    "ESS39062005",   "FRIO334175221", "IT14427691118",
-    "IT98908442681", "IT92585913530", "NL4495445B01", "RO1630615123457"};
+const std::set<std::string> kKnownDifferences = {"BE 428759497",  "BE403019261",    "BE431150351",   "BE065325560",
+                                                 "BE102163884",   "EL00255283",     "EL70979226",    "ESS39062005",
+                                                 "FRIO334175221", "IT14427691118",  "IT98908442681", "IT92585913530",
+                                                 "NL4495445B01",  "RO1630615123457"};
 
 bool agrees(const std::string& land, VatVerdict ours, const std::string& reference) {
   switch (ours) {

@@ -201,12 +201,14 @@ TEST_F(Books, ConfirmationChecksTheNumbersAndTheSuppliersVatId) {
       {"§13b with a malformed VAT id",
        office(10000, 0, {{"tax_category", "reverse_charge"}, {"steuersatz", 19}, {"supplier_vat_id", "ATU1234"}}), 400},
       {"§1a with a wrong check digit",
-       office(10000, 0,
-              {{"tax_category", "intra_community_acquisition"}, {"steuersatz", 19}, {"supplier_vat_id", "DE136695977"}}),
+       office(
+           10000, 0,
+           {{"tax_category", "intra_community_acquisition"}, {"steuersatz", 19}, {"supplier_vat_id", "DE136695977"}}),
        400},
       {"§1a with a valid VAT id",
-       office(10000, 0,
-              {{"tax_category", "intra_community_acquisition"}, {"steuersatz", 19}, {"supplier_vat_id", "ATU13585627"}}),
+       office(
+           10000, 0,
+           {{"tax_category", "intra_community_acquisition"}, {"steuersatz", 19}, {"supplier_vat_id", "ATU13585627"}}),
        200},
   };
   for (const auto& c : cases) {
@@ -224,8 +226,8 @@ TEST_F(Books, GrossOnlyGetsNetAndTaxFromTheDatedRateOfItsCategory) {
     int64_t gross, tax;
   };
   const Case cases[] = {
-      {"2030-01-20", "standard", 11900, 1900}, {"2020-11-15", "standard", 11600, 1600},
-      {"2030-01-20", "reduced", 1000, 65},      // 65,42 → 65
+      {"2030-01-20", "standard", 11900, 1900},   {"2020-11-15", "standard", 11600, 1600},
+      {"2030-01-20", "reduced", 1000, 65},  // 65,42 → 65
       {"2030-01-20", "standard", -11900, -1900}, {"2030-01-20", "exempt", 5000, 0},
       {"2030-01-20", "standard", 1, 0},
   };
@@ -247,11 +249,11 @@ TEST_F(Books, TheListFiguresFollowTheFilterAndCountEntertainmentInputTaxInFull) 
     row["expense_date"] = "2030-02-10";
     return row;
   };
-  const std::string dinner =
-      expense(in_feb(office(11900, 1900, {{"supplier", "Ratskeller 50%_Bar"}, {"account_id", accounts_["4650"]},
-                                          {"deductible_percent", 70}})));
-  const std::string car = expense(in_feb(office(11900, 1900, {{"supplier", "Autohaus"}, {"account_id", accounts_["4500"]},
-                                                              {"deductible_percent", 50}})));
+  const std::string dinner = expense(in_feb(
+      office(11900, 1900,
+             {{"supplier", "Ratskeller 50%_Bar"}, {"account_id", accounts_["4650"]}, {"deductible_percent", 70}})));
+  const std::string car = expense(in_feb(
+      office(11900, 1900, {{"supplier", "Autohaus"}, {"account_id", accounts_["4500"]}, {"deductible_percent", 50}})));
   const std::string own = expense(in_feb(office(11900, 1900, {{"supplier", "Privat"}, {"is_private", true}})));
   expense(in_feb(office(5950, 950, {{"supplier", "Offen"}})));
   for (const auto& id : {dinner, car, own}) ASSERT_EQ(confirm(id).status, 200);
@@ -307,8 +309,9 @@ TEST_F(Books, TheStarterChartIsSharedAndNamesRevenueByCategory) {
   Reply made = server_->insert(kOwner, "accounts", {{"workspace_id", area_}, {"code", "4999"}, {"name", "Neu"}});
   EXPECT_EQ(made.status, 201) << made.body;
   EXPECT_EQ(server_->call("DELETE", "/rest/v1/accounts?code=eq.4999", kOwner).status / 100, 4);
-  EXPECT_GE(server_->insert(kOwner, "accounts", {{"workspace_id", area_}, {"code", "4999"}, {"name", "Doppelt"}}).status,
-            400);
+  EXPECT_GE(
+      server_->insert(kOwner, "accounts", {{"workspace_id", area_}, {"code", "4999"}, {"name", "Doppelt"}}).status,
+      400);
 }
 
 TEST_F(Books, OpenItemsCountDaysByTheServersDayAndLeaveWhenPaid) {
@@ -317,11 +320,13 @@ TEST_F(Books, OpenItemsCountDaysByTheServersDayAndLeaveWhenPaid) {
     int days;
     const char* state;
   };
-  const Case cases[] = {{"2030-01-31", 0, "heute"},     {"2030-02-01", 1, "offen"},  {"2030-01-30", -1, "ueberfaellig"},
-                        {"2030-01-26", -5, "ueberfaellig"}, {"2030-02-12", 12, "offen"}, {"2030-03-01", 29, "offen"},
+  const Case cases[] = {{"2030-01-31", 0, "heute"},         {"2030-02-01", 1, "offen"},
+                        {"2030-01-30", -1, "ueberfaellig"}, {"2030-01-26", -5, "ueberfaellig"},
+                        {"2030-02-12", 12, "offen"},        {"2030-03-01", 29, "offen"},
                         {"2031-01-31", 365, "offen"}};
   for (const auto& c : cases) {
-    const std::string id = expense(office(1190, 190, {{"supplier", std::string("Offen ") + c.due}, {"faellig_am", c.due}}));
+    const std::string id =
+        expense(office(1190, 190, {{"supplier", std::string("Offen ") + c.due}, {"faellig_am", c.due}}));
     Json open = get(kOwner, "ausgaben_offen?select=tage_bis,faelligkeit&id=eq." + id);
     ASSERT_EQ(open.size(), 1u) << c.due;
     EXPECT_EQ(open.at(0)["tage_bis"], c.days) << c.due;
@@ -349,8 +354,10 @@ TEST_F(Books, RecurringExpensesKeepTheirDayOfMonthOncePerDateAndStopAtTheContrac
   FixedClock clock(at(2030, 1, 30));
   auto next_due = [&] { return get(kOwner, "recurring_expenses?select=next_due,active&id=eq." + id).at(0); };
   auto made_rows = [&] {
-    return get(kOwner, "expenses?select=expense_date,faellig_am,status,gross_cents,net_cents,tax_cents&order=expense_date"
-                       "&recurring_id=eq." + id);
+    return get(kOwner,
+               "expenses?select=expense_date,faellig_am,status,gross_cents,net_cents,tax_cents&order=expense_date"
+               "&recurring_id=eq." +
+                   id);
   };
 
   EXPECT_EQ(books::run_recurring_expenses(db, clock)->made, 0);  // not due yet
@@ -378,8 +385,9 @@ TEST_F(Books, RecurringExpensesKeepTheirDayOfMonthOncePerDateAndStopAtTheContrac
   EXPECT_EQ(rows.at(2)["expense_date"], "2030-03-31");
 
   // A person who moves the next date starts a new day of month.
-  ASSERT_EQ(server_->patch(kOwner, "recurring_expenses", id, {{"next_due", "2030-06-15"}, {"active", true},
-                                                               {"contract_end", nullptr}})
+  ASSERT_EQ(server_
+                ->patch(kOwner, "recurring_expenses", id,
+                        {{"next_due", "2030-06-15"}, {"active", true}, {"contract_end", nullptr}})
                 .status,
             200);
   clock.set(at(2030, 6, 15));

@@ -79,9 +79,8 @@ std::vector<rest::TableRule> table_rules() {
   std::vector<rest::TableRule> rules;
 
   rest::TableRule expenses = kit::area_table("expenses", "expenses");
-  expenses.server_set = {"id",       "created_at", "updated_at",      "confirmed_at", "hash",
-                         "prev_hash", "chain_seq", "reverses_id",     "reversal_reason",
-                         "recurring_id", "recurring_due"};
+  expenses.server_set = {"id",        "created_at",  "updated_at",      "confirmed_at", "hash",         "prev_hash",
+                         "chain_seq", "reverses_id", "reversal_reason", "recurring_id", "recurring_due"};
   expenses.immutable = {"workspace_id"};
   expenses.deletable = false;  // soft deletion: deleted_at
   expenses.check = check_expense_write;
@@ -109,7 +108,9 @@ std::vector<rest::TableRule> table_rules() {
   accounts.server_set = {"id", "unternehmen_id", "created_at", "updated_at"};
   accounts.immutable = {"workspace_id"};
   accounts.deletable = false;
-  accounts.limits = {{"code", 20, "Nummer"}, {"name", 300, "Bezeichnung"}, {"euer_line", 20, "EÜR-Zeile"},
+  accounts.limits = {{"code", 20, "Nummer"},
+                     {"name", 300, "Bezeichnung"},
+                     {"euer_line", 20, "EÜR-Zeile"},
                      {"ustva_key", 20, "UStVA-Kennzahl"}};
   rules.push_back(accounts);
   return rules;

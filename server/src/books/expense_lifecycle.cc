@@ -65,8 +65,7 @@ Result<Json> confirm_expense(db::Session& s, const Clock& clock, const std::stri
   auto up = s.query(
       "UPDATE expenses SET status = 'confirmed', confirmed_at = ?2, hash = ?3, prev_hash = ?4, chain_seq = ?5, "
       "updated_at = ?6 WHERE id = ?1",
-      {e.id, *e.confirmed_at, *e.hash, e.prev_hash ? db::Value(*e.prev_hash) : db::Value(nullptr), *e.chain_seq,
-       now});
+      {e.id, *e.confirmed_at, *e.hash, e.prev_hash ? db::Value(*e.prev_hash) : db::Value(nullptr), *e.chain_seq, now});
   if (!up) return up.error();
   if (auto st = chain::advance_head(s, kExpenseChains, e.workspace_id, *e.chain_seq, *e.hash); !st) return st.error();
   return expense_json(s, e.id);
@@ -79,13 +78,12 @@ Result<Json> reverse_expense(db::Session& s, const Clock& clock, const std::stri
   const engine::ExpenseRecord& original = loaded->record;
   if (!is_confirmed(original))
     return make_error("P0001", "Nur bestätigte Ausgaben bekommen eine Gegenbuchung — diese lässt sich noch ändern.");
-  if (original.reverses_id)
-    return make_error("P0001", "Eine Gegenbuchung lässt sich nicht noch einmal umkehren.");
+  if (original.reverses_id) return make_error("P0001", "Eine Gegenbuchung lässt sich nicht noch einmal umkehren.");
   auto done = s.query("SELECT 1 FROM expenses WHERE reverses_id = ?1", {expense_id});
   if (!done) return done.error();
   if (!done->rows.empty())
-    return make_error("P0001",
-                      "Zu dieser Ausgabe gibt es schon eine Gegenbuchung — eine zweite würde die Korrektur verdoppeln.");
+    return make_error(
+        "P0001", "Zu dieser Ausgabe gibt es schon eine Gegenbuchung — eine zweite würde die Korrektur verdoppeln.");
 
   const std::string now = iso_timestamp(clock.now());
   engine::ExpenseRecord c = original;
@@ -129,7 +127,8 @@ Result<Json> check_expense_chain(db::Session& s, const std::string& area) {
   Json out{{"intakt", report.intact()}, {"geprueft", report.checked}, {"ausgaben", links.size()}, {"bruch", nullptr}};
   if (report.first_break) {
     const auto& b = *report.first_break;
-    out["bruch"] = Json{{"expense_id", b.id}, {"label", links[b.index].label}, {"code", b.code}, {"message", b.message}};
+    out["bruch"] =
+        Json{{"expense_id", b.id}, {"label", links[b.index].label}, {"code", b.code}, {"message", b.message}};
   }
   return out;
 }

@@ -33,8 +33,8 @@ std::optional<std::string> optional_day(const db::Value& v) {
 
 const std::set<std::string> kJsonColumns = {"ai_extraction", "reminders"};
 const std::set<std::string> kBoolColumns = {"is_private", "ist_werbekosten"};
-const std::set<std::string> kIntColumns = {"gross_cents", "tax_cents", "net_cents", "steuersatz", "deductible_percent",
-                                           "chain_seq"};
+const std::set<std::string> kIntColumns = {"gross_cents", "tax_cents",          "net_cents",
+                                           "steuersatz",  "deductible_percent", "chain_seq"};
 
 }  // namespace
 

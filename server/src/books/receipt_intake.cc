@@ -24,9 +24,10 @@ std::string field(const Json& body, const char* key) {
 // The file row for a stored object of the area's folder, made when there is none.
 Result<std::string> file_for_key(db::Session& s, const std::string& area, const std::string& key,
                                  const std::string& name, const std::string& now) {
-  if (key.rfind(area + "/", 0) != 0) return make_error("P0001", "Der Anhang liegt nicht in der Ablage dieses Bereichs.");
-  auto known = s.query("SELECT id FROM files WHERE workspace_id = ?1 AND storage_key = ?2 AND deleted_at IS NULL",
-                       {area, key});
+  if (key.rfind(area + "/", 0) != 0)
+    return make_error("P0001", "Der Anhang liegt nicht in der Ablage dieses Bereichs.");
+  auto known =
+      s.query("SELECT id FROM files WHERE workspace_id = ?1 AND storage_key = ?2 AND deleted_at IS NULL", {area, key});
   if (!known) return known.error();
   if (!known->rows.empty()) return db::text_of(known->rows[0][0]);
   auto object = s.query(
@@ -83,8 +84,9 @@ FunctionAnswer ausgabe_aus_anhang(rpc::FunctionContext& ctx, const Json& body) {
     answer = Json{{"expense_id", expense},
                   {"file_id", file},
                   {"gelesen", false},
-                  {"meldung", "Als Ausgabe angelegt — zu prüfen. Der Beleg ist gespeichert — trage die Werte bitte "
-                              "von Hand ein."}};
+                  {"meldung",
+                   "Als Ausgabe angelegt — zu prüfen. Der Beleg ist gespeichert — trage die Werte bitte "
+                   "von Hand ein."}};
     return ok_status();
   });
   if (!st) return failure(st.error());

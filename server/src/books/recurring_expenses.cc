@@ -19,8 +19,7 @@ unsigned days_in_month(int year, unsigned month) {
   return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
-constexpr const char* kDue =
-    "active = 1 AND next_due <= ?2 AND (contract_end IS NULL OR next_due <= contract_end)";
+constexpr const char* kDue = "active = 1 AND next_due <= ?2 AND (contract_end IS NULL OR next_due <= contract_end)";
 
 // One turn of a contract: the expense of its due date (unless it exists) and the next
 // due date. Inside the caller's transaction. nullopt when the contract is not due (any
@@ -118,13 +117,13 @@ Result<RecurringExpenseRun> run_recurring_expenses(db::Database& database, const
 }
 
 void register_jobs(jobs::Scheduler& scheduler) {
-  scheduler.add(jobs::Job{"wiederkehrende_ausgaben", jobs::Schedule::daily_at(6, 0),
-                          [](const jobs::JobContext& ctx) -> Status {
-                            if (!ctx.database) return ok_status();
-                            auto run = run_recurring_expenses(*ctx.database, ctx.clock);
-                            if (!run) return run.error();
-                            return ok_status();
-                          }});
+  scheduler.add(
+      jobs::Job{"wiederkehrende_ausgaben", jobs::Schedule::daily_at(6, 0), [](const jobs::JobContext& ctx) -> Status {
+                  if (!ctx.database) return ok_status();
+                  auto run = run_recurring_expenses(*ctx.database, ctx.clock);
+                  if (!run) return run.error();
+                  return ok_status();
+                }});
 }
 
 }  // namespace velkor::books

@@ -18,9 +18,7 @@ std::string eur(int64_t cents) { return format_eur(Cents(cents)); }
 
 }  // namespace
 
-int64_t tax_in_gross(int64_t gross, RateHundredths rate) {
-  return divide_rounded(gross * rate, 10000 + rate);
-}
+int64_t tax_in_gross(int64_t gross, RateHundredths rate) { return divide_rounded(gross * rate, 10000 + rate); }
 
 std::string rate_text(RateHundredths rate) {
   std::string out = std::to_string(rate / 100);

@@ -12,7 +12,8 @@ namespace {
 TEST(ExpenseAmounts, PlausibilityFollowsTheSharedCaseTable) {
   const auto cases = testing::load_cases("common/cases/expense_plausibility.json");
   for (const auto& c : cases.at("faelle")) {
-    const auto problems = plausibility_problems(c.at("net"), c.at("tax"), c.at("gross"), c.at("rate").get<int64_t>() * 100);
+    const auto problems =
+        plausibility_problems(c.at("net"), c.at("tax"), c.at("gross"), c.at("rate").get<int64_t>() * 100);
     EXPECT_EQ(problems, c.at("problems").get<std::vector<std::string>>()) << c.at("name");
   }
 }
@@ -26,7 +27,7 @@ TEST(ExpenseAmounts, TaxInGrossRoundsHalfAwayFromZero) {
   const Case cases[] = {
       {11900, 1900, 1900}, {-11900, 1900, -1900}, {11600, 1600, 1600}, {10700, 700, 700},
       {5000, 0, 0},        {119, 1900, 19},       {-1, 1900, 0},       {1000, 1000, 91},  // 90,909… → 91
-      {2020, 1000, 184},   {-2020, 1000, -184},   // 183,6… → 184
+      {2020, 1000, 184},   {-2020, 1000, -184},                                           // 183,6… → 184
   };
   for (const auto& c : cases) EXPECT_EQ(tax_in_gross(c.gross, c.rate), c.tax) << c.gross << " at " << c.rate;
   EXPECT_EQ(rate_text(1900), "19");

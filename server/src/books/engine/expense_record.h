@@ -30,7 +30,7 @@ struct ExpenseRecord {
   int64_t deductible_percent = 100;
   bool is_private = false;
   bool ist_werbekosten = false;
-  Json ai_extraction;                    // null when none
+  Json ai_extraction;                        // null when none
   std::optional<std::string> ai_confidence;  // as stored: a decimal text
   std::optional<std::string> confirmed_at;   // ISO timestamp
   std::optional<std::string> reverses_id;

@@ -13,9 +13,9 @@ TEST(ExpenseSearch, FindsTextIgnoringCaseAndTheAmountInThreeSpellings) {
     bool hit;
   };
   const Case cases[] = {
-      {"", true},         {"  ", true},       {"MÜLLER", true},    {"toner", true},    {"50%_", true},
-      {"50%x", false},    {"re-2026/17", true}, {"1.234,56", true}, {"1234,56", true}, {"1234.56", true},
-      {"1.234.56", false}, {"234,5", true},   {"Schmidt", false},  {"_", true},        {"%", true},
+      {"", true},          {"  ", true},         {"MÜLLER", true},   {"toner", true},   {"50%_", true},
+      {"50%x", false},     {"re-2026/17", true}, {"1.234,56", true}, {"1234,56", true}, {"1234.56", true},
+      {"1.234.56", false}, {"234,5", true},      {"Schmidt", false}, {"_", true},       {"%", true},
   };
   for (const auto& c : cases) EXPECT_EQ(matches_search(row, c.text), c.hit) << c.text;
   EXPECT_FALSE(matches_search(SearchableExpense{std::nullopt, std::nullopt, std::nullopt, 0}, "x"));

@@ -21,6 +21,7 @@ export const kSettingsTabs: readonly SettingsTab[] = [
   { key: 'firma', label: 'Firma & Recht', level: 'unternehmen', gebaut: true },
   { key: 'steuern', label: 'Steuern & Konten', level: 'unternehmen', gebaut: false },
   { key: 'dokumente', label: 'Dokumente', level: 'unternehmen', gebaut: true },
+  { key: 'kontenrahmen', label: 'Kontenrahmen', level: 'unternehmen', gebaut: true },
   { key: 'bereich', label: 'Bereich', level: 'bereich', gebaut: true },
   { key: 'belegkopf', label: 'Belegkopf & Nummern', level: 'bereich', gebaut: true },
   { key: 'mail', label: 'Mail', level: 'bereich', gebaut: false },
