@@ -1,6 +1,7 @@
 // The expenses list: filters remembered per user, the three-spelling search, the
 // header figures from the server over the same filter, and the rows with their
 // actions (counter-entry for confirmed rows, delete for open ones).
+import { Lock } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useFrame } from '@/core/frame/frameContext';
 import { formatDate, type CivilDate } from '@/shared/dates';
@@ -65,7 +66,7 @@ export function ExpenseList({ onOpen }: { onOpen: (row: ExpenseRow) => void }) {
         </label>
         <label className="text-sm">
           Konto{' '}
-          <select className={cls} value={account} onChange={(e) => setAccount(e.target.value)}>
+          <select className={cls + ' max-w-xs'} value={account} onChange={(e) => setAccount(e.target.value)}>
             <option value="">Alle</option>
             {accounts
               .filter((a) => a.kind === 'expense')
@@ -157,7 +158,10 @@ function ExpenseListRow({ e, account, reversed, onOpen }: { e: ExpenseRow; accou
         </button>
         <span className="block truncate text-xs text-fg-muted">{details.length ? details.join(' · ') : '—'}</span>
         {confirmed && e.confirmed_at ? (
-          <span className="block text-xs text-fg-muted">🔒 Festgeschrieben am {formatDate(e.confirmed_at.slice(0, 10) as CivilDate)} — unveränderbar (GoBD).</span>
+          <span className="flex items-center gap-1 text-xs text-fg-muted">
+            <Lock size={12} aria-hidden />
+            Festgeschrieben am {formatDate(e.confirmed_at.slice(0, 10) as CivilDate)} — unveränderbar (GoBD).
+          </span>
         ) : null}
         <span className="mt-1 flex gap-1">
           {confirmed && !e.reverses_id && !reversed ? (
