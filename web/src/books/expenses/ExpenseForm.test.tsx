@@ -13,6 +13,7 @@ vi.mock('./expensesApi', () => ({
   useAccounts: () => ({ data: [{ id: 'k1', code: '4650', name: 'Bewirtungskosten', kind: 'expense', active: true }, { id: 'k2', code: '4930', name: 'Bürobedarf', kind: 'expense', active: true }] }),
   useSmallBusiness: () => ({ data: false }),
   useSupplierNames: () => ({ data: [] }),
+  useTaxRates: () => ({ data: [{ category: 'standard', rate: 16, valid_from: '2020-07-01', valid_to: '2020-12-31' }] }),
 }));
 
 beforeEach(() => {
@@ -44,6 +45,16 @@ describe('the expense form', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Aus Brutto und 19 % neu berechnen' }));
     expect(field('Umsatzsteuer').value).toBe('19,00');
     expect(field('Netto').value).toBe('100,00');
+  });
+
+  it('judges the tax at the company's rate on the invoice date', () => {
+    form();
+    fireEvent.change(field('Rechnungsdatum'), { target: { value: '2020-11-15' } });
+    fireEvent.change(field('Brutto'), { target: { value: '116,00' } });
+    fireEvent.change(field('Umsatzsteuer'), { target: { value: '16,00' } });
+    expect(confirmButton().disabled).toBe(false);
+    fireEvent.change(field('Rechnungsdatum'), { target: { value: '2021-01-01' } });
+    expect(confirmButton().disabled).toBe(true);
   });
 
   it('sets the share to 70 for an entertainment account and back to 100 for another', () => {

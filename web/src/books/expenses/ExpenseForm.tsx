@@ -10,15 +10,15 @@ import { vatIdBlockingError } from '@/shared/vatId';
 import { formatEdit, formatEur, parseCents, type Cents } from '@/shared/money';
 import { Button } from '@/shared/ui/Button';
 import { Input, Label, Textarea } from '@/shared/ui/Input';
-import { useAccounts, useExpenseActions, useSmallBusiness, useSupplierNames } from './expensesApi';
+import { useAccounts, useExpenseActions, useSmallBusiness, useSupplierNames, useTaxRates } from './expensesApi';
 import {
   categoryOptions,
-  categoryRate,
   isConfirmed,
   isEntertainment,
   kStatusLabels,
   ownsTaxOnPurchase,
   plausibilityProblems,
+  rateOn,
   taxInGross,
   type ExpenseRow,
   type ExpenseStatus,
@@ -50,6 +50,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
   const accounts = (useAccounts(area, false).data ?? []).filter((a) => a.kind === 'expense');
   const small = useSmallBusiness(area).data ?? false;
   const suppliers = useSupplierNames(area).data ?? [];
+  const rates = useTaxRates(area).data ?? [];
   const [row, setRow] = useState<ExpenseRow | null>(start.row);
   const r = start.row;
   const [v, setV] = useState(() => ({
@@ -79,7 +80,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
   const gross = parseCents(v.gross);
   const tax = parseCents(v.tax);
   const net = parseCents(v.net);
-  const rate = categoryRate(v.tax_category);
+  const rate = rateOn(rates, v.tax_category, v.expense_date);
   const problems = useMemo(() => plausibilityProblems(net, tax, gross, rate), [net, tax, gross, rate]);
   const vatProblem = ownsTaxOnPurchase(v.tax_category) && v.supplier_vat_id.trim() ? vatIdBlockingError(v.supplier_vat_id) : null;
   const fileId = row?.file_id ?? start.fileId ?? null;

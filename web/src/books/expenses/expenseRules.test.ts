@@ -11,6 +11,7 @@ import {
   parseRecurringAmount,
   plausibilityProblems,
   prefillCategory,
+  rateOn,
   suggestedAccount,
   type AccountRow,
 } from './expenseRules';
@@ -19,6 +20,21 @@ describe('plausibility, as the server judges on confirmation', () => {
   it.each(cases.faelle)('$name', ({ net, tax, gross, rate, problems }) => {
     expect(plausibilityProblems(net, tax, gross, rate)).toEqual(problems);
   });
+});
+
+describe('dated rates', () => {
+  const rates = [
+    { category: 'standard', rate: 19, valid_from: '2007-01-01', valid_to: '2020-06-30' },
+    { category: 'standard', rate: '16', valid_from: '2020-07-01', valid_to: '2020-12-31' },
+    { category: 'standard', rate: 19, valid_from: '2021-01-01', valid_to: null },
+  ];
+  it.each([
+    ['2020-06-30', 'standard', 19],
+    ['2020-11-15', 'standard', 16],
+    ['2021-01-01', 'standard', 19],
+    ['2020-11-15', 'reduced', 7],
+    ['2020-11-15', 'intra_community_acquisition', 0],
+  ])('%s %s → %i %%', (day, category, rate) => expect(rateOn(rates, category, day)).toBe(rate));
 });
 
 describe('prefill from a read receipt', () => {

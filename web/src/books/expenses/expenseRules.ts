@@ -107,6 +107,20 @@ export function categoryRate(category: string): number {
   return category === 'standard' ? 19 : category === 'reduced' ? 7 : 0;
 }
 
+export interface DatedRate {
+  category: string;
+  rate: number | string;
+  valid_from: string;
+  valid_to: string | null;
+}
+
+/** The company's rate of a category on a day (a receipt of late 2020: 16 %), else the category's own rate. */
+export function rateOn(rates: readonly DatedRate[], category: string, day: string): number {
+  const hits = rates.filter((r) => r.category === category && r.valid_from <= day && (!r.valid_to || r.valid_to >= day));
+  hits.sort((a, b) => (a.valid_from < b.valid_from ? 1 : -1));
+  return hits.length ? Number(hits[0]!.rate) : categoryRate(category);
+}
+
 /** The categories the form offers; purchases from another member state are acquisitions (§ 1a). */
 export function categoryOptions(smallBusiness: boolean): { value: string; label: string }[] {
   const keys = smallBusiness

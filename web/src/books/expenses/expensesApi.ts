@@ -10,7 +10,7 @@ import { BackendError, dataOrThrow } from '@/shared/backendError';
 import { kBucket, kCacheSeconds, storageKey } from '@/shared/documentStore';
 import { useLiveRefresh } from '@/shared/liveRefresh';
 import { readAllPages } from '@/shared/pagedRead';
-import type { AccountRow, ExpenseRow, OpenItemRow, RecurringRow } from './expenseRules';
+import type { AccountRow, DatedRate, ExpenseRow, OpenItemRow, RecurringRow } from './expenseRules';
 
 const client = (area: AreaRow) => clientForArea(area.id);
 const companyOf = (area: AreaRow) => (typeof area.unternehmen_id === 'string' && area.unternehmen_id ? area.unternehmen_id : null);
@@ -84,6 +84,18 @@ export function useAccounts(area: AreaRow, withInactive = true) {
       if (!withInactive) q = q.eq('active', true);
       return dataOrThrow(await q.order('code')) as AccountRow[];
     },
+  });
+}
+
+/** The company's dated VAT rates, for the form's plausibility on the invoice date. */
+export function useTaxRates(area: AreaRow) {
+  const company = companyOf(area);
+  return useQuery({
+    queryKey: ['tax_rates', company ?? area.id, 'expenses'],
+    enabled: company !== null,
+    staleTime: 5 * 60_000,
+    queryFn: async () =>
+      dataOrThrow(await client(area).from('tax_rates').select('category, rate, valid_from, valid_to').eq('unternehmen_id', company!)) as DatedRate[],
   });
 }
 
