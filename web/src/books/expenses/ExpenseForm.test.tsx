@@ -47,7 +47,7 @@ describe('the expense form', () => {
     expect(field('Netto').value).toBe('100,00');
   });
 
-  it('judges the tax at the company's rate on the invoice date', () => {
+  it('judges the tax at the rate of the company on the invoice date', () => {
     form();
     fireEvent.change(field('Rechnungsdatum'), { target: { value: '2020-11-15' } });
     fireEvent.change(field('Brutto'), { target: { value: '116,00' } });
