@@ -154,4 +154,21 @@ describe('expenses', () => {
     const paid = await rest('GET', `/rest/v1/expenses?select=paid_on&id=eq.${open.body[0].id}`);
     assert.ok(paid.body[0].paid_on);
   });
+
+  test('the chart of accounts in settings: the starter chart, a new revenue account with its tax category', async () => {
+    await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Kontenrahmen' }).click();
+    const chart = page.getByRole('table', { name: 'Kontenrahmen' });
+    await chart.getByRole('cell', { name: 'Bewirtungskosten' }).waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: 'Konto anlegen' }).click();
+    await page.getByLabel('Nummer').fill('8338');
+    await page.getByLabel('Bezeichnung').fill('Erlöse Ausland');
+    await page.getByLabel('Art').selectOption('income');
+    await page.getByLabel('Steuerart der Erlöse').selectOption('reverse_charge');
+    await page.getByRole('button', { name: 'Speichern' }).click();
+    await chart.getByRole('cell', { name: 'Erlöse Ausland' }).waitFor({ timeout: 15000 });
+    await shot(page, 'kontenrahmen');
+    const made = await rest('GET', '/rest/v1/accounts?select=kind,tax_category&code=eq.8338');
+    assert.deepEqual(made.body, [{ kind: 'income', tax_category: 'reverse_charge' }]);
+  });
 });

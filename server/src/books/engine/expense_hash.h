@@ -1,6 +1,7 @@
 // The fingerprint that fixes a confirmed expense in its area's chain. The chain check
 // and an auditor's tool rebuild the text below from the stored row, so its format is
-// frozen: a change needs a new version line.
+// frozen: a change needs a new version line. Described for auditors in
+// docs/formats/expense-chain.md.
 //
 // Serialisation, UTF-8, every line ending in "\n" (LF), no other line breaks:
 //   line 1     velkor-ausgabe 1
