@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <thread>
 
 #include "books/recurring_expenses.h"
 #include "common/clock.h"
@@ -423,6 +425,29 @@ TEST_F(Books, AStoredAttachmentBecomesAnExpenseToReviewWithItsFileRow) {
   Reply missing = call(kOwner, {{"workspace_id", area_}, {"storage_key", area_ + "/fehlt.xml"}});
   EXPECT_EQ(missing.status, 422);
   EXPECT_EQ(get(kOwner, "files?select=id&storage_key=eq." + area_ + "/fehlt.xml").size(), 0u);  // nothing half made
+}
+
+TEST_F(Books, ConcurrentConfirmationsMakeOneGaplessChain) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 20; ++i)
+    ids.push_back(expense(office(1190, 190, {{"supplier", "Parallel " + std::to_string(i)}})));
+  std::vector<int> status(ids.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < ids.size(); ++i) threads.emplace_back([&, i] { status[i] = confirm(ids[i]).status; });
+  for (auto& t : threads) t.join();
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(status[i], 200) << ids[i];
+  Json rows = get(kOwner, "expenses?select=chain_seq,hash,prev_hash&confirmed_at=not.is.null&order=chain_seq");
+  std::set<int64_t> seqs;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    seqs.insert(rows[i]["chain_seq"].get<int64_t>());
+    if (i > 0) {
+      EXPECT_EQ(rows[i]["prev_hash"], rows[i - 1]["hash"]) << i;
+    }
+  }
+  EXPECT_EQ(seqs.size(), rows.size());
+  EXPECT_EQ(*seqs.rbegin(), static_cast<int64_t>(rows.size()));  // 1 … n without gaps
+  Json chain = rpc(kOwner, "beleg_kette_pruefen", {{"p_workspace_id", area_}}).json();
+  EXPECT_TRUE(chain["ausgaben_kette"]["intakt"].get<bool>()) << chain.dump();
 }
 
 // Last: it removes the freeze trigger to tamper with a row.
