@@ -427,6 +427,22 @@ TEST_F(Books, AStoredAttachmentBecomesAnExpenseToReviewWithItsFileRow) {
   EXPECT_EQ(get(kOwner, "files?select=id&storage_key=eq." + area_ + "/fehlt.xml").size(), 0u);  // nothing half made
 }
 
+TEST_F(Books, ADeletedExpenseWaitsInTheTrashAndComesBack) {
+  const std::string id = expense(office(2380, 380, {{"supplier", "Papierkorb GmbH"}}));
+  ASSERT_EQ(patch(id, {{"deleted_at", "2030-01-31T10:00:00Z"}}).status, 200);
+  Json trash = rpc(kOwner, "papierkorb", {{"p_workspace_id", area_}}).json();
+  Json found;
+  for (const Json& item : trash.is_array() ? trash : trash.value("eintraege", Json::array()))
+    if (item.value("entity_id", "") == id) found = item;
+  ASSERT_FALSE(found.is_null()) << trash.dump();
+  EXPECT_EQ(found["entity_type"], "expense");
+  EXPECT_EQ(found["title"], "Papierkorb GmbH");
+  Reply back = rpc(kOwner, "papierkorb_wiederherstellen",
+                   {{"p_workspace_id", area_}, {"p_entity_type", "expense"}, {"p_entity_id", id}});
+  EXPECT_EQ(back.status, 200) << back.body;
+  EXPECT_TRUE(row(id)["deleted_at"].is_null());
+}
+
 TEST_F(Books, ConcurrentConfirmationsMakeOneGaplessChain) {
   std::vector<std::string> ids;
   for (int i = 0; i < 20; ++i)
