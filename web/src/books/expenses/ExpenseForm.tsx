@@ -60,7 +60,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
     faellig_am: r?.faellig_am ?? '',
     paid_on: r?.paid_on ?? '',
     description: r?.description ?? '',
-    tax_category: r?.tax_category ?? (small ? 'small_business' : 'standard'),
+    tax_category: r?.tax_category ?? '',
     steuersatz: r?.steuersatz ?? 19,
     supplier_vat_id: r?.supplier_vat_id ?? '',
     gross: r && r.gross_cents ? formatEdit(r.gross_cents as Cents) : '',
@@ -75,14 +75,17 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<typeof v>) => setV((old) => ({ ...old, ...patch }));
+  // A new expense starts with the company's default category (a Kleinunternehmer's
+  // small_business) until one is chosen; the company may load after the form.
+  const category = v.tax_category || (small ? 'small_business' : 'standard');
   const confirmed = row ? isConfirmed(row) : false;
   const status: ExpenseStatus = row?.status ?? start.status ?? 'draft';
   const gross = parseCents(v.gross);
   const tax = parseCents(v.tax);
   const net = parseCents(v.net);
-  const rate = rateOn(rates, v.tax_category, v.expense_date);
+  const rate = rateOn(rates, category, v.expense_date);
   const problems = useMemo(() => plausibilityProblems(net, tax, gross, rate), [net, tax, gross, rate]);
-  const vatProblem = ownsTaxOnPurchase(v.tax_category) && v.supplier_vat_id.trim() ? vatIdBlockingError(v.supplier_vat_id) : null;
+  const vatProblem = ownsTaxOnPurchase(category) && v.supplier_vat_id.trim() ? vatIdBlockingError(v.supplier_vat_id) : null;
   const fileId = row?.file_id ?? start.fileId ?? null;
 
   const record = (wanted: ExpenseStatus) => ({
@@ -95,9 +98,9 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
     gross_cents: gross,
     tax_cents: tax,
     net_cents: net,
-    tax_category: v.tax_category,
-    steuersatz: ownsTaxOnPurchase(v.tax_category) ? v.steuersatz : null,
-    supplier_vat_id: ownsTaxOnPurchase(v.tax_category) ? v.supplier_vat_id.trim() || null : null,
+    tax_category: category,
+    steuersatz: ownsTaxOnPurchase(category) ? v.steuersatz : null,
+    supplier_vat_id: ownsTaxOnPurchase(category) ? v.supplier_vat_id.trim() || null : null,
     account_id: v.account_id || null,
     file_id: fileId,
     deductible_percent: v.deductible_percent,
@@ -181,7 +184,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
           <Input id="x-description" placeholder="Wofür war das?" value={v.description} disabled={confirmed} onChange={(e) => set({ description: e.target.value })} />
         </Field>
         <Field id="x-category" label="Steuersatz">
-          <select id="x-category" className={cls} value={v.tax_category} disabled={confirmed} onChange={(e) => set({ tax_category: e.target.value })}>
+          <select id="x-category" className={cls} value={category} disabled={confirmed} onChange={(e) => set({ tax_category: e.target.value })}>
             {categoryOptions(small).map((o) => (
               <option key={o.value} value={o.value}>
                 {o.label}
@@ -189,7 +192,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
             ))}
           </select>
         </Field>
-        {ownsTaxOnPurchase(v.tax_category) ? (
+        {ownsTaxOnPurchase(category) ? (
           <>
             <Field id="x-owed" label="Geschuldete Umsatzsteuer">
               <select id="x-owed" className={cls} value={v.steuersatz} disabled={confirmed} onChange={(e) => set({ steuersatz: Number(e.target.value) })}>
