@@ -1,5 +1,9 @@
 #include "subsystems.h"
 
+#include "books/books_tables.h"
+#include "books/procedures.h"
+#include "books/receipt_intake.h"
+#include "books/recurring_expenses.h"
 #include "commerce/formula_function.h"
 #include "core/company_settings.h"
 #include "core/core_tables.h"
@@ -31,6 +35,7 @@ app::Subsystems all_subsystems() {
   s.tables = core::table_rules();
   for (auto& rule : sales::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : sales::documents::table_rules()) s.tables.push_back(std::move(rule));
+  for (auto& rule : books::table_rules()) s.tables.push_back(std::move(rule));
   // The jobs are registered after the procedures; they reach the system mail through this slot.
   auto mailer = std::make_shared<auth::Mailer*>(nullptr);
   s.register_all = [mailer](rpc::Registry& registry, const app::Services& services) {
@@ -48,9 +53,12 @@ app::Subsystems all_subsystems() {
     register_commerce(registry);
     sales::documents::register_procedures(registry);
     sales::documents::register_output(registry);
+    books::register_procedures(registry);  // after the documents: extends their chain check
+    books::register_functions(registry);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {
     sales::documents::register_jobs(scheduler, [mailer] { return *mailer; });
+    books::register_jobs(scheduler);
   };
   return s;
 }

@@ -21,6 +21,7 @@ constexpr std::array kOwnerKinds{
     OwnerKind{"contact", "contacts", true, "crm"},
     OwnerKind{"company", "companies", true, "crm"},
     OwnerKind{"document", "documents_fin", false, "invoices"},
+    OwnerKind{"expense", "expenses", false, "expenses"},
 };
 
 const OwnerKind* owner_kind(std::string_view type) {

@@ -8,5 +8,6 @@ export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   settings: lazy(() => import('@/core/frame/settings/SettingsView')),
   vedizedaze: lazy(() => import('@/folder/VedizedazeView')),
   invoices: lazy(() => import('@/sales/documents/InvoicesView')),
+  expenses: lazy(() => import('@/books/expenses/ExpensesView')),
   ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('@/sales/addressbook/AddressBookView'))),
 };

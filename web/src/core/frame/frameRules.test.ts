@@ -68,6 +68,7 @@ describe('only what is built is offered', () => {
     ['dashboard', true],
     ['adressbuch', true],
     ['invoices', true],
+    ['expenses', true],
     ['papierkorb', true],
     ['mail', false],
     ['orders', false],
@@ -94,7 +95,7 @@ describe('only what is built is offered', () => {
 
   it('no settings tab, shortcut or jump leads to an unbuilt part', () => {
     const tabs = tabsFor({ hasCompany: true, automationsVisible: true, linked: false }).map((t) => t.key);
-    expect(tabs).toEqual(['darstellung', 'sicherheit', 'benachrichtigungen', 'unternehmen', 'firma', 'bereich', 'dokumente', 'belegkopf', 'papierkorb', 'mitglieder']);
+    expect(tabs).toEqual(['darstellung', 'sicherheit', 'benachrichtigungen', 'unternehmen', 'firma', 'steuern', 'bereich', 'dokumente', 'belegkopf', 'papierkorb', 'mitglieder']);
     const keys = shortcutRows().map(([k]) => k);
     expect(keys).not.toContain('Strg/Cmd + J');
     expect(keys).not.toContain('Strg/Cmd + Enter');

@@ -35,7 +35,7 @@ export const kViewTable: readonly ViewEntry[] = [
   { view: 'prompts', label: 'Prompt-Generator', group: 'arbeit', abschaltbar: true, width: 'breit', gebaut: false },
   { view: 'downloads', label: 'Programm laden', group: 'arbeit', nurWeb: true, abschaltbar: true, width: 'lese', gebaut: false },
   { view: 'invoices', label: 'Rechnungen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: true },
-  { view: 'expenses', label: 'Ausgaben', group: 'finanzen', module: 'expenses', width: 'breit', gebaut: false },
+  { view: 'expenses', label: 'Ausgaben', group: 'finanzen', module: 'expenses', width: 'breit', gebaut: true },
   { view: 'shop', label: 'Verkaufskanäle', group: 'finanzen', module: 'commerce', width: 'breit', gebaut: false },
   { view: 'lager', label: 'Lager', group: 'finanzen', module: 'lager', width: 'breit', gebaut: false },
   { view: 'dunning', label: 'Mahnwesen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: false },

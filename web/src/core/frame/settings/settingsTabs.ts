@@ -19,7 +19,7 @@ export const kSettingsTabs: readonly SettingsTab[] = [
   { key: 'unternehmen', label: 'Unternehmen', level: 'unternehmen', gebaut: true },
   { key: 'ki', label: 'KI', level: 'unternehmen', gebaut: false },
   { key: 'firma', label: 'Firma & Recht', level: 'unternehmen', gebaut: true },
-  { key: 'steuern', label: 'Steuern & Konten', level: 'unternehmen', gebaut: false },
+  { key: 'steuern', label: 'Steuern & Konten', level: 'unternehmen', gebaut: true },
   { key: 'bereich', label: 'Bereich', level: 'bereich', gebaut: true },
   { key: 'dokumente', label: 'Dokumente', level: 'bereich', gebaut: true },
   { key: 'belegkopf', label: 'Belegkopf & Nummern', level: 'bereich', gebaut: true },
