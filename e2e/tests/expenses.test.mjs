@@ -33,7 +33,7 @@ async function printedInvoice() {
   const areas = await rest('GET', '/rest/v1/workspaces?select=id,unternehmen_id');
   area = areas.body[0].id;
   const company = areas.body[0].unternehmen_id;
-  const letterhead = { name: 'Ausgabewerk GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg', country: 'DE', vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Ada Ausgabe' };
+  const letterhead = { name: 'Ausgabewerk GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg', country: 'DE', vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Ada Ausgabe', seat: 'Hamburg' };
   assert.equal((await rest('PATCH', `/rest/v1/unternehmen?id=eq.${company}`, { company: letterhead, legal_form: 'gmbh' })).status, 200);
   const firm = await rest('POST', '/rest/v1/companies', { workspace_id: area, name: 'Papierhaus KG', address: { street: 'Deich 5', zip: '28195', city: 'Bremen', country: 'DE' } });
   const doc = await rest('POST', '/rest/v1/documents_fin', { workspace_id: area, doc_type: 'invoice', company_id: firm.body[0].id });

@@ -58,11 +58,16 @@ describe('companies, areas and members', () => {
     await openSettings('Firma & Recht');
     const warning = page.getByTestId('pflicht-fehlt');
     await warning.waitFor({ timeout: 15000 });
-    assert.equal(await warning.textContent(), 'Firmenname · Straße · Ort · Steuernummer oder USt-IdNr.');
+    // The name starts as the company's, whose suffix proposed the legal form GmbH.
+    assert.equal(await warning.textContent(), 'Straße · Ort · Steuernummer oder USt-IdNr. · Handelsregisternummer · Geschäftsführer · Sitz der Gesellschaft');
+    await page.getByRole('combobox', { name: 'Rechtsform' }).click();
+    await page.getByRole('option', { name: 'Einzelunternehmen', exact: true }).click();
+    await page.getByText('Handelsregister', { exact: true }).waitFor({ state: 'detached' });
+    assert.equal(await warning.textContent(), 'Straße · Ort · Steuernummer oder USt-IdNr.');
     await page.getByRole('combobox', { name: 'Rechtsform' }).click();
     await page.getByRole('option', { name: 'GmbH', exact: true }).click();
     await page.getByText('Handelsregister', { exact: true }).waitFor();
-    assert.match(await warning.textContent(), /Handelsregisternummer · Geschäftsführer$/);
+    assert.match(await warning.textContent(), /Handelsregisternummer · Geschäftsführer · Sitz der Gesellschaft$/);
     await page.getByLabel('Firmenname').fill('Hafenkontor GmbH');
     await page.getByLabel('Straße und Hausnummer').fill('Kaistraße 4');
     await page.getByLabel('PLZ').fill('24103');
@@ -71,7 +76,7 @@ describe('companies, areas and members', () => {
     await shot(page, 'einstellungen-firma-recht');
     await page.getByRole('button', { name: 'Speichern' }).click();
     await page.getByText('Gespeichert', { exact: true }).waitFor({ timeout: 15000 });
-    assert.equal(await warning.textContent(), 'Steuernummer oder USt-IdNr. · Handelsregisternummer · Geschäftsführer');
+    assert.equal(await warning.textContent(), 'Steuernummer oder USt-IdNr. · Handelsregisternummer · Geschäftsführer · Sitz der Gesellschaft');
     await page.reload();
     await inFrame(page);
     await page.getByRole('tab', { name: 'Firma & Recht' }).waitFor({ timeout: 15000 });

@@ -97,7 +97,7 @@ TEST_F(DocumentOutput, AFinalisedInvoiceIsAPdfA3WithItsEInvoiceThatPassesTheRule
 TEST_F(DocumentOutput, AMixedRateInvoiceShowsEachRateAndAPaymentCodeUntilItIsPaid) {
   const std::string company =
       "{\"name\":\"Nordlicht GmbH\",\"street\":\"Kai 1\",\"zip\":\"20457\",\"city\":\"Hamburg\",\"country\":\"DE\","
-      "\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\",\"representatives\":\"Ada Nord\",\"seat\":\"Hamburg\"";
+      "\"vat_id\":\"DE123456704\",\"register_number\":\"HRB 1\",\"representatives\":\"Ada Nord\",\"seat\":\"Hamburg\"";
   sql("UPDATE unternehmen SET company = '" + company +
       ",\"iban\":\"DE89 3704 0044 0532 0130 00\",\"bic\":\"COBADEFFXXX\"}' WHERE id = '" + company_ + "'");
   const std::string id = finalised_invoice();

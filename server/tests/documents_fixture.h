@@ -28,7 +28,7 @@ class Documents : public ::testing::Test {
     area_ = areas.at(0)["id"].get<std::string>();
     company_ = areas.at(0)["unternehmen_id"].get<std::string>();
     sql("UPDATE unternehmen SET company = '{\"name\":\"Nordlicht GmbH\",\"street\":\"Kai 1\",\"zip\":\"20457\","
-        "\"city\":\"Hamburg\",\"country\":\"DE\",\"vat_id\":\"DE123456789\",\"register_number\":\"HRB 1\","
+        "\"city\":\"Hamburg\",\"country\":\"DE\",\"vat_id\":\"DE123456704\",\"register_number\":\"HRB 1\","
         "\"representatives\":\"Ada Nord\",\"seat\":\"Hamburg\"}', legal_form = 'gmbh', default_payment_terms = "
         "'Zahlbar in 14 Tagen.' "
         "WHERE id = '" +

@@ -94,12 +94,14 @@ TEST_F(StoredChain, StoredHashesVerifyAndANewDocumentLinksOn) {
   FixedClock clock(std::chrono::sys_days(std::chrono::year(2027) / 1 / 5) + std::chrono::hours(9));
   const std::string draft = only("SELECT id FROM documents_fin WHERE status = 'draft'");
   auto done = database_->write([&](db::Session& s) -> Status {
-    // A corporation now names its registered seat before it issues another invoice.
+    // A corporation now names its registered seat and a VAT id with a valid check digit
+    // before it issues another invoice.
     auto company = s.query("SELECT id, company FROM unternehmen");
     if (!company) return company.error();
     for (const auto& row : company->rows) {
       Json data = json_of(row[1]);
       data["seat"] = "Hamburg";
+      data["vat_id"] = "DE123456704";  // the stored one has a wrong check digit, now refused
       if (auto seat = s.query("UPDATE unternehmen SET company = ?1 WHERE id = ?2", {data.dump(), text_of(row[0])});
           !seat)
         return seat.error();

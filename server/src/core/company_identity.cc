@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/iban.h"
+#include "common/vat_id.h"
 
 namespace velkor::core {
 namespace {
@@ -22,8 +23,11 @@ std::string lower(std::string_view s) {
 
 std::string identity_problem(const Json& data) {
   const std::string iban = text_at(data, "iban");
-  if (iban.find_first_not_of(" \t") == std::string::npos) return {};
-  if (std::string problem = iban_problem(iban); !problem.empty()) return problem;
+  if (iban.find_first_not_of(" \t") != std::string::npos)
+    if (std::string problem = iban_problem(iban); !problem.empty()) return problem;
+  const std::string vat_id = text_at(data, "vat_id");
+  if (vat_id.find_first_not_of(" \t") != std::string::npos)
+    if (auto problem = vat_id_blocking_error(vat_id)) return *problem;
   return {};
 }
 

@@ -13,10 +13,11 @@
 namespace velkor::core {
 
 // Empty when the letterhead data (the company's `company` object or an area's
-// `beleg_absender`) has a valid IBAN or none, else the German reason.
+// `beleg_absender`) has a valid IBAN and VAT id or none, else the German reason.
 std::string identity_problem(const Json& data);
 
-// The write rule of `unternehmen` and `workspaces`: refuses a letterhead with a wrong IBAN.
+// The write rule of `unternehmen` and `workspaces`: refuses a letterhead with a wrong
+// IBAN or VAT id.
 Status check_identity(const rest::WriteCheck& w);
 
 // "Muster GmbH" → "gmbh", "X UG (haftungsbeschränkt)" → "ug", "… e.K." →

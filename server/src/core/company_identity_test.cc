@@ -18,6 +18,9 @@ TEST(CompanyIdentity, AWrongIbanIsNamedAnEmptyOneIsFine) {
   EXPECT_EQ(identity_problem(Json::object()), "");
   EXPECT_EQ(identity_problem(Json{{"iban", "DE89 3704 0044 0532 0130 01"}}),
             "Die Prüfziffern der IBAN stimmen nicht — bitte auf Tippfehler prüfen.");
+  EXPECT_EQ(identity_problem(Json{{"vat_id", "DE123456704"}}), "");
+  EXPECT_NE(identity_problem(Json{{"vat_id", "DE123456789"}}), "");  // a wrong check digit
+  EXPECT_NE(identity_problem(Json{{"vat_id", "DE12"}}), "");
 }
 
 }  // namespace

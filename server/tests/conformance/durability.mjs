@@ -66,7 +66,7 @@ async function setUp(db) {
   await ok(db.rpc('einstellungen_speichern', { p_workspace_id: area, p_unternehmen: {
     legal_form: 'gmbh', default_payment_terms: 'Zahlbar in 14 Tagen.',
     company: { name: 'Anna Bau GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg', country: 'DE',
-      vat_id: 'DE123456789', register_number: 'HRB 1', representatives: 'Anna Bau', seat: 'Hamburg' } } }));
+      vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Anna Bau', seat: 'Hamburg' } } }));
   const firm = await ok(db.from('companies').insert({ workspace_id: area, name: 'Hafenbau AG',
     address: { street: 'Deich 5', zip: '28195', city: 'Bremen', country: 'DE' } }).select('id').single());
   const person = await ok(db.from('contacts').insert({ workspace_id: area, first_name: 'Jon', last_name: 'Kai',

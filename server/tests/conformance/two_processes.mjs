@@ -123,7 +123,7 @@ describe('two processes on one database', () => {
   test('50 finalisations spread over both processes number 1 to 50 without gaps', async () => {
     // The issuer's data that a finalised invoice needs, as the settings would store it.
     const company = JSON.stringify({ name: 'Anna Bau GmbH', street: 'Kai 1', zip: '20457', city: 'Hamburg',
-      country: 'DE', vat_id: 'DE123456789', register_number: 'HRB 1', representatives: 'Anna Bau', seat: 'Hamburg' });
+      country: 'DE', vat_id: 'DE123456704', register_number: 'HRB 1', representatives: 'Anna Bau', seat: 'Hamburg' });
     execFileSync('psql', [postgresFor(dataDir), '-qXc', `UPDATE unternehmen SET company = '${company}',`
       + ` legal_form = 'gmbh', default_payment_terms = 'Zahlbar in 14 Tagen.' WHERE id = '${anna.company.id}'`]);
     const firm = await ok(anna.onA.from('companies').insert({ workspace_id: anna.area, name: 'Hafenbau AG',

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "common/iban.h"
+#include "common/vat_id.h"
 #include "sales/documents/engine/kinds.h"
 
 namespace velkor::sales::documents::engine {
@@ -67,6 +68,9 @@ void check_issuer(const Json& issuer, const CompanySettings& company, std::vecto
   if (const std::string iban = text_at(issuer, "iban"); !iban.empty())
     if (std::string problem = iban_problem(iban); !problem.empty())
       problems.push_back("Die IBAN im Absender ist falsch: " + problem + " (Einstellungen → Firma & Recht)");
+  if (const std::string vat_id = text_at(issuer, "vat_id"); !vat_id.empty())
+    if (auto problem = vat_id_blocking_error(vat_id))
+      problems.push_back("Die USt-IdNr. im Absender ist falsch: " + *problem + " (Einstellungen → Firma & Recht)");
 }
 
 void check_recipient(const DocumentRow& document, const Json& recipient, Readiness& r) {
