@@ -41,7 +41,8 @@ app::Subsystems all_subsystems() {
     core::MemberServices members{services.accounts, services.mailer, services.public_url};
     core::register_members(registry, members);
     core::register_company_settings(registry);
-    vault::register_procedures(registry, vault::VaultServices{services.accounts, services.settings.tresor == "pflicht"});
+    vault::register_procedures(registry,
+                               vault::VaultServices{services.accounts, services.settings.tresor == "pflicht"});
     core::register_sign_in(registry, core::SignInServices{services.accounts, services.mailer, services.settings,
                                                           [members](rpc::FunctionContext& ctx, const Json& body) {
                                                             return core::send_invitation(members, ctx, body);

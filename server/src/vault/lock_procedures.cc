@@ -25,8 +25,8 @@ Result<std::optional<Error>> account_password_refusal(const VaultServices& svc, 
   auto attempts = svc.accounts.attempts(ctx.session, key);
   if (!attempts) return attempts.error();
   if (long long wait = auth::wait_seconds(*attempts, now); wait > 0)
-    return std::optional<Error>(make_error(
-        "P0001", "Zu viele Fehlversuche. Bitte in " + std::to_string(wait) + " Sekunden erneut versuchen."));
+    return std::optional<Error>(
+        make_error("P0001", "Zu viele Fehlversuche. Bitte in " + std::to_string(wait) + " Sekunden erneut versuchen."));
   bool valid = password.size() <= auth::kMaxPasswordBytes && auth::verify_password(password, (*user)->password_hash);
   if (valid) {
     if (auto st = svc.accounts.clear_attempts(ctx.session, key); !st) return st.error();
@@ -70,8 +70,7 @@ Result<Json> tresor_alles_sperren(const VaultServices& svc, rpc::CallContext& ct
     if (is_open(state, std::chrono::seconds(rules->policy.idle_s), ctx.clock.now())) ++closed;
   }
   auto r = ctx.session.query(
-      "UPDATE auth_sessions SET tresor_geoeffnet_am = NULL, tresor_lebt_am = NULL WHERE user_id = ?1",
-      {who->user_id});
+      "UPDATE auth_sessions SET tresor_geoeffnet_am = NULL, tresor_lebt_am = NULL WHERE user_id = ?1", {who->user_id});
   if (!r) return r.error();
   return Json(closed);
 }
@@ -122,8 +121,7 @@ Result<Json> tresor_codes_ersetzen(const VaultServices& svc, rpc::CallContext& c
   }
   auto gone = ctx.session.query("DELETE FROM tresor_wege WHERE user_id = ?1 AND art = 'code'", {who->user_id});
   if (!gone) return gone.error();
-  if (auto st = insert_codes(ctx.session, who->user_id, *codes, iso_timestamp(ctx.clock.now())); !st)
-    return st.error();
+  if (auto st = insert_codes(ctx.session, who->user_id, *codes, iso_timestamp(ctx.clock.now())); !st) return st.error();
   return Json(true);
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "common/crypto.h"
 #include "common/timestamps.h"
 #include "platform/auth/lockout.h"
@@ -28,8 +30,8 @@ Result<bool> valid_kdf_params(const Json& params) {
   return m >= 19456 && m <= 4194304 && t >= 1 && t <= 10 && p >= 1 && p <= 4 && params.size() == 3;
 }
 
-Status insert_way(db::Session& s, const std::string& user, const std::string& kind, int position,
-                  const WayRecord& way, const std::string& now, std::string* id_out = nullptr) {
+Status insert_way(db::Session& s, const std::string& user, const std::string& kind, int position, const WayRecord& way,
+                  const std::string& now, std::string* id_out = nullptr) {
   std::string id = random_uuid();
   auto r = s.query(
       "INSERT INTO tresor_wege (id, user_id, art, position, salt, verifier, umhuellter_mk, created_at)"
@@ -66,9 +68,15 @@ Result<Json> tresor_vorbereitung(const VaultServices& svc, rpc::CallContext& ctx
   if (!rules) return rules.error();
   auto open = session_open(svc, ctx, who->user_id, who->session_id);
   if (!open) return open.error();
-  Json row{{"hat_tresor", rules->has_vault}, {"offen", *open},       {"pflicht", rules->required},
-           {"salt", nullptr},                {"schluessel_id", nullptr}, {"kdf", nullptr},
-           {"kdf_params", nullptr},          {"geraete", Json::array()}, {"codes_offen", 0}};
+  Json row{{"hat_tresor", rules->has_vault},
+           {"offen", *open},
+           {"pflicht", rules->required},
+           {"salt", nullptr},
+           {"schluessel_id", nullptr},
+           {"kdf", nullptr},
+           {"kdf_params", nullptr},
+           {"geraete", Json::array()},
+           {"codes_offen", 0}};
   if (!rules->has_vault) return Json::array({row});
   auto vault = ctx.session.query("SELECT kdf, kdf_params FROM tresore WHERE user_id = ?1", {who->user_id});
   if (!vault) return vault.error();
@@ -123,7 +131,8 @@ Result<Json> tresor_einrichten(const VaultServices& svc, rpc::CallContext& ctx, 
   auto existing = ctx.session.query("SELECT 1 FROM tresore WHERE user_id = ?1", {who->user_id});
   if (!existing) return existing.error();
   if (!existing->rows.empty())
-    return make_error("P0001", "Für dieses Konto ist schon ein Master-Passwort eingerichtet. Es wurde nichts geändert.");
+    return make_error("P0001",
+                      "Für dieses Konto ist schon ein Master-Passwort eingerichtet. Es wurde nichts geändert.");
 
   std::string now = iso_timestamp(ctx.clock.now());
   auto r = ctx.session.query(
@@ -155,8 +164,8 @@ Result<Json> tresor_einrichten(const VaultServices& svc, rpc::CallContext& ctx, 
 Result<Json> tresor_entsperren(const VaultServices& svc, rpc::CallContext& ctx, const Json& args) {
   auto who = sign_in_of(ctx);
   if (!who) return who.error();
-  std::string way_id = args.value("p_schluessel_id", Json()).is_string() ? args["p_schluessel_id"].get<std::string>()
-                                                                         : std::string();
+  std::string way_id =
+      args.value("p_schluessel_id", Json()).is_string() ? args["p_schluessel_id"].get<std::string>() : std::string();
   auto auth_key = base64_param(args, "p_auth_key", kAuthKeyBytes);
   if (!auth_key) return auth_key.error();
   if (who->session_id.empty()) return unlock_row(false, nullptr, "keine_sitzung");
@@ -173,11 +182,21 @@ Result<Json> tresor_entsperren(const VaultServices& svc, rpc::CallContext& ctx, 
   const std::string key = attempts_key(who->user_id);
   auto attempts = svc.accounts.attempts(ctx.session, key);
   if (!attempts) return attempts.error();
-  if (long long wait = auth::wait_seconds(*attempts, now); wait > 0)
-    return unlock_row(false, nullptr, "gesperrt", wait);
-
   const auto& w = way->rows[0];
   const std::string kind = db::text_of(w[0]);
+  Json failed_json = db::json_of(vault->rows[0][0], Json::array());
+  std::vector<std::string> failed;
+  if (failed_json.is_array())
+    for (const Json& f : failed_json)
+      if (f.is_string()) failed.push_back(f.get<std::string>());
+  // The page tries one typed code on every code way in turn. Only the call that starts
+  // such a pass waits for the lockout (and is the one that counts), so that a right code
+  // is still reached on its own way after the pass began.
+  const bool inside_pass =
+      kind == "code" && !failed.empty() && std::find(failed.begin(), failed.end(), way_id) == failed.end();
+  if (long long wait = auth::wait_seconds(*attempts, now); wait > 0 && !inside_pass)
+    return unlock_row(false, nullptr, "gesperrt", wait);
+
   const bool used = db::optional_text(w[3]).has_value();
   const bool match = !used && constant_time_equal(verifier_of(*auth_key), db::text_of(w[1]));
   const std::string stamp = iso_timestamp(now);
@@ -194,19 +213,14 @@ Result<Json> tresor_entsperren(const VaultServices& svc, rpc::CallContext& ctx, 
     return unlock_row(true, db::text_of(w[2]), "");
   }
 
-  Json failed_json = db::json_of(vault->rows[0][0], Json::array());
-  std::vector<std::string> failed;
-  if (failed_json.is_array())
-    for (const Json& f : failed_json)
-      if (f.is_string()) failed.push_back(f.get<std::string>());
   bool counts = true;
   if (kind == "code") {
     counts = code_failure_counts(failed, way_id);
   } else {
     failed.clear();
   }
-  auto r = ctx.session.query("UPDATE tresore SET fehl_wege = ?2 WHERE user_id = ?1",
-                             {who->user_id, Json(failed).dump()});
+  auto r =
+      ctx.session.query("UPDATE tresore SET fehl_wege = ?2 WHERE user_id = ?1", {who->user_id, Json(failed).dump()});
   if (!r) return r.error();
   long long wait = 0;
   if (counts) {
@@ -214,7 +228,8 @@ Result<Json> tresor_entsperren(const VaultServices& svc, rpc::CallContext& ctx, 
     if (auto st = svc.accounts.save_attempts(ctx.session, key, next); !st) return st.error();
     wait = auth::wait_seconds(next, now);
   }
-  if (wait > 0) return unlock_row(false, nullptr, "gesperrt", wait);
+  // A code pass goes on to its other ways; the lock shows at the start of the next pass.
+  if (wait > 0 && kind != "code") return unlock_row(false, nullptr, "gesperrt", wait);
   return unlock_row(false, nullptr, "falsch");
 }
 
@@ -271,8 +286,8 @@ Result<Json> tresor_passwort_neu(const VaultServices& svc, rpc::CallContext& ctx
   if (!old_key) return old_key.error();
   auto way = way_record(args, "p_salt", "p_verifier", "p_umhuellter_mk", kSaltBytes);
   if (!way) return way.error();
-  auto current = ctx.session.query(
-      "SELECT id, verifier FROM tresor_wege WHERE user_id = ?1 AND art = 'passwort'", {who->user_id});
+  auto current =
+      ctx.session.query("SELECT id, verifier FROM tresor_wege WHERE user_id = ?1 AND art = 'passwort'", {who->user_id});
   if (!current) return current.error();
   if (current->rows.empty()) return make_error("P0001", "Es ist noch kein Master-Passwort eingerichtet.");
   const auto now = ctx.clock.now();
@@ -287,11 +302,11 @@ Result<Json> tresor_passwort_neu(const VaultServices& svc, rpc::CallContext& ctx
     if (auto st = svc.accounts.save_attempts(ctx.session, key, next); !st) return st.error();
     return Json(false);
   }
-  auto r = ctx.session.query(
-      "UPDATE tresor_wege SET salt = ?2, verifier = ?3, umhuellter_mk = ?4 WHERE id = ?1",
-      {db::text_of(current->rows[0][0]), way->salt, way->verifier, way->wrapped_key});
+  auto r = ctx.session.query("UPDATE tresor_wege SET salt = ?2, verifier = ?3, umhuellter_mk = ?4 WHERE id = ?1",
+                             {db::text_of(current->rows[0][0]), way->salt, way->verifier, way->wrapped_key});
   if (!r) return r.error();
-  auto t = ctx.session.query("UPDATE tresore SET updated_at = ?2 WHERE user_id = ?1", {who->user_id, iso_timestamp(now)});
+  auto t =
+      ctx.session.query("UPDATE tresore SET updated_at = ?2 WHERE user_id = ?1", {who->user_id, iso_timestamp(now)});
   if (!t) return t.error();
   return Json(true);
 }

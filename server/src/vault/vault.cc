@@ -19,9 +19,9 @@ struct Entry {
 // What stays reachable while a vault is closed: the frame (profile, areas, preferences,
 // theme, the error book's reporting), sign-in and sign-out, and the lock screen itself.
 // Everything else that is called by name is refused until the vault is open.
-const std::set<std::string, std::less<>> kFrameCalls = {
-    "set_ui_pref", "set_theme", "diagnose_melden", "schema_stand", "konto_gesperrt", "darf_unternehmen_anlegen",
-    "sitzung_beenden", "anmelden", "einladung"};
+const std::set<std::string, std::less<>> kFrameCalls = {"set_ui_pref",     "set_theme",      "diagnose_melden",
+                                                        "schema_stand",    "konto_gesperrt", "darf_unternehmen_anlegen",
+                                                        "sitzung_beenden", "anmelden",       "einladung"};
 
 }  // namespace
 
@@ -41,7 +41,10 @@ void register_procedures(rpc::Registry& registry, const VaultServices& services)
        {},
        true,
        tresor_weg_hinzufuegen},
-      {"tresor_passwort_neu", {"p_alter_auth_key", "p_salt", "p_verifier", "p_umhuellter_mk"}, {}, true,
+      {"tresor_passwort_neu",
+       {"p_alter_auth_key", "p_salt", "p_verifier", "p_umhuellter_mk"},
+       {},
+       true,
        tresor_passwort_neu},
       {"tresor_codes_ersetzen", {"p_codes", "p_konto_passwort"}, {"p_konto_passwort"}, true, tresor_codes_ersetzen},
       {"tresor_sperren", {}, {}, true, tresor_sperren},
@@ -57,13 +60,12 @@ void register_procedures(rpc::Registry& registry, const VaultServices& services)
   for (const Entry& e : entries) {
     guard.open_calls.insert(e.name);
     Fn fn = e.fn;
-    registry.add_procedure(rpc::Procedure{.name = e.name,
-                                          .params = e.params,
-                                          .optional_params = e.optional,
-                                          .writes = e.writes,
-                                          .fn = [services, fn](rpc::CallContext& ctx, const Json& args) {
-                                            return fn(services, ctx, args);
-                                          }});
+    registry.add_procedure(rpc::Procedure{
+        .name = e.name,
+        .params = e.params,
+        .optional_params = e.optional,
+        .writes = e.writes,
+        .fn = [services, fn](rpc::CallContext& ctx, const Json& args) { return fn(services, ctx, args); }});
   }
   const bool required = services.installation_requires;
   guard.closed = [required](db::Session& s, const rest::Caller& caller, TimePoint now) {

@@ -11,7 +11,7 @@
 namespace velkor::vault {
 
 struct VaultServices {
-  const auth::Accounts& accounts;  // the sign-in's lockout and the account password
+  const auth::Accounts& accounts;      // the sign-in's lockout and the account password
   bool installation_requires = false;  // setting tresor = pflicht
 };
 

@@ -42,9 +42,8 @@ Result<AccountRules> account_rules(db::Session& s, const std::string& user_id, b
 }
 
 Result<OpenState> session_state(db::Session& s, const std::string& session_id) {
-  auto r = s.query(
-      "SELECT tresor_geoeffnet_am, tresor_lebt_am FROM auth_sessions WHERE id = ?1 AND ended_at IS NULL",
-      {session_id});
+  auto r = s.query("SELECT tresor_geoeffnet_am, tresor_lebt_am FROM auth_sessions WHERE id = ?1 AND ended_at IS NULL",
+                   {session_id});
   if (!r) return r.error();
   OpenState state;
   if (r->rows.empty()) return state;
@@ -65,8 +64,8 @@ Result<bool> closed_for(db::Session& s, const std::string& user_id, const std::s
 
 Status set_session_open(db::Session& s, const std::string& session_id, bool open, const std::string& now) {
   db::Value at = open ? db::Value(now) : db::Value(nullptr);
-  auto r = s.query("UPDATE auth_sessions SET tresor_geoeffnet_am = ?2, tresor_lebt_am = ?2 WHERE id = ?1",
-                   {session_id, at});
+  auto r =
+      s.query("UPDATE auth_sessions SET tresor_geoeffnet_am = ?2, tresor_lebt_am = ?2 WHERE id = ?1", {session_id, at});
   if (!r) return r.error();
   return ok_status();
 }
