@@ -331,9 +331,10 @@ TEST_F(Vault, PolicyMayOnlyBeStricterThanTheAreas) {
   EXPECT_EQ(initial["tresor_leerlauf_s"], 900);
   EXPECT_EQ(initial["tresor_bei_pause"], true);
 
-  server_->sql("UPDATE workspaces SET settings = '{\"tresor_leerlauf_s\":\"300\",\"tresor_bei_pause\":\"true\"}'"
-               " WHERE id = '" +
-               p.area + "'");
+  server_->sql(
+      "UPDATE workspaces SET settings = '{\"tresor_leerlauf_s\":\"300\",\"tresor_bei_pause\":\"true\"}'"
+      " WHERE id = '" +
+      p.area + "'");
   EXPECT_EQ(rpc(t, "sitzungspolitik").json().at(0)["tresor_leerlauf_s"], 300);
   struct Case {
     Json patch;

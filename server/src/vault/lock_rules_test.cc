@@ -16,8 +16,8 @@ TEST(LockRules, OpenUntilFourHoursOrIdlePlusGrace) {
     bool open;
   };
   const Case cases[] = {
-      {{}, 900s, 0s, false},                      // never opened
-      {{t0, {}}, 900s, 1019s, true},              // idle 900 s + 120 s grace
+      {{}, 900s, 0s, false},          // never opened
+      {{t0, {}}, 900s, 1019s, true},  // idle 900 s + 120 s grace
       {{t0, {}}, 900s, 1020s, false},
       {{t0, t0 + 3000s}, 900s, 3000s + 1019s, true},  // a heartbeat moves the idle limit
       {{t0, t0 + 14000s}, 900s, 14399s, true},
