@@ -3,7 +3,7 @@
 // nothing is stored. Answers the ten codes to show once.
 import { useState } from 'react';
 import { kFulfilFirst, PasswordField } from '@/core/auth/PasswordField';
-import { usePasswordCheck } from '@/core/auth/usePasswordCheck';
+import { usePasswordCheck, useSubmitWhenChecked } from '@/core/auth/usePasswordCheck';
 import { errorMessage } from '@/shared/backendError';
 import { Button } from '@/shared/ui/Button';
 import { setUp } from './vaultOps';
@@ -13,11 +13,8 @@ export function SetupForm({ onDone, idleSeconds }: { onDone: (codes: string[]) =
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const check = usePasswordCheck(password, []);
-  const submit = async () => {
-    if (!check.acceptable) {
-      setError(kFulfilFirst);
-      return;
-    }
+  const checked = useSubmitWhenChecked(check, password);
+  const derive = async () => {
     setBusy(true);
     setError(null);
     try {
@@ -33,7 +30,10 @@ export function SetupForm({ onDone, idleSeconds }: { onDone: (codes: string[]) =
       className="space-y-3"
       onSubmit={(e) => {
         e.preventDefault();
-        void submit();
+        checked.submit(
+          () => void derive(),
+          () => setError(kFulfilFirst),
+        );
       }}
     >
       <PasswordField id="master-passwort" label="Master-Passwort" value={password} onChange={setPassword} check={check} />
@@ -43,7 +43,7 @@ export function SetupForm({ onDone, idleSeconds }: { onDone: (codes: string[]) =
           {error}
         </p>
       ) : null}
-      <Button type="submit" variant="primary" disabled={busy}>
+      <Button type="submit" variant="primary" disabled={busy || checked.waiting}>
         Sicherheit einrichten
       </Button>
     </form>
