@@ -1,4 +1,4 @@
-// Key material of the vault, all in the page: key pairs from the master password
+// Key material of the vault, all in the page (format: docs/formats/vault-keys.md): key pairs from the master password
 // (Argon2id, libsodium loaded on first use), from codes and device secrets (HKDF), the
 // verifier the server compares, the wrapped master key and the content key.
 import { buf, fromBase64, randomBytes, toBase64, toHex, utf8 } from './bytes';
