@@ -253,6 +253,9 @@ TEST_F(Vault, ClosedVaultRefusesProtectedDataButNotTheFrame) {
   ASSERT_EQ(upload.status, 200) << upload.body;
 
   EXPECT_TRUE(locked_refusal(get(closed, "contacts?select=id")));
+  // Nor through an unprotected table: embedded, filtered or ordered by a protected one.
+  EXPECT_TRUE(locked_refusal(get(closed, "workspaces?select=id,contacts(id)")));
+  EXPECT_TRUE(locked_refusal(get(closed, "workspaces?select=id,contacts!inner(id)&contacts.first_name=eq.X")));
   EXPECT_TRUE(locked_refusal(call(closed, "POST", "/rest/v1/contacts", Json{{"first_name", "X"}}.dump())));
   EXPECT_TRUE(locked_refusal(rpc(closed, "papierkorb", {{"p_workspace_id", p.area}})));
   EXPECT_TRUE(locked_refusal(call(closed, "GET", "/storage/v1/object/documents/" + p.area + "/brief.txt")));
@@ -268,6 +271,7 @@ TEST_F(Vault, ClosedVaultRefusesProtectedDataButNotTheFrame) {
   EXPECT_EQ(get(open, "contacts?select=id").status, 200);
   ASSERT_EQ(open_with_password(closed, password_.auth_key)["ok"], true);
   EXPECT_EQ(get(closed, "contacts?select=id").status, 200);
+  EXPECT_EQ(get(closed, "workspaces?select=id,contacts(id)").status, 200);
   EXPECT_EQ(rpc(closed, "papierkorb", {{"p_workspace_id", p.area}}).status, 200);
   EXPECT_EQ(call(closed, "GET", "/storage/v1/object/documents/" + p.area + "/brief.txt").body, "inhalt");
 

@@ -12,10 +12,10 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('refused data and locking', () => {
   it.each([
-    [{ code: '42501', message: 'tresor_zwang: Der Tresor ist zu.' }, false],
-    [{ code: '42501', message: 'Tresor gesperrt' }, false],
-    [{ message: 'tresor_zwang: Der Tresor ist zu.', status: 403 }, false],
-  ])('locks at once on the vault refusal %j without asking the server', async (error) => {
+    [{ code: '42501', message: 'tresor_zwang: Der Tresor ist zu.' }],
+    [{ code: '42501', message: 'Tresor gesperrt' }],
+    [{ message: 'tresor_zwang: Der Tresor ist zu.', status: 403 }],
+  ] as object[][])('locks at once on the vault refusal %j without asking the server', async (error) => {
     const ask = vi.spyOn(api, 'isOpenOnServer');
     expect(await onRefusedData(error)).toBe(true);
     expect(heldKey()).toBeNull();
