@@ -3,6 +3,7 @@
 // the policy of closing by itself.
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
+import { passwordFailures } from '@/core/auth/passwordRules';
 import { QueryState } from '@/shared/QueryState';
 import { isMissingSchema } from '@/shared/backendError';
 import { useErrorToast, useFeedback } from '@/shared/feedback/feedbackContext';
@@ -57,7 +58,7 @@ export default function VaultSettingsSection() {
         message: 'Geräte und Notfall-Codes bleiben — sie hängen am Hauptschlüssel, nicht am Passwort.',
         label: 'Neues Master-Passwort',
         type: 'password',
-        validate: (v) => (v.length < 11 ? 'Mindestens 11 Zeichen.' : null),
+        validate: (v) => passwordFailures(v).join(' ') || null,
       });
       if (!next) return;
       const outcome = await changePassword(old, next);
