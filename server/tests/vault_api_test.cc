@@ -178,6 +178,31 @@ TEST_F(Vault, SetUpOpensThisSignInAndUnlockAnswersTheWrappedKeyOfTheMatchingWay)
   EXPECT_EQ(state(p.tokens[0])["salt"], mine["salt"]);
 }
 
+TEST_F(Vault, ADeviceWayIsTaughtOnlyWhileOpenAndOpensLikeAnyOther) {
+  Person p = person("jana@example.org", "pw");
+  set_up_vault(p);
+  Way device;
+  device.salt = b64(32);  // the PRF salt
+  Json body{{"p_weg", "geraet"},
+            {"p_salt", device.salt},
+            {"p_verifier", verifier(device.auth_key)},
+            {"p_umhuellter_mk", device.wrapped},
+            {"p_bezeichnung", "Browser auf diesem Geraet"},
+            {"p_passkey_id", "Y3JlZA"},
+            {"p_rp_id", "velkor.example"}};
+  EXPECT_TRUE(locked_refusal(rpc(p.tokens[1], "tresor_weg_hinzufuegen", body))) << "a closed sign-in teaches nothing";
+  Reply taught = rpc(p.tokens[0], "tresor_weg_hinzufuegen", body);
+  ASSERT_EQ(taught.status, 200) << taught.body;
+  Json devices = state(p.tokens[1])["geraete"];
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0]["id"], taught.json());
+  EXPECT_EQ(devices[0]["rp_id"], "velkor.example");
+  EXPECT_EQ(devices[0]["salt"], device.salt);
+  Json opened = unlock(p.tokens[1], taught.json().get<std::string>(), device.auth_key);
+  EXPECT_EQ(opened["ok"], true);
+  EXPECT_EQ(opened["umhuellter_mk"], device.wrapped);
+}
+
 TEST_F(Vault, BadSetUpIsRefusedInGermanAndStoresNothing) {
   Person p = person("bert@example.org", "pw");
   struct Case {
