@@ -21,7 +21,8 @@ export default function VaultGate() {
   const s = state.data;
   const open = !!s && s.hat_tresor && s.offen && key !== null;
   const policy = usePolicy(open);
-  useAutoClose(open && policy.isSuccess, {
+  // Until the policy is read the defaults apply (900 s, on pause).
+  useAutoClose(open, {
     idleSeconds: policy.data?.tresor_leerlauf_s ?? 900,
     onPause: policy.data?.tresor_bei_pause ?? true,
     touchTablet: isTouchTablet(),
