@@ -5,13 +5,14 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-export async function startServer() {
+/** `env` adds settings of the installation (VELKOR_…). */
+export async function startServer(env = {}) {
   const bin = process.env.VELKOR_SERVER_BIN;
   const webDir = process.env.VELKOR_WEB_DIR;
   if (!bin || !webDir) throw new Error('VELKOR_SERVER_BIN und VELKOR_WEB_DIR müssen gesetzt sein');
   const dataDir = mkdtempSync(join(tmpdir(), 'velkor-e2e-'));
   const proc = spawn(bin, ['--data', dataDir], {
-    env: { ...process.env, VELKOR_PORT: '0', VELKOR_WEB_DIR: webDir },
+    env: { ...process.env, VELKOR_PORT: '0', VELKOR_WEB_DIR: webDir, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let out = '';

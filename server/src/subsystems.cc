@@ -16,6 +16,7 @@
 #include "sales/documents/recurring.h"
 #include "sales/documents/write_rules.h"
 #include "sales/sales_tables.h"
+#include "vault/vault.h"
 
 namespace velkor {
 namespace {
@@ -45,6 +46,8 @@ app::Subsystems all_subsystems() {
     core::MemberServices members{services.accounts, services.mailer, services.public_url};
     core::register_members(registry, members);
     core::register_company_settings(registry);
+    vault::register_procedures(registry,
+                               vault::VaultServices{services.accounts, services.settings.tresor == "pflicht"});
     core::register_sign_in(registry, core::SignInServices{services.accounts, services.mailer, services.settings,
                                                           [members](rpc::FunctionContext& ctx, const Json& body) {
                                                             return core::send_invitation(members, ctx, body);

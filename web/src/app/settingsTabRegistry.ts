@@ -5,7 +5,7 @@ import type { ViewComponent } from '@/core/frame/viewComponents';
 
 export const kTabComponents: Readonly<Record<string, ViewComponent>> = {
   darstellung: lazy(() => import('@/core/frame/settings/AppearanceTab')),
-  sicherheit: lazy(() => import('@/core/frame/settings/SecurityTab')),
+  sicherheit: lazy(() => import('./SecurityTab')),
   benachrichtigungen: lazy(() => import('@/core/frame/settings/ProgramSection')),
   bereich: lazy(() => import('@/core/company/AreaTab')),
   unternehmen: lazy(() => import('@/core/company/CompanyTab')),

@@ -63,6 +63,7 @@ Result<rest::Caller> ServerApp::identify(const http::HttpRequest& req) const {
   if (key_role != "anon" && key_role != "service_role") return make_error("401", "Invalid API key", "");
 
   rest::Caller caller;
+  caller.at = parts_.clock.now();
   caller.role = key_role == "service_role" ? rest::Caller::Role::Service : rest::Caller::Role::Anon;
   auto auth = req.header("Authorization");
   if (!auth) return caller;
@@ -215,9 +216,11 @@ http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::
     return error_response(make_error("25006", "cannot execute " + std::string(name) + " in a read-only transaction"),
                           signed_in);
   json result;
+  std::optional<Error> refusal;
   auto work = [&](db::Session& s) -> Status {
     auto access = rest::Access::load(s, caller);
     if (!access) return access.error();
+    if (auto open = access->vault_check_call(name); !open) return open;
     rpc::CallContext ctx{s, *access, parts_.clock, req.remote_address};
     Result<json> r = make_error("XX000", "");
     try {
@@ -228,10 +231,12 @@ http::HttpResponse ServerApp::procedure(const rest::Caller& caller, const http::
     }
     if (!r) return r.error();
     result = std::move(r).value();
+    refusal = std::move(ctx.refusal_after_commit);
     return ok_status();
   };
   Status st = proc->writes ? parts_.database.write(work) : parts_.database.read(work);
   if (!st) return error_response(st.error(), signed_in);
+  if (refusal) return error_response(*refusal, signed_in);
   if (rest::wants_single_object(req) && result.is_array()) {
     auto one = rest::single_object(result);
     if (!one) return error_response(one.error(), signed_in);
@@ -257,6 +262,8 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
     return ok_status();
   });
   if (!st) return http::json_response(500, json{{"error", st.error().message}});
+  if (auto open = access->vault_check_call(name); !open)
+    return http::json_response(403, json{{"code", open.error().code}, {"error", open.error().message}});
   rpc::FunctionContext context{*access, parts_.database, parts_.clock, req.remote_address};
   rpc::FunctionAnswer answer;
   try {

@@ -187,6 +187,8 @@ class RealtimeHub::Connection final : public http::WebSocketSession {
     std::shared_ptr<const rest::Access> access;
     auto rights = hub_.load_rights(*caller, token, bindings, access);
     if (!rights) return refuse(rights.error().message);
+    for (const Binding& b : bindings)
+      if (auto open = access->vault_check(*b.table); !open) return refuse(open.error().message);
 
     if (replaces) close_channel(channels_[f.topic], std::nullopt, false);
     auto channel = std::make_shared<Channel>();
@@ -386,6 +388,19 @@ void RealtimeHub::deliver(const std::vector<Change>& changes) {
       break;
     }
   auto now = clock_.now();
+  // Protected tables reach a sign-in only while its vault is open, asked once per session.
+  std::map<std::string, bool> closed_by_session;
+  auto vault_closed = [&](const rest::Caller& caller) {
+    auto [it, fresh] = closed_by_session.try_emplace(caller.session_id, true);
+    if (fresh)
+      (void)database_.read([&](db::Session& s) -> Status {
+        auto closed = rest::vault_closed(s, caller, now);
+        if (!closed) return closed.error();  // unknown counts as closed
+        it->second = *closed;
+        return ok_status();
+      });
+    return it->second;
+  };
   std::vector<int64_t> ids;
   for (const Change& change : changes) {
     const Json& row = change.kind == Kind::Delete ? change.old_record : change.record;
@@ -401,6 +416,7 @@ void RealtimeHub::deliver(const std::vector<Change>& changes) {
       const Rights& rights = *channel->rights;
       if (rights.expires && *rights.expires <= now) continue;
       if (!rights.may_read(*change.table, row)) continue;
+      if (!change.table->rule.module.empty() && vault_closed(rights.caller)) continue;
       if (data.empty())
         data = change_data(*change.table, change.kind, change.record, change.old_record, change.commit_timestamp);
       channel->peer->send_text(change_message(channel->join_ref, channel->topic, ids, data, channel->object_form));

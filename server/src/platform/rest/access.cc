@@ -1,5 +1,8 @@
 #include "platform/rest/access.h"
 
+#include <memory>
+#include <mutex>
+
 #include "common/json_reader.h"
 
 namespace velkor::rest {
@@ -39,7 +42,42 @@ bool list_permits(const Json& list, std::string_view action) {
   return false;
 }
 
+std::mutex guard_mu;
+std::shared_ptr<const LockGuard> installed_guard;  // guarded by guard_mu
+
+std::shared_ptr<const LockGuard> lock_guard() {
+  std::lock_guard lock(guard_mu);
+  return installed_guard;
+}
+
 }  // namespace
+
+void install_lock_guard(LockGuard guard) {
+  auto g = std::make_shared<const LockGuard>(std::move(guard));
+  std::lock_guard lock(guard_mu);
+  installed_guard = std::move(g);
+}
+
+Error vault_locked_error() { return make_error("42501", "tresor_zwang: Der Tresor ist zu."); }
+
+Result<bool> vault_closed(db::Session& s, const Caller& caller, std::chrono::system_clock::time_point now) {
+  if (caller.role != Caller::Role::Authenticated || caller.session_id.empty()) return false;
+  auto guard = lock_guard();
+  if (!guard || !guard->closed) return false;
+  return guard->closed(s, caller, now);
+}
+
+Status Access::vault_check(const Table& table) const {
+  if (vault_locked_ && !table.rule.module.empty()) return vault_locked_error();
+  return ok_status();
+}
+
+Status Access::vault_check_call(std::string_view name) const {
+  if (!vault_locked_) return ok_status();
+  auto guard = lock_guard();
+  if (guard && guard->open_calls.count(name)) return ok_status();
+  return vault_locked_error();
+}
 
 std::string Access::id_list(const std::vector<Grant>& grants) {
   Json list = Json::array();
@@ -58,6 +96,9 @@ Result<Access> Access::load(db::Session& s, const Caller& caller) {
   Access access;
   access.caller_ = caller;
   if (caller.role != Caller::Role::Authenticated || caller.user_id.empty()) return access;
+  auto closed = vault_closed(s, caller, caller.at);
+  if (!closed) return closed.error();
+  access.vault_locked_ = *closed;
   auto areas = s.query(
       "SELECT wm.workspace_id, w.unternehmen_id, r.permissions, r.key FROM workspace_members wm"
       " JOIN workspaces w ON w.id = wm.workspace_id LEFT JOIN roles r ON r.id = wm.role_id"

@@ -4,6 +4,8 @@
 // Plain values; each request owns its own.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,7 +22,24 @@ struct Caller {
   std::string user_id;  // the token's `sub` when signed in
   std::string session_id;
   std::string aal;
+  std::chrono::system_clock::time_point at{};  // when the request came, by the server's clock
 };
+
+// The vault's lock in front of protected data: while a sign-in's vault is closed, tables
+// bound to a module, every procedure and function but the open ones, the document files
+// and live feeds of such tables are refused. The vault installs the guard once at start,
+// before serving; without one nothing is locked. Thread-safe once installed.
+struct LockGuard {
+  // Is this sign-in's vault closed at `now`? Asked for signed-in callers with a session.
+  std::function<Result<bool>(db::Session&, const Caller&, std::chrono::system_clock::time_point now)> closed;
+  // Procedures and functions that the frame and the lock screen need.
+  std::set<std::string, std::less<>> open_calls;
+};
+void install_lock_guard(LockGuard guard);
+// The refusal of locked data: 42501 "tresor_zwang: Der Tresor ist zu.".
+Error vault_locked_error();
+// Is the caller's vault closed at `now`? False without a guard or a signed-in session.
+Result<bool> vault_closed(db::Session& session, const Caller& caller, std::chrono::system_clock::time_point now);
 
 enum class Action { View, Create, Edit, Delete, Finalize };
 
@@ -34,6 +53,13 @@ class Access {
 
   const Caller& caller() const { return caller_; }
   bool is_service() const { return caller_.role == Caller::Role::Service; }
+
+  // The vault's lock, read once at load: closed for this sign-in at the request's time.
+  bool vault_locked() const { return vault_locked_; }
+  // vault_locked_error() when the lock is closed and the table is bound to a module.
+  Status vault_check(const Table& table) const;
+  // The same for a procedure or server function by name: all but the guard's open calls.
+  Status vault_check_call(std::string_view name) const;
 
   // The ids (areas, companies or the user) whose rows of `table` the caller may touch
   // with `action`. nullopt means "no restriction" (the service role, public reads).
@@ -64,6 +90,7 @@ class Access {
   static std::string id_list(const std::vector<Grant>& grants);
 
   Caller caller_;
+  bool vault_locked_ = false;
   std::vector<Grant> area_grants_;
   std::vector<Grant> company_grants_;
   std::set<std::string> co_members_;  // users sharing an area or a company with the caller

@@ -112,6 +112,8 @@ class Compiler {
   Status embed(const Table& t, const std::string& alias, const SelectItem& item, const std::string& parent_path,
                std::vector<std::string>& inner_conditions, std::vector<std::pair<std::string, std::string>>& members) {
     auto rels = catalog_.relations(t, item.name, item.hint);
+    for (const Relation& r : rels)
+      if (auto open = access_.vault_check(*r.target); !open) return open;
     if (rels.empty())
       return make_error(
           "PGRST200",
@@ -234,6 +236,8 @@ class Compiler {
       std::string joins;
       for (const std::string& rel_name : f.relation_path) {
         auto rels = catalog_.relations(*cur, rel_name, "");
+        for (const Relation& r : rels)
+          if (auto open = access_.vault_check(*r.target); !open) return open.error();
         if (rels.size() != 1)
           return make_error("PGRST200", "Could not find a relationship between '" + cur->name + "' and '" + rel_name +
                                             "' in the schema cache");
@@ -383,6 +387,8 @@ class Compiler {
         std::string sub_from, sub_where;
         for (const auto& rel_name : term.relation_path) {
           auto rels = catalog_.relations(*cur, rel_name, "");
+          for (const Relation& r : rels)
+            if (auto open = access_.vault_check(*r.target); !open) return open.error();
           if (rels.size() != 1 || !rels[0].to_one)
             return make_error("PGRST118", "A related order on '" + rel_name + "' is not possible");
           std::string a = next_alias();

@@ -68,6 +68,7 @@ http::HttpResponse read_rows(const RestContext& ctx, const Caller& caller, const
   Status st = ctx.database.read([&](db::Session& s) -> Status {
     auto access = Access::load(s, caller);
     if (!access) return access.error();
+    if (auto open = access->vault_check(*plan.table); !open) return open;
     SqlParams params(s.dialect());
     auto sql = compile_read(ctx.catalog, *access, plan, params);
     if (!sql) return sql.error();

@@ -322,6 +322,7 @@ http::HttpResponse write_rows(const RestContext& ctx, const Caller& caller, cons
   Status st = ctx.database.write([&](db::Session& s) -> Status {
     auto access = Access::load(s, caller);
     if (!access) return access.error();
+    if (auto open = access->vault_check(table); !open) return open;
     Writer w(ctx, caller, table, query, s, *access);
     Status done = ok_status();
     switch (query.method) {

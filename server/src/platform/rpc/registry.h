@@ -23,6 +23,9 @@ struct CallContext {
   const rest::Access& access;
   const Clock& clock;
   std::string remote_address = {};  // the caller's network address, for per-address limits
+  // A refusal whose bookkeeping must stay (a counted failed password): the procedure
+  // sets it and returns normally; the transaction commits and the caller gets this error.
+  std::optional<Error> refusal_after_commit = {};
 };
 
 // Answers a scalar, a row (object) or rows (array). Errors travel with their code:

@@ -123,6 +123,7 @@ Result<Settings> load_settings(const std::string& data_dir, const std::function<
       {"captcha_verify_url", "VELKOR_CAPTCHA_VERIFY_URL"},
       {"captcha_secret", "VELKOR_CAPTCHA_SECRET"},
       {"unternehmen_anlegen", "VELKOR_UNTERNEHMEN_ANLEGEN"},
+      {"tresor", "VELKOR_TRESOR"},
       {"max_file_mib", "VELKOR_MAX_FILE_MIB"},
       {"test_faults", "VELKOR_TEST_FAULTS"},
       {"test_clock", "VELKOR_TEST_CLOCK"},
@@ -216,6 +217,9 @@ Result<Settings> load_settings(const std::string& data_dir, const std::function<
       if (v != "inhaber" && v != "alle" && v != "niemand")
         return invalid("unternehmen_anlegen muss inhaber, alle oder niemand sein");
       st.unternehmen_anlegen = v;
+    } else if (key == "tresor") {
+      if (v != "frei" && v != "pflicht") return invalid("tresor muss frei oder pflicht sein");
+      st.tresor = v;
     } else if (key == "max_file_mib") {
       auto n = number(key, v);
       if (!n) return n.error();

@@ -54,6 +54,8 @@ struct Settings {
   // Who may create companies: "inhaber" (the installation's owner and company owners),
   // "alle" (every signed-in person) or "niemand".
   std::string unternehmen_anlegen = "inhaber";
+  // The vault: "frei" (each account decides) or "pflicht" (every account needs a master password).
+  std::string tresor = "frei";
 
   // File storage: the largest upload (the transport's body limit grows to fit it).
   uint64_t max_file_bytes = 25ull << 20;
@@ -67,7 +69,7 @@ struct Settings {
 // Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and
 // string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
 // Keys: data_dir, listen, port, public_url, database, database_url, allowed_origins,
-// max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, test_faults,
+// max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, tresor, test_faults,
 // test_clock
 // (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.

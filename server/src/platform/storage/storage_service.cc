@@ -208,6 +208,16 @@ http::HttpResponse StorageService::handle(const rest::Caller& caller, const http
   };
   auto no_bucket = [] { return storage_error(404, "Bucket not found", "Bucket not found"); };
   const std::string& m = req.method;
+  // The document files are protected data: a closed vault gets none of them.
+  bool locked = false;
+  Status lock_read = database_.read([&](db::Session& s) -> Status {
+    auto access = rest::Access::load(s, caller);
+    if (!access) return access.error();
+    locked = !access->vault_check(files_table());
+    return ok_status();
+  });
+  if (!lock_read) return storage_error(500, lock_read.error().code, lock_read.error().message);
+  if (locked) return storage_error(403, "42501", rest::vault_locked_error().message);
 
   if (path == "bucket" && m == "GET")
     return http::json_response(200, json::array({json{{"id", kBucket}, {"name", kBucket}, {"public", false}}}));

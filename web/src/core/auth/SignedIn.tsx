@@ -1,11 +1,12 @@
 // A signed-in person: the checks after sign-in, then the application frame with the
 // person's preferences and appearance loaded and, once per tab, the question for a
 // missing name.
-import { useEffect } from 'react';
+import { Suspense, useEffect } from 'react';
 import { PrefStoreContext } from '../../shared/prefs/usePref';
 import { homeClient } from '../backend/clientRegistry';
 import { adoptServerAppearance } from '../frame/appearanceStore';
 import { Frame } from '../frame/Frame';
+import { useViewComponents } from '../frame/viewComponents';
 import { pagePreferences } from '../preferences';
 import { AfterSignIn } from './AfterSignIn';
 import { useNamePrompt } from './useNamePrompt';
@@ -31,10 +32,16 @@ export default function SignedIn({ userId, email }: { userId: string; email: str
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [loaded, userId]);
   useNamePrompt(userId, profile.isSuccess ? profile.data : undefined);
+  const Overlay = useViewComponents().overlay;
 
   return (
     <PrefStoreContext.Provider value={prefs}>
       <AfterSignIn userId={userId} frame={(areas) => <Frame userId={userId} email={email} areas={areas} />} />
+      {Overlay ? (
+        <Suspense fallback={null}>
+          <Overlay />
+        </Suspense>
+      ) : null}
     </PrefStoreContext.Provider>
   );
 }

@@ -10,6 +10,8 @@ export interface ViewComponents {
   views: Readonly<Record<string, ViewComponent>>;
   /** Settings tab key → component. */
   settingsTabs: Readonly<Record<string, ViewComponent>>;
+  /** Lies above the frame while signed in (the vault's set-up and lock screen). */
+  overlay?: ViewComponent;
 }
 
 export const ViewComponentsContext = createContext<ViewComponents>({ views: {}, settingsTabs: {} });
