@@ -19,10 +19,9 @@ struct Entry {
 // What stays reachable while a vault is closed: the frame (profile, areas, preferences,
 // theme, the error book's reporting), sign-in and sign-out, and the lock screen itself.
 // Everything else that is called by name is refused until the vault is open.
-const std::set<std::string, std::less<>> kFrameCalls = {"set_ui_pref",     "set_theme",      "diagnose_melden",
-                                                        "schema_stand",    "konto_gesperrt", "darf_unternehmen_anlegen",
-                                                        "sitzung_beenden", "anmelden",       "einladung",
-                                                        "meine_rechte"};
+const std::set<std::string, std::less<>> kFrameCalls = {
+    "set_ui_pref",     "set_theme", "diagnose_melden", "schema_stand", "konto_gesperrt", "darf_unternehmen_anlegen",
+    "sitzung_beenden", "anmelden",  "einladung",       "meine_rechte"};
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { showsChecklist, startSteps, type StartFacts } from './startChecklist';
 
-const complete = { name: 'Werft GmbH', street: 'Kai 1', city: 'Kiel', tax_number: '12/345/67890', register_number: 'HRB 1', representatives: 'Ina Kai' };
+const complete = { name: 'Werft GmbH', street: 'Kai 1', city: 'Kiel', tax_number: '12/345/67890', register_number: 'HRB 1', representatives: 'Ina Kai', seat: 'Kiel' };
 const fresh: StartFacts = { company: { legal_form: 'sole_proprietor', company: { name: 'Werft' } }, customers: 0, documents: 0, colleagues: 0 };
 
 const done = (f: StartFacts) => Object.fromEntries(startSteps(f).map((s) => [s.key, s.done]));
