@@ -50,10 +50,11 @@ Json issuer_gmbh() {
           {"iban", "DE89 3704 0044 0532 0130 00"},
           {"bic", "COBADEFFXXX"},
           {"tax_number", "22/815/08154"},
-          {"vat_id", "DE 123 456 789"},
+          {"vat_id", "DE 123 456 704"},
           {"register_court", "Amtsgericht Hamburg"},
           {"register_number", "HRB 148213"},
           {"representatives", "Anna Brandt, Jonas Kessler"},
+          {"seat", "Hamburg"},
           {"legal_form", "gmbh"}};
 }
 
