@@ -1,5 +1,6 @@
 #include "subsystems.h"
 
+#include "ai/ai_functions.h"
 #include "commerce/formula_function.h"
 #include "core/company_settings.h"
 #include "core/core_tables.h"
@@ -31,6 +32,7 @@ app::Subsystems all_subsystems() {
   s.tables = core::table_rules();
   for (auto& rule : sales::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : sales::documents::table_rules()) s.tables.push_back(std::move(rule));
+  for (auto& rule : ai::table_rules()) s.tables.push_back(std::move(rule));
   // The jobs are registered after the procedures; they reach the system mail through this slot.
   auto mailer = std::make_shared<auth::Mailer*>(nullptr);
   s.register_all = [mailer](rpc::Registry& registry, const app::Services& services) {
@@ -48,9 +50,11 @@ app::Subsystems all_subsystems() {
     register_commerce(registry);
     sales::documents::register_procedures(registry);
     sales::documents::register_output(registry);
+    ai::register_ai(registry, services.settings);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {
     sales::documents::register_jobs(scheduler, [mailer] { return *mailer; });
+    ai::register_jobs(scheduler);
   };
   return s;
 }
