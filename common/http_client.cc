@@ -131,8 +131,8 @@ Result<HttpReply> http_call(const HttpCall& call) {
         curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
       std::string h = host;
       if (h.size() > 1 && h.front() == '[') h = h.substr(1, h.size() - 2);
-      std::string addr = call.connect_address.find(':') != std::string::npos ? "[" + call.connect_address + "]"
-                                                                               : call.connect_address;
+      std::string addr =
+          call.connect_address.find(':') != std::string::npos ? "[" + call.connect_address + "]" : call.connect_address;
       resolve = curl_slist_append(resolve, (h + ":" + port + ":" + addr).c_str());
     }
     curl_free(host);

@@ -183,11 +183,12 @@ int main(int argc, char** argv) {
   if (args[0] == "migrate-to-postgres") return migrate_to_postgres(data_dir, args);
   if (args[0] == "ki-schluessel") return ai_key(data_dir, args);
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
-  std::fprintf(stderr,
-               "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
-               "       velkor-server invite-owner [--email ADRESSE]\n"
-               "       velkor-server migrate-to-postgres [postgresql://…]\n"
-               "       velkor-server formel 'FORMEL' [NAME=WERT …]\n"
-               "       velkor-server ki-schluessel hinzufuegen --anbieter ANBIETER [--bezeichnung TEXT] [--adresse URL]\n");
+  std::fprintf(
+      stderr,
+      "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
+      "       velkor-server invite-owner [--email ADRESSE]\n"
+      "       velkor-server migrate-to-postgres [postgresql://…]\n"
+      "       velkor-server formel 'FORMEL' [NAME=WERT …]\n"
+      "       velkor-server ki-schluessel hinzufuegen --anbieter ANBIETER [--bezeichnung TEXT] [--adresse URL]\n");
   return 2;
 }

@@ -98,9 +98,9 @@ bool is_special_address(std::string_view address) {
     uint32_t a = (uint32_t{b[12]} << 24) | (uint32_t{b[13]} << 16) | (uint32_t{b[14]} << 8) | b[15];
     return special_v4(a);
   }
-  if ((b[0] & 0xfe) == 0xfc) return true;                  // unique local fc00::/7
-  if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;  // link-local fe80::/10
-  if (b[0] == 0xff) return true;                           // multicast
+  if ((b[0] & 0xfe) == 0xfc) return true;                                         // unique local fc00::/7
+  if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;                         // link-local fe80::/10
+  if (b[0] == 0xff) return true;                                                  // multicast
   if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x0d && b[3] == 0xb8) return true;  // documentation
   if (b[0] == 0x20 && b[1] == 0x02) return true;                                  // 6to4 (wraps any IPv4)
   if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x00 && b[3] == 0x00) return true;  // Teredo

@@ -11,12 +11,28 @@ TEST(AddressGuard, SpecialAddresses) {
     bool special;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},        {"10.1.2.3", true},         {"172.16.0.1", true},   {"172.32.0.1", false},
-      {"192.168.1.1", true},      {"169.254.169.254", true},  {"100.64.0.1", true},   {"0.0.0.0", true},
-      {"224.0.0.1", true},        {"255.255.255.255", true},  {"8.8.8.8", false},     {"::1", true},
-      {"::", true},               {"fe80::1", true},          {"fd00::1", true},      {"::ffff:127.0.0.1", true},
-      {"::ffff:8.8.8.8", false},  {"64:ff9b::a9fe:a9fe", true}, {"2002:7f00:1::", true}, {"2001:db8::1", true},
-      {"2a00:1450:4001::1", false}, {"kein-ip", true},
+      {"127.0.0.1", true},
+      {"10.1.2.3", true},
+      {"172.16.0.1", true},
+      {"172.32.0.1", false},
+      {"192.168.1.1", true},
+      {"169.254.169.254", true},
+      {"100.64.0.1", true},
+      {"0.0.0.0", true},
+      {"224.0.0.1", true},
+      {"255.255.255.255", true},
+      {"8.8.8.8", false},
+      {"::1", true},
+      {"::", true},
+      {"fe80::1", true},
+      {"fd00::1", true},
+      {"::ffff:127.0.0.1", true},
+      {"::ffff:8.8.8.8", false},
+      {"64:ff9b::a9fe:a9fe", true},
+      {"2002:7f00:1::", true},
+      {"2001:db8::1", true},
+      {"2a00:1450:4001::1", false},
+      {"kein-ip", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_special_address(c.address), c.special) << c.address;
 }

@@ -34,7 +34,8 @@ Result<std::vector<std::string>> read_allowed_data(const Json& body) {
   if (!body["allowed_data"].is_array()) return make_error("bad_request", "„allowed_data“ muss eine Liste sein.");
   std::vector<std::string> out;
   for (const auto& a : body["allowed_data"]) {
-    if (!a.is_string() || std::find(data_areas().begin(), data_areas().end(), a.get<std::string>()) == data_areas().end())
+    if (!a.is_string() ||
+        std::find(data_areas().begin(), data_areas().end(), a.get<std::string>()) == data_areas().end())
       return make_error("bad_request", "Unbekannter Datenbereich in „allowed_data“.");
     out.push_back(a.get<std::string>());
   }
@@ -70,16 +71,19 @@ rpc::FunctionAnswer add_key(const AiService& service, rpc::FunctionContext& ctx,
   if (!is_provider(provider_key)) return as_function(failure(400, "bad_request", "Unbekannter Anbieter."));
   while (!secret.empty() && (secret.back() == ' ' || secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
   while (!secret.empty() && secret.front() == ' ') secret.erase(0, 1);
-  if (secret.empty() && provider_key != "ollama") return as_function(failure(400, "bad_request", "Der Schlüssel fehlt."));
+  if (secret.empty() && provider_key != "ollama")
+    return as_function(failure(400, "bad_request", "Der Schlüssel fehlt."));
   if (secret.size() > 1000 || secret.find_first_of(" \t\r\n") != std::string::npos)
     return as_function(failure(400, "bad_request", "Der Schlüssel enthält Leerzeichen oder ist zu lang."));
   if (label.empty()) label = std::string(provider(provider_key).label);
-  if (label.size() > 120) return as_function(failure(400, "bad_request", "Die Bezeichnung ist zu lang (höchstens 120 Zeichen)."));
+  if (label.size() > 120)
+    return as_function(failure(400, "bad_request", "Die Bezeichnung ist zu lang (höchstens 120 Zeichen)."));
   if (provider_key != "ollama" && !base_url.empty())
     return as_function(failure(400, "bad_request", "Eine eigene Adresse gibt es nur für Ollama."));
   if (provider_key == "ollama") {
     if (base_url.empty()) return as_function(failure(400, "bad_request", "Die Adresse deines Servers fehlt."));
-    if (auto form = check_url_form(base_url); !form) return as_function(failure(400, "bad_request", form.error().message));
+    if (auto form = check_url_form(base_url); !form)
+      return as_function(failure(400, "bad_request", form.error().message));
   }
   auto models = read_models(body);
   if (!models) return as_function(failure(400, "bad_request", models.error().message));
@@ -96,11 +100,13 @@ rpc::FunctionAnswer add_key(const AiService& service, rpc::FunctionContext& ctx,
   });
   if (!read) return as_function(failure(404, "not_found", read.error().message));
   if (!may_manage(ctx.access, scope))
-    return as_function(failure(403, "forbidden", "KI-Schlüssel darf nur verwalten, wer die Einstellungen des "
-                                                 "Unternehmens ändern darf."));
+    return as_function(failure(403, "forbidden",
+                               "KI-Schlüssel darf nur verwalten, wer die Einstellungen des "
+                               "Unternehmens ändern darf."));
   if (scope.company.empty())
-    return as_function(failure(400, "bad_request", "Dieser Bereich gehört zu keinem Unternehmen; Schlüssel gelten je "
-                                                   "Unternehmen."));
+    return as_function(failure(400, "bad_request",
+                               "Dieser Bereich gehört zu keinem Unternehmen; Schlüssel gelten je "
+                               "Unternehmen."));
   if (secret.empty()) secret = "ollama";  // own servers often take any key
   auto probe = service.probe(provider_key, secret, base_url, *models);
   if (!probe.ok) return as_function(probe.failure);
@@ -166,8 +172,7 @@ Result<Json> ki_budget_setzen(rpc::CallContext& ctx, const Json& args) {
       "hard_stop = excluded.hard_stop, updated_at = excluded.updated_at",
       {scope->budget_key, scope->company.empty() ? db::Value(nullptr) : db::Value(scope->company),
        scope->company.empty() ? db::Value(scope->area) : db::Value(nullptr),
-       limit ? db::Value(*limit) : db::Value(nullptr), warn, int64_t{hard ? 1 : 0},
-       iso_timestamp(ctx.clock.now())});
+       limit ? db::Value(*limit) : db::Value(nullptr), warn, int64_t{hard ? 1 : 0}, iso_timestamp(ctx.clock.now())});
   if (!r) return r.error();
   return Json{{"monthly_limit_micro", limit ? Json(*limit) : Json()}, {"warn_at_percent", warn}, {"hard_stop", hard}};
 }
@@ -243,17 +248,14 @@ void register_ai(rpc::Registry& registry, const Settings& settings) {
       return add_key(service, ctx, body);
     });
   }
-  registry.add_procedure(rpc::Procedure{.name = "ki_budget_setzen",
-                                        .params = {"p_workspace_id", "p_monthly_limit_micro", "p_warn_at_percent",
-                                                   "p_hard_stop"},
-                                        .optional_params = {"p_warn_at_percent", "p_hard_stop"},
-                                        .writes = true,
-                                        .fn = ki_budget_setzen});
-  registry.add_procedure(rpc::Procedure{.name = "ki_budget",
-                                        .params = {"p_workspace_id"},
-                                        .optional_params = {},
-                                        .writes = false,
-                                        .fn = ki_budget});
+  registry.add_procedure(
+      rpc::Procedure{.name = "ki_budget_setzen",
+                     .params = {"p_workspace_id", "p_monthly_limit_micro", "p_warn_at_percent", "p_hard_stop"},
+                     .optional_params = {"p_warn_at_percent", "p_hard_stop"},
+                     .writes = true,
+                     .fn = ki_budget_setzen});
+  registry.add_procedure(rpc::Procedure{
+      .name = "ki_budget", .params = {"p_workspace_id"}, .optional_params = {}, .writes = false, .fn = ki_budget});
   registry.add_procedure(rpc::Procedure{.name = "ai_spend_this_month",
                                         .params = {"p_workspace_id"},
                                         .optional_params = {},
@@ -270,23 +272,23 @@ void register_jobs(jobs::Scheduler& scheduler) {
   // A reservation outlives its call only when the server stopped mid-call: after five
   // minutes (far past any deadline) it no longer holds budget. Answers kept for
   // repeated request ids expire after ten minutes.
-  scheduler.add(jobs::Job{"ki.aufraeumen", jobs::Schedule::every(std::chrono::minutes(5)),
-                          [](const jobs::JobContext& ctx) -> Status {
-                            if (!ctx.database) return ok_status();
-                            auto now = ctx.clock.now();
-                            return ctx.database->write([&](db::Session& s) -> Status {
-                              auto r = s.query(
-                                  "UPDATE ai_usage SET pending = 0, cost_micro = 0, error = ?2 "
-                                  "WHERE pending = 1 AND created_at < ?1",
-                                  {iso_timestamp(now - std::chrono::minutes(5)),
-                                   "abgebrochen: Der Aufruf endete ohne Abrechnung (Server angehalten)."});
-                              if (!r) return r.error();
-                              auto d = s.query("DELETE FROM ai_answers WHERE created_at < ?1",
-                                               {iso_timestamp(now - std::chrono::minutes(10))});
-                              if (!d) return d.error();
-                              return ok_status();
-                            });
-                          }});
+  scheduler.add(jobs::Job{
+      "ki.aufraeumen", jobs::Schedule::every(std::chrono::minutes(5)), [](const jobs::JobContext& ctx) -> Status {
+        if (!ctx.database) return ok_status();
+        auto now = ctx.clock.now();
+        return ctx.database->write([&](db::Session& s) -> Status {
+          auto r = s.query(
+              "UPDATE ai_usage SET pending = 0, cost_micro = 0, error = ?2 "
+              "WHERE pending = 1 AND created_at < ?1",
+              {iso_timestamp(now - std::chrono::minutes(5)),
+               "abgebrochen: Der Aufruf endete ohne Abrechnung (Server angehalten)."});
+          if (!r) return r.error();
+          auto d =
+              s.query("DELETE FROM ai_answers WHERE created_at < ?1", {iso_timestamp(now - std::chrono::minutes(10))});
+          if (!d) return d.error();
+          return ok_status();
+        });
+      }});
 }
 
 }  // namespace velkor::ai

@@ -41,15 +41,13 @@ bool class_switched_off(const StoredKey& key, const std::string& tier) {
 }
 
 bool can_embed(const StoredKey& key) {
-  return !provider(key.provider).embed.empty() || (key.models.is_object() && key.models.contains("embed") &&
-                                                   key.models["embed"].is_string() &&
-                                                   !key.models["embed"].get<std::string>().empty() &&
-                                                   provider(key.provider).format == WireFormat::ChatCompletions);
+  return !provider(key.provider).embed.empty() ||
+         (key.models.is_object() && key.models.contains("embed") && key.models["embed"].is_string() &&
+          !key.models["embed"].get<std::string>().empty() &&
+          provider(key.provider).format == WireFormat::ChatCompletions);
 }
 
-std::string error_line(const AiAnswer& a) {
-  return a.body.value("code", "") + ": " + a.body.value("error", "");
-}
+std::string error_line(const AiAnswer& a) { return a.body.value("code", "") + ": " + a.body.value("error", ""); }
 
 }  // namespace
 
@@ -138,17 +136,19 @@ AiAnswer AiService::call(const rest::Access& access, const Json& body) const {
     start.provider = key->provider;
     if (std::find(key->allowed_data.begin(), key->allowed_data.end(), req->data_area) == key->allowed_data.end())
       return refuse(failure(403, "data_not_allowed",
-                            "Der Schlüssel „" + key->label + "“ darf diese Daten nicht sehen; die Anfrage hat den "
-                            "Server nicht verlassen."));
+                            "Der Schlüssel „" + key->label +
+                                "“ darf diese Daten nicht sehen; die Anfrage hat den "
+                                "Server nicht verlassen."));
     if (req->has_images && key->text_only)
       return refuse(failure(400, "bad_request",
-                            "Der Schlüssel „" + key->label + "“ ist nur für Text eingerichtet; Bilder werden damit "
-                            "nicht gesendet."));
+                            "Der Schlüssel „" + key->label +
+                                "“ ist nur für Text eingerichtet; Bilder werden damit "
+                                "nicht gesendet."));
     chosen.tier = embed ? "embed" : req->tier;
     if (!embed && class_switched_off(*key, chosen.tier)) {
       std::string other = chosen.tier == "smart" ? "fast" : "smart";
-      chosen.ersatz_grund = "Beim Schlüssel ist für „" + chosen.tier + "“ kein Modell eingetragen; es antwortete „" +
-                            other + "“.";
+      chosen.ersatz_grund =
+          "Beim Schlüssel ist für „" + chosen.tier + "“ kein Modell eingetragen; es antwortete „" + other + "“.";
       chosen.tier = other;
     }
     chosen.model = model_for(*key, chosen.tier);
@@ -159,7 +159,8 @@ AiAnswer AiService::call(const rest::Access& access, const Json& body) const {
     int64_t tokens_in = static_cast<int64_t>(req->text_bytes) + (req->has_images ? kImageTokens : 0) + 64;
     // With a schema the repair turn may send the whole conversation once more.
     int64_t turns = req->schema ? 2 : 1;
-    start.worst_case_micro = cost_of(chosen.model, chosen.tier, tokens_in * turns, embed ? 0 : int64_t{max_tokens} * turns).micro;
+    start.worst_case_micro =
+        cost_of(chosen.model, chosen.tier, tokens_in * turns, embed ? 0 : int64_t{max_tokens} * turns).micro;
     auto reserved = reserve(s, start, now);
     if (!reserved) {
       if (reserved.error().code == "budget_exceeded")
@@ -179,8 +180,7 @@ AiAnswer AiService::call(const rest::Access& access, const Json& body) const {
   if (early) return *early;
 
   const Provider& prov = provider(chosen.key.provider);
-  const Adapter& adapter =
-      prov.format == WireFormat::Messages ? messages_adapter() : chat_completions_adapter();
+  const Adapter& adapter = prov.format == WireFormat::Messages ? messages_adapter() : chat_completions_adapter();
   std::string task_header = req->module + "/" + req->task;
   UsageEnd end;
   end.model = chosen.model;
@@ -253,8 +253,10 @@ AiAnswer AiService::call(const rest::Access& access, const Json& body) const {
               }
             }
           }
-          if (checked) out["json"] = *checked;
-          else out["pruefung_warnung"] = checked.error().message;
+          if (checked)
+            out["json"] = *checked;
+          else
+            out["pruefung_warnung"] = checked.error().message;
         }
         answer.body = std::move(out);
         end.success = true;
@@ -264,7 +266,8 @@ AiAnswer AiService::call(const rest::Access& access, const Json& body) const {
   auto cost = cost_of(chosen.model, chosen.tier, end.tokens_in, end.tokens_out);
   end.cost_micro = cost.micro;
   end.estimated = cost.estimated;
-  end.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  end.duration_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   if (end.success) {
     answer.status = 200;
     answer.body["provider"] = chosen.key.provider;

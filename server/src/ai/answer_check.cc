@@ -91,13 +91,11 @@ Result<Json> check_answer(std::string_view text, const Json& schema) {
   auto doc = parse_answer(strip_fence(text));
   if (!doc) return doc.error();
   if (auto where = bad_number(*doc, ""); !where.empty())
-    return make_error("schema_invalid",
-                      "Die Zahl bei „" + (where.empty() ? std::string("/") : where) +
-                          "“ ist keine endliche Zahl im sicheren Bereich (±(2^53−1)).");
+    return make_error("schema_invalid", "Die Zahl bei „" + (where.empty() ? std::string("/") : where) +
+                                            "“ ist keine endliche Zahl im sicheren Bereich (±(2^53−1)).");
   valijson::Schema parsed;
   std::string error;
-  if (!parse_schema(schema, parsed, error))
-    return make_error("schema_invalid", "Das Schema ist nicht lesbar.", error);
+  if (!parse_schema(schema, parsed, error)) return make_error("schema_invalid", "Das Schema ist nicht lesbar.", error);
   valijson::Validator validator;
   valijson::ValidationResults results;
   valijson::adapters::NlohmannJsonAdapter target(*doc);
@@ -115,9 +113,9 @@ Result<Json> check_answer(std::string_view text, const Json& schema) {
 }
 
 StrictSubset strict_subset(const Json& schema) {
-  static const std::set<std::string> kDropped{"minimum", "maximum", "exclusiveMinimum", "exclusiveMaximum",
-                                              "minLength", "maxLength", "pattern", "format", "minItems",
-                                              "maxItems", "multipleOf", "default", "uniqueItems", "$schema"};
+  static const std::set<std::string> kDropped{
+      "minimum", "maximum",  "exclusiveMinimum", "exclusiveMaximum", "minLength", "maxLength",   "pattern",
+      "format",  "minItems", "maxItems",         "multipleOf",       "default",   "uniqueItems", "$schema"};
   StrictSubset out;
   std::function<Json(const Json&)> walk = [&](const Json& s) -> Json {
     if (!s.is_object()) {

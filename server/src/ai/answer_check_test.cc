@@ -27,16 +27,16 @@ TEST(AnswerCheck, ValidAndInvalidAnswers) {
   const Case cases[] = {
       {R"({"betrag": 12.5, "posten": ["A"]})", true},
       {"```json\n{\"betrag\": 0, \"posten\": []}\n```", true},
-      {R"({"betrag": 3.3E3333, "posten": []})", false},          // grammar-constrained models write this
+      {R"({"betrag": 3.3E3333, "posten": []})", false},                       // grammar-constrained models write this
       {R"({"betrag": 1, "anzahl": 9007199254740993, "posten": []})", false},  // past 2^53 − 1
       {R"({"betrag": 1, "anzahl": -9007199254740991, "posten": []})", true},
-      {R"({"betrag": 100001, "posten": []})", false},            // the schema's own range
+      {R"({"betrag": 100001, "posten": []})", false},  // the schema's own range
       {R"({"betrag": -1, "posten": []})", false},
       {R"({"betrag": 1, "posten": [""]})", false},
-      {R"({"betrag": 1})", false},                               // required member missing
-      {R"({"betrag": 1, "posten": [], "mehr": 1})", false},      // no further properties
+      {R"({"betrag": 1})", false},                           // required member missing
+      {R"({"betrag": 1, "posten": [], "mehr": 1})", false},  // no further properties
       {R"({"betrag": "12", "posten": []})", false},
-      {R"({"betrag": 1, "posten": [)", false},                   // cut JSON
+      {R"({"betrag": 1, "posten": [)", false},  // cut JSON
       {"Hier ist die Antwort: 12 Euro", false},
   };
   for (const auto& c : cases) {

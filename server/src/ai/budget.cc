@@ -25,8 +25,7 @@ std::string berlin_month(std::chrono::system_clock::time_point at) {
 }
 
 Result<Budget> read_budget(db::Session& s, const std::string& budget_key, bool lock) {
-  std::string sql =
-      "SELECT monthly_limit_micro, warn_at_percent, hard_stop FROM ai_budgets WHERE budget_key = ?1";
+  std::string sql = "SELECT monthly_limit_micro, warn_at_percent, hard_stop FROM ai_budgets WHERE budget_key = ?1";
   if (lock) sql += s.dialect().for_update();
   auto rows = s.query(sql, {budget_key});
   if (!rows) return rows.error();
@@ -40,9 +39,9 @@ Result<Budget> read_budget(db::Session& s, const std::string& budget_key, bool l
 }
 
 Result<int64_t> month_spend(db::Session& s, const std::string& budget_key, const std::string& month) {
-  auto rows = s.query(
-      "SELECT CAST(coalesce(sum(cost_micro), 0) AS bigint) FROM ai_usage WHERE budget_key = ?1 AND monat = ?2",
-      {budget_key, month});
+  auto rows =
+      s.query("SELECT CAST(coalesce(sum(cost_micro), 0) AS bigint) FROM ai_usage WHERE budget_key = ?1 AND monat = ?2",
+              {budget_key, month});
   if (!rows) return rows.error();
   return db::int_of(rows->rows[0][0]);
 }
@@ -55,18 +54,20 @@ Status reserve(db::Session& s, const UsageStart& u, std::chrono::system_clock::t
     auto spent = month_spend(s, u.scope.budget_key, month);
     if (!spent) return spent.error();
     if (*spent + u.worst_case_micro > *budget->monthly_limit_micro)
-      return make_error("budget_exceeded",
-                        "Das KI-Budget dieses Monats (" + euro_text(*budget->monthly_limit_micro) +
-                            ") ist ausgeschöpft: " + euro_text(*spent) +
-                            " sind verbraucht oder für laufende Anfragen vorgemerkt. Es gilt für das ganze "
-                            "Unternehmen; heb das Limit unter Einstellungen → KI an oder warte auf den nächsten Monat.");
+      return make_error(
+          "budget_exceeded",
+          "Das KI-Budget dieses Monats (" + euro_text(*budget->monthly_limit_micro) +
+              ") ist ausgeschöpft: " + euro_text(*spent) +
+              " sind verbraucht oder für laufende Anfragen vorgemerkt. Es gilt für das ganze "
+              "Unternehmen; heb das Limit unter Einstellungen → KI an oder warte auf den nächsten Monat.");
   }
   auto r = s.query(
       "INSERT INTO ai_usage (id, workspace_id, budget_key, user_id, module, task, model, provider, lauf_id, "
-      "cost_micro, pending, success, monat, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, 0, ?11, ?12)",
-      {u.id, u.scope.area, u.scope.budget_key, u.user_id.empty() ? db::Value(nullptr) : db::Value(u.user_id),
-       u.module, u.task, u.model, u.provider, u.lauf_id.empty() ? db::Value(nullptr) : db::Value(u.lauf_id),
-       u.worst_case_micro, month, iso_timestamp(now)});
+      "cost_micro, pending, success, monat, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, 0, ?11, "
+      "?12)",
+      {u.id, u.scope.area, u.scope.budget_key, u.user_id.empty() ? db::Value(nullptr) : db::Value(u.user_id), u.module,
+       u.task, u.model, u.provider, u.lauf_id.empty() ? db::Value(nullptr) : db::Value(u.lauf_id), u.worst_case_micro,
+       month, iso_timestamp(now)});
   if (!r) return r.error();
   return ok_status();
 }
@@ -87,8 +88,8 @@ Status record_refusal(db::Session& s, const UsageStart& u, const std::string& er
       "INSERT INTO ai_usage (id, workspace_id, budget_key, user_id, module, task, model, provider, lauf_id, "
       "cost_micro, pending, success, error, dauer_ms, monat, created_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0, 0, 0, ?10, 0, ?11, ?12)",
-      {u.id, u.scope.area, u.scope.budget_key, u.user_id.empty() ? db::Value(nullptr) : db::Value(u.user_id),
-       u.module, u.task, u.model.empty() ? db::Value(nullptr) : db::Value(u.model),
+      {u.id, u.scope.area, u.scope.budget_key, u.user_id.empty() ? db::Value(nullptr) : db::Value(u.user_id), u.module,
+       u.task, u.model.empty() ? db::Value(nullptr) : db::Value(u.model),
        u.provider.empty() ? db::Value(nullptr) : db::Value(u.provider),
        u.lauf_id.empty() ? db::Value(nullptr) : db::Value(u.lauf_id), error.substr(0, 500), berlin_month(now),
        iso_timestamp(now)});

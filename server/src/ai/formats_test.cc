@@ -47,7 +47,8 @@ TEST(Formats, MessagesRequestForcesTheTool) {
 
 TEST(Formats, ChatCompletionsStream) {
   const std::string full =
-      "data: {\"choices\":[{\"index\":0,\"delta\":{\"role\":\"assistant\",\"content\":\"\"},\"finish_reason\":null}]}\n\n"
+      "data: "
+      "{\"choices\":[{\"index\":0,\"delta\":{\"role\":\"assistant\",\"content\":\"\"},\"finish_reason\":null}]}\n\n"
       "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"Hal\"},\"finish_reason\":null}]}\n\n"
       ": keep-alive\n\n"
       "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"lo\"},\"finish_reason\":\"length\"}]}\n\n"
@@ -63,19 +64,28 @@ TEST(Formats, ChatCompletionsStream) {
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().code, "ai_cut");
   auto refused = chat_completions_adapter().read(stream(
-      "data: {\"choices\":[{\"index\":0,\"delta\":{\"refusal\":\"Nein.\"},\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n"));
+      "data: {\"choices\":[{\"index\":0,\"delta\":{\"refusal\":\"Nein.\"},\"finish_reason\":\"stop\"}]}\n\ndata: "
+      "[DONE]\n\n"));
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->stop, "verweigert");
 }
 
 TEST(Formats, MessagesStream) {
   const std::string body =
-      "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"usage\":{\"input_tokens\":11,\"output_tokens\":1}}}\n\n"
-      "event: content_block_start\ndata: {\"type\":\"content_block_start\",\"index\":0,\"content_block\":{\"type\":\"tool_use\",\"name\":\"antwort\",\"input\":{}}}\n\n"
-      "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{\\\"a\\\":\"}}\n\n"
+      "event: message_start\ndata: "
+      "{\"type\":\"message_start\",\"message\":{\"usage\":{\"input_tokens\":11,\"output_tokens\":1}}}\n\n"
+      "event: content_block_start\ndata: "
+      "{\"type\":\"content_block_start\",\"index\":0,\"content_block\":{\"type\":\"tool_use\",\"name\":\"antwort\","
+      "\"input\":{}}}\n\n"
+      "event: content_block_delta\ndata: "
+      "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{"
+      "\\\"a\\\":\"}}\n\n"
       "event: ping\ndata: {\"type\":\"ping\"}\n\n"
-      "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"2}\"}}\n\n"
-      "event: message_delta\ndata: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"tool_use\"},\"usage\":{\"output_tokens\":9}}\n\n";
+      "event: content_block_delta\ndata: "
+      "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"2}\"}}"
+      "\n\n"
+      "event: message_delta\ndata: "
+      "{\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"tool_use\"},\"usage\":{\"output_tokens\":9}}\n\n";
   auto ok = messages_adapter().read(stream(body + "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n"));
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(ok->text, "{\"a\":2}");
@@ -97,7 +107,8 @@ TEST(Formats, PlainAnswersAndEmbeddings) {
   EXPECT_EQ(plain->text, "Hi");
   EXPECT_EQ(plain->stop, "laenge");
   auto vectors = chat_completions_adapter().read_embeddings(
-      HttpReply{200, R"({"data":[{"index":1,"embedding":[0.5]},{"index":0,"embedding":[1,2]}],"usage":{"prompt_tokens":6}})",
+      HttpReply{200,
+                R"({"data":[{"index":1,"embedding":[0.5]},{"index":0,"embedding":[1,2]}],"usage":{"prompt_tokens":6}})",
                 "application/json", ""},
       2);
   ASSERT_TRUE(vectors);

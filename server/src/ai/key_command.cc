@@ -20,9 +20,12 @@ int key_command(const std::vector<std::string>& args, db::Database& database, co
   }
   std::string provider_key, label, base_url;
   for (size_t i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--anbieter") provider_key = args[i + 1];
-    else if (args[i] == "--bezeichnung") label = args[i + 1];
-    else if (args[i] == "--adresse") base_url = args[i + 1];
+    if (args[i] == "--anbieter")
+      provider_key = args[i + 1];
+    else if (args[i] == "--bezeichnung")
+      label = args[i + 1];
+    else if (args[i] == "--adresse")
+      base_url = args[i + 1];
     else {
       err << usage;
       return 2;
@@ -67,7 +70,8 @@ int key_command(const std::vector<std::string>& args, db::Database& database, co
     return 1;
   }
   std::string hint = secret.size() >= 4 ? secret.substr(secret.size() - 4) : "";
-  auto stored = database.write([&](db::Session& s) { return insert_key(s, key, hint, *sealed, iso_timestamp(clock.now())); });
+  auto stored =
+      database.write([&](db::Session& s) { return insert_key(s, key, hint, *sealed, iso_timestamp(clock.now())); });
   if (!stored) {
     err << "Nicht gespeichert: " << stored.error().message << "\n";
     return 1;

@@ -51,9 +51,9 @@ Result<KeyVault::Sealed> KeyVault::seal(const std::string& key_id, const std::st
 Result<std::string> KeyVault::unseal(const std::string& key_id, const Sealed& sealed) const {
   auto nonce = hex_decode(sealed.nonce);
   auto ct = hex_decode(sealed.ciphertext);
-  Error broken = make_error("invalid_key",
-                            "Der gespeicherte Schlüssel lässt sich nicht entschlüsseln. Bitte trag ihn neu ein.",
-                            "unseal " + key_id);
+  Error broken =
+      make_error("invalid_key", "Der gespeicherte Schlüssel lässt sich nicht entschlüsseln. Bitte trag ihn neu ein.",
+                 "unseal " + key_id);
   if (!nonce || !ct) return broken;
   auto plain = aes256gcm_decrypt(key_, *nonce, *ct, key_id);
   if (!plain) return broken;
@@ -98,9 +98,8 @@ Status insert_key(db::Session& s, const StoredKey& key, const std::string& hint,
       "INSERT INTO ai_keys (id, provider, label, hint, is_default, active, workspace_id, unternehmen_id, models, "
       "allowed_data, base_url, text_only, created_at) VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
       {key.id, key.provider, key.label, hint, int64_t{first ? 1 : 0},
-       key.workspace_id ? db::Value(*key.workspace_id) : db::Value(nullptr), company, key.models.dump(),
-       allowed.dump(), key.base_url.empty() ? db::Value(nullptr) : db::Value(key.base_url),
-       int64_t{key.text_only ? 1 : 0}, now});
+       key.workspace_id ? db::Value(*key.workspace_id) : db::Value(nullptr), company, key.models.dump(), allowed.dump(),
+       key.base_url.empty() ? db::Value(nullptr) : db::Value(key.base_url), int64_t{key.text_only ? 1 : 0}, now});
   if (!r) return r.error();
   auto w = s.query("INSERT INTO ai_key_secrets (key_id, nonce, ciphertext) VALUES (?1, ?2, ?3)",
                    {key.id, sealed.nonce, sealed.ciphertext});
@@ -120,7 +119,8 @@ std::string redact(std::string text, const std::string& secret) {
   if (secret.size() < 4) return text;
   auto replace_all = [&](const std::string& needle) {
     if (needle.size() < 8) return;
-    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p)) text.replace(p, needle.size(), "***");
+    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p))
+      text.replace(p, needle.size(), "***");
   };
   replace_all(secret);
   // Providers echo keys cut short ("sk-abc…xyz"): any 8-character piece of it goes too.

@@ -31,9 +31,8 @@ class MessagesFormat final : public Adapter {
         if (p.type == "text")
           content.push_back({{"type", "text"}, {"text", p.text}});
         else
-          content.push_back(
-              {{"type", "image"},
-               {"source", {{"type", "base64"}, {"media_type", p.media_type}, {"data", p.data_base64}}}});
+          content.push_back({{"type", "image"},
+                             {"source", {{"type", "base64"}, {"media_type", p.media_type}, {"data", p.data_base64}}}});
       }
       messages.push_back({{"role", m.role}, {"content", content}});
     }
@@ -100,9 +99,8 @@ class MessagesFormat final : public Adapter {
   }
 
   WireCall key_probe(const std::string& model, const std::string& secret) const override {
-    Json body{{"model", model},
-              {"max_tokens", 1},
-              {"messages", Json::array({{{"role", "user"}, {"content", "Hallo"}}})}};
+    Json body{
+        {"model", model}, {"max_tokens", 1}, {"messages", Json::array({{{"role", "user"}, {"content", "Hallo"}}})}};
     return WireCall{"/messages", "POST", headers(secret), body.dump()};
   }
 

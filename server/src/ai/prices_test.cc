@@ -23,8 +23,8 @@ TEST(Prices, EuroText) {
     int64_t micro;
     const char* text;
   };
-  const Case cases[] = {{0, "0,00 €"}, {50, "0,0050 €"}, {99, "0,0099 €"}, {100, "0,01 €"},
-                        {125000, "12,50 €"}, {123456789, "12.345,68 €"}};
+  const Case cases[] = {{0, "0,00 €"},   {50, "0,0050 €"},    {99, "0,0099 €"},
+                        {100, "0,01 €"}, {125000, "12,50 €"}, {123456789, "12.345,68 €"}};
   for (const auto& c : cases) EXPECT_EQ(euro_text(c.micro), c.text) << c.micro;
 }
 

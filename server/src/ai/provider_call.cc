@@ -23,8 +23,10 @@ std::string provider_text(const HttpReply& reply, const std::string& secret) {
   std::string text;
   if (doc.is_object()) {
     const Json& e = doc.contains("error") ? doc["error"] : doc;
-    if (e.is_object() && e.contains("message") && e["message"].is_string()) text = e["message"].get<std::string>();
-    else if (e.is_string()) text = e.get<std::string>();
+    if (e.is_object() && e.contains("message") && e["message"].is_string())
+      text = e["message"].get<std::string>();
+    else if (e.is_string())
+      text = e.get<std::string>();
   } else if (reply.body.find('<') == std::string::npos) {
     text = reply.body;
   }
@@ -51,8 +53,7 @@ Result<Endpoint> endpoint_for(const std::string& provider_key, const std::string
   if (auto it = options.provider_addresses.find(provider_key); it != options.provider_addresses.end())
     return Endpoint{with_version(it->second), ""};
   if (provider_key == "ollama" || !key_base_url.empty()) {
-    if (key_base_url.empty())
-      return make_error("bad_request", "Für einen eigenen Server fehlt dessen Adresse.");
+    if (key_base_url.empty()) return make_error("bad_request", "Für einen eigenen Server fehlt dessen Adresse.");
     auto checked = check_server_url(key_base_url, options.allowed_addresses);
     if (!checked) return checked.error();
     return Endpoint{with_version(checked->url), checked->address};
@@ -96,15 +97,17 @@ Sent send(const Endpoint& endpoint, const WireCall& call, const std::string& tas
       transient = ok.error().code == "ai_cut";
     } else if (reply->status == 401 || reply->status == 403) {
       std::string text = provider_text(*reply, secret);
-      return {std::nullopt, failure(424, "invalid_key",
-                                    "Der Anbieter lehnt den Schlüssel ab" + (text.empty() ? "." : ": " + text))};
+      return {std::nullopt,
+              failure(424, "invalid_key", "Der Anbieter lehnt den Schlüssel ab" + (text.empty() ? "." : ": " + text))};
     } else if (reply->status == 429) {
       auto wait = retry_after(reply->retry_after);
       auto left = deadline - std::chrono::steady_clock::now();
       if (!waited && wait && *wait + std::chrono::milliseconds(500) < left) {
         waited = true;
-        if (options.wait) options.wait(*wait);
-        else std::this_thread::sleep_for(*wait);
+        if (options.wait)
+          options.wait(*wait);
+        else
+          std::this_thread::sleep_for(*wait);
         continue;
       }
       return {std::nullopt, failure(429, "rate_limited",

@@ -14,8 +14,8 @@ constexpr std::array<Provider, 6> kProviders{{
      WireFormat::ChatCompletions},
     {"google", "Google (Gemini)", "gemini-3.5-flash", "gemini-3.1-pro-preview", "gemini-embedding-001",
      "https://generativelanguage.googleapis.com/v1beta/openai", WireFormat::ChatCompletions},
-    {"mistral", "Mistral", "mistral-small-latest", "mistral-large-latest", "mistral-embed",
-     "https://api.mistral.ai/v1", WireFormat::ChatCompletions},
+    {"mistral", "Mistral", "mistral-small-latest", "mistral-large-latest", "mistral-embed", "https://api.mistral.ai/v1",
+     WireFormat::ChatCompletions},
     {"groq", "Groq (gratis · schnell)", "llama-3.1-8b-instant", "llama-3.3-70b-versatile", "",
      "https://api.groq.com/openai/v1", WireFormat::ChatCompletions},
     // The installation's own model server: its address comes with the key.
@@ -37,8 +37,8 @@ bool is_provider(std::string_view key) {
 }
 
 const std::vector<std::string>& data_areas() {
-  static const std::vector<std::string> kAreas{"assistant", "crm",      "tasks",     "documents", "invoices",
-                                               "expenses",  "mail",     "messenger", "calendar"};
+  static const std::vector<std::string> kAreas{"assistant", "crm",  "tasks",     "documents", "invoices",
+                                               "expenses",  "mail", "messenger", "calendar"};
   return kAreas;
 }
 

@@ -27,18 +27,20 @@ Result<Json> usage_report(db::Session& s, const std::string& budget_key, const s
       {budget_key, bound});
   if (!totals) return totals.error();
   const auto& t = totals->rows[0];
-  Json out{{"aufrufe", db::int_of(t[0])},      {"kosten_micro", db::int_of(t[1])},
-           {"tokens_in", db::int_of(t[2])},    {"tokens_out", db::int_of(t[3])},
+  Json out{{"aufrufe", db::int_of(t[0])},        {"kosten_micro", db::int_of(t[1])},
+           {"tokens_in", db::int_of(t[2])},      {"tokens_out", db::int_of(t[3])},
            {"fehlgeschlagen", db::int_of(t[4])}, {"geschaetzt", db::int_of(t[5]) > 0}};
   for (const auto& [column, name] : {std::pair{"module", "nach_funktion"}, std::pair{"model", "nach_modell"}}) {
-    auto rows = s.query(std::string("SELECT coalesce(") + column + ", ''), count(*), CAST(coalesce(sum(cost_micro), 0) "
-                        "AS bigint) FROM ai_usage WHERE " + where + " GROUP BY coalesce(" + column +
-                        ", '') ORDER BY 3 DESC, 2 DESC",
+    auto rows = s.query(std::string("SELECT coalesce(") + column +
+                            ", ''), count(*), CAST(coalesce(sum(cost_micro), 0) "
+                            "AS bigint) FROM ai_usage WHERE " +
+                            where + " GROUP BY coalesce(" + column + ", '') ORDER BY 3 DESC, 2 DESC",
                         {budget_key, bound});
     if (!rows) return rows.error();
     Json list = Json::array();
     for (const auto& r : rows->rows)
-      list.push_back({{"schluessel", db::text_of(r[0])}, {"aufrufe", db::int_of(r[1])}, {"kosten_micro", db::int_of(r[2])}});
+      list.push_back(
+          {{"schluessel", db::text_of(r[0])}, {"aufrufe", db::int_of(r[1])}, {"kosten_micro", db::int_of(r[2])}});
     out[name] = list;
   }
   auto failures = s.query("SELECT created_at, module, task, model, error FROM ai_usage WHERE " + where +
