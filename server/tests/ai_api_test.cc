@@ -46,8 +46,9 @@ class Ai : public ::testing::Test {
     fake_->reset();
     server_->sql("DELETE FROM ai_budgets");
     server_->sql("DELETE FROM ai_usage");
-    server_->sql("UPDATE ai_keys SET allowed_data = '[\"assistant\",\"crm\",\"tasks\",\"documents\",\"invoices\","
-                 "\"expenses\",\"mail\",\"messenger\",\"calendar\"]', models = '{}', active = 1");
+    server_->sql(
+        "UPDATE ai_keys SET allowed_data = '[\"assistant\",\"crm\",\"tasks\",\"documents\",\"invoices\","
+        "\"expenses\",\"mail\",\"messenger\",\"calendar\"]', models = '{}', active = 1");
   }
 
   static Reply add_key(const std::string& provider, const std::string& secret, const std::string& user = kOwner,
@@ -108,7 +109,8 @@ TEST_F(Ai, KeysAreTestedStoredEncryptedAndNeverShown) {
 }
 
 TEST_F(Ai, ACallAnswersMetersAndNamesItsTask) {
-  fake_->rule({{"aufgabe", "invoices/draft"}, {"antwort", {{"text", "Hallo."}, {"tokens_in", 1000}, {"tokens_out", 2000}}}});
+  fake_->rule(
+      {{"aufgabe", "invoices/draft"}, {"antwort", {{"text", "Hallo."}, {"tokens_in", 1000}, {"tokens_out", 2000}}}});
   Reply r = ai({});
   ASSERT_EQ(r.status, 200) << r.body;
   Json a = r.json();
@@ -268,8 +270,7 @@ TEST_F(Ai, TenParallelCallsNeverPassAHardLimit) {
   ASSERT_EQ(set.status, 200) << set.body;
   std::vector<std::thread> threads;
   std::vector<int> statuses(10);
-  for (int i = 0; i < 10; ++i)
-    threads.emplace_back([&, i] { statuses[i] = ai({{"maxTokens", 900}}).status; });
+  for (int i = 0; i < 10; ++i) threads.emplace_back([&, i] { statuses[i] = ai({{"maxTokens", 900}}).status; });
   for (auto& t : threads) t.join();
   int ok = 0, refused = 0;
   for (int s : statuses) {
@@ -288,9 +289,9 @@ TEST_F(Ai, TenParallelCallsNeverPassAHardLimit) {
   // Only those with the company's settings right set budgets; amounts are whole units.
   EXPECT_EQ(server_->rpc(kMember, "ki_budget_setzen", {{"p_workspace_id", area_}, {"p_monthly_limit_micro", 1}}).status,
             403);
-  EXPECT_EQ(server_->rpc(kOwner, "ki_budget_setzen", {{"p_workspace_id", area_}, {"p_monthly_limit_micro", "abc"}})
-                .status,
-            400);
+  EXPECT_EQ(
+      server_->rpc(kOwner, "ki_budget_setzen", {{"p_workspace_id", area_}, {"p_monthly_limit_micro", "abc"}}).status,
+      400);
   EXPECT_EQ(server_->rpc(kOwner, "ki_budget_setzen", {{"p_workspace_id", area_}, {"p_monthly_limit_micro", -5}}).status,
             400);
 }

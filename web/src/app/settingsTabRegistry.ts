@@ -14,4 +14,5 @@ export const kTabComponents: Readonly<Record<string, ViewComponent>> = {
   papierkorb: lazy(() => import('@/sales/trash/TrashTab')),
   dokumente: lazy(() => import('@/sales/documents/DocumentsSettingsTab')),
   belegkopf: lazy(() => import('@/sales/documents/AreaRangeTab')),
+  ki: lazy(() => import('@/ai/settings/AiTab')),
 };
