@@ -379,5 +379,113 @@ TEST_F(Ai, WithoutAKeyTheAiSaysSo) {
   EXPECT_EQ(usage["letzte_fehler"].at(0)["error"].get<std::string>().substr(0, 7), "no_key:");
 }
 
+Json profile(const Json& changes) {
+  Json p{{"profil", "  Wir prüfen Aufzüge für Hausverwaltungen und rechnen nach Stunden ab.  "},
+         {"stundensatz_euro", 85.5},
+         {"module_aus", {"shop", "lager"}},
+         {"dokumenttypen",
+          {{{"label", "Prüfprotokoll"},
+            {"number_pattern", "PP-{YYYY}-{NNNN}"},
+            {"felder",
+             {{{"label", "Anlage"}, {"field_type", "text"}, {"required", true}, {"options", Json::array()}},
+              {{"label", "kaputt"}, {"field_type", "text"}, {"required", false}, {"options", Json::array()}},
+              {{"label", "Ergebnis"}, {"field_type", "select"}, {"required", true}, {"options", {"ok", "Mängel"}}},
+              {{"label", "Anlage!"}, {"field_type", "text"}, {"required", false}, {"options", Json::array()}}}}},
+           {{"label", "Invoice"}, {"number_pattern", "IN-{YYYY}-{NNNN}"}, {"felder", Json::array()}},
+           {{"label", "Rechnung"}, {"number_pattern", "RG-{NN}"}, {"felder", Json::array()}}}},
+         {"auftragsvorlagen",
+          {{{"name", "Jahresprüfung"},
+            {"beschreibung", "Die jährliche Hauptprüfung."},
+            {"posten",
+             {{{"kategorie", "Vorbereitung"}, {"titel", "Termin abstimmen"}, {"wichtigkeit", "muss"}},
+              {{"kategorie", ""}, {"titel", "Prüfbuch lesen"}, {"wichtigkeit", "sollte"}},
+              {{"kategorie", "Durchführung"}, {"titel", "Seile prüfen"}, {"wichtigkeit", "koennte"}},
+              {{"kategorie", "Abschluss"}, {"titel", "Protokoll schreiben"}, {"wichtigkeit", "muss"}}}}}}},
+         {"mahnstil", "freundlich"}};
+  if (changes.is_object()) p.update(changes);
+  return p;
+}
+
+TEST_F(Ai, AProfileIsAppliedStepByStepAndSaysWhatItSkipped) {
+  // One field write fails on the database: only that field is skipped, with its reason.
+  if (server_->instance().database->dialect().name() == "sqlite") {
+    server_->sql(
+        "CREATE TRIGGER profil_kaputt BEFORE INSERT ON document_fields WHEN new.key = 'kaputt' "
+        "BEGIN SELECT RAISE(ABORT, 'Schreiben verweigert'); END");
+  } else {
+    server_->sql(
+        "CREATE FUNCTION profil_kaputt() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF new.key = 'kaputt' "
+        "THEN RAISE EXCEPTION 'Schreiben verweigert'; END IF; RETURN new; END $$");
+    server_->sql(
+        "CREATE TRIGGER profil_kaputt BEFORE INSERT ON document_fields FOR EACH ROW EXECUTE FUNCTION "
+        "profil_kaputt()");
+  }
+  Reply r = server_->rpc(kOwner, "bereich_profil_anwenden",
+                         {{"p_workspace_id", area_}, {"p_profil", profile({})}, {"p_variante", "bereich"}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  Json a = r.json();
+  EXPECT_EQ(a["erledigt"],
+            (Json{"Betriebsprofil geschrieben", "Stundensatz 85,50 €", "2 nicht benötigte Module ausgeblendet",
+                  "2 eigene Dokumenttypen mit 2 Feldern angelegt"}));
+  std::string skipped = a["uebersprungen"].dump();
+  for (const char* part : {"Dokumenttyp „Invoice“", "fest eingebaut", "Feld „kaputt“", "Schreiben verweigert",
+                           "Feld „Anlage!“", "Auftragsvorlage „Jahresprüfung“", "Migration der Aufträge",
+                           "Mahntexte im persönlichen Ton", "ganze Unternehmen"})
+    EXPECT_NE(skipped.find(part), std::string::npos) << part << " fehlt in " << skipped;
+
+  Json types =
+      server_
+          ->call("GET", "/rest/v1/document_types?select=key,number_pattern&workspace_id=eq." + area_ + "&order=sort",
+                 kOwner)
+          .json();
+  EXPECT_EQ(types,
+            (Json{{{"key", "pruefprotokoll"}, {"number_pattern", "PP-{YYYY}-{NNNN}"}},
+                  {{"key", "rechnung"}, {"number_pattern", "RE-{YYYY}-{NNNN}"}}}));  // two-letter counter replaced
+  Json fields = server_
+                    ->call("GET",
+                           "/rest/v1/document_fields?select=key,field_type,options&doc_type=eq.pruefprotokoll"
+                           "&order=sort",
+                           kOwner)
+                    .json();
+  EXPECT_EQ(fields, (Json{{{"key", "anlage"}, {"field_type", "text"}, {"options", Json::array()}},
+                          {{"key", "ergebnis"}, {"field_type", "select"}, {"options", {"ok", "Mängel"}}}}));
+  Json ws = server_->call("GET", "/rest/v1/workspaces?select=settings,modules&id=eq." + area_, kOwner).json().at(0);
+  EXPECT_EQ(ws["settings"]["profil"], "Wir prüfen Aufzüge für Hausverwaltungen und rechnen nach Stunden ab.");
+  EXPECT_EQ(ws["settings"]["stundensatz_cents"], "8550");
+  EXPECT_EQ(ws["modules"]["shop"], false);
+
+  // The schema holds again on the server: a rate of 2000 € is refused, nothing written.
+  Reply bad = server_->rpc(
+      kOwner, "bereich_profil_anwenden",
+      {{"p_workspace_id", area_}, {"p_profil", profile({{"stundensatz_euro", 2000}})}, {"p_variante", "unternehmen"}});
+  EXPECT_EQ(bad.status, 400) << bad.body;
+  EXPECT_EQ(server_
+                ->rpc(kMember, "bereich_profil_anwenden",
+                      {{"p_workspace_id", area_}, {"p_profil", profile({})}, {"p_variante", "bereich"}})
+                .status,
+            403);
+  // An empty proposal still says so.
+  Reply empty =
+      server_->rpc(kOwner, "bereich_profil_anwenden",
+                   {{"p_workspace_id", area_},
+                    {"p_profil", profile({{"profil", " "},
+                                          {"stundensatz_euro", nullptr},
+                                          {"module_aus", Json::array()},
+                                          {"dokumenttypen", Json::array()},
+                                          {"mahnstil", "foermlich"},
+                                          {"auftragsvorlagen",
+                                           {{{"name", "Leer"},
+                                             {"beschreibung", ""},
+                                             {"posten",
+                                              {{{"kategorie", "a"}, {"titel", ""}, {"wichtigkeit", "muss"}},
+                                               {{"kategorie", "a"}, {"titel", ""}, {"wichtigkeit", "muss"}},
+                                               {{"kategorie", "a"}, {"titel", ""}, {"wichtigkeit", "muss"}},
+                                               {{"kategorie", "a"}, {"titel", ""}, {"wichtigkeit", "muss"}}}}}}}})},
+                    {"p_variante", "unternehmen"}});
+  ASSERT_EQ(empty.status, 200) << empty.body;
+  EXPECT_EQ(empty.json()["erledigt"], (Json{"Grundeinrichtung übernommen"}));
+  EXPECT_NE(empty.json()["uebersprungen"].dump().find("ohne einen Schritt mit Titel"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velkor::testing

@@ -4,6 +4,7 @@
 
 #include "ai/address_guard.h"
 #include "ai/ai_service.h"
+#include "ai/area_profile.h"
 #include "ai/budget.h"
 #include "ai/provider_call.h"
 #include "ai/providers.h"
@@ -266,6 +267,7 @@ void register_ai(rpc::Registry& registry, const Settings& settings) {
                                         .optional_params = {"p_zeitraum"},
                                         .writes = false,
                                         .fn = ki_verbrauch});
+  register_area_profile(registry);
 }
 
 void register_jobs(jobs::Scheduler& scheduler) {
