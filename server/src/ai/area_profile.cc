@@ -26,16 +26,17 @@ bool has_table(db::Session& s, const std::string& table) {
   return r && !r->rows.empty();
 }
 
-// Runs one write in a savepoint: on failure only this write is undone.
+// Runs one write in a savepoint: on failure only this write is undone. The savepoint
+// statements go unprepared: PostgreSQL prepares nothing in an aborted transaction.
 Status in_savepoint(db::Session& s, const std::function<Status()>& work) {
-  if (auto r = s.query("SAVEPOINT profil_schritt"); !r) return r.error();
+  if (auto r = s.execute_script("SAVEPOINT profil_schritt"); !r) return r;
   auto st = work();
   if (!st) {
-    (void)s.query("ROLLBACK TO SAVEPOINT profil_schritt");
-    (void)s.query("RELEASE SAVEPOINT profil_schritt");
+    if (auto r = s.execute_script("ROLLBACK TO SAVEPOINT profil_schritt; RELEASE SAVEPOINT profil_schritt"); !r)
+      return r;
     return st;
   }
-  if (auto r = s.query("RELEASE SAVEPOINT profil_schritt"); !r) return r.error();
+  if (auto r = s.execute_script("RELEASE SAVEPOINT profil_schritt"); !r) return r;
   return ok_status();
 }
 
@@ -64,7 +65,8 @@ void apply_settings(db::Session& s, const std::string& area, const Json& p, cons
     if (!settings.is_object()) settings = Json::object();
     if (!profile.empty()) settings["profil"] = profile;
     if (rate) settings["stundensatz_cents"] = std::to_string(*rate);
-    return query_ok(s, "UPDATE workspaces SET settings = ?2, updated_at = ?3 WHERE id = ?1", {area, settings.dump(), now});
+    return query_ok(s, "UPDATE workspaces SET settings = ?2, updated_at = ?3 WHERE id = ?1",
+                    {area, settings.dump(), now});
   });
   if (!st) {
     out.skip("Betriebsprofil und Stundensatz", st.error().message);
@@ -89,7 +91,8 @@ void apply_modules(db::Session& s, const std::string& area, const Json& p, const
     Json modules = row->rows.empty() ? Json::object() : db::json_of(row->rows[0][0], Json::object());
     if (!modules.is_object()) modules = Json::object();
     for (const auto& k : keys) modules[k] = false;
-    return query_ok(s, "UPDATE workspaces SET modules = ?2, updated_at = ?3 WHERE id = ?1", {area, modules.dump(), now});
+    return query_ok(s, "UPDATE workspaces SET modules = ?2, updated_at = ?3 WHERE id = ?1",
+                    {area, modules.dump(), now});
   });
   if (!st) return out.skip("Module ausblenden", st.error().message);
   out.done.push_back(plural(keys.size(), "nicht benötigtes Modul ausgeblendet", "nicht benötigte Module ausgeblendet"));
@@ -130,7 +133,8 @@ void apply_document_types(db::Session& s, const std::string& area, const Json& p
       std::string flabel = f.value("label", "");
       std::string fkey = derive_key(flabel);
       if (fkey.size() < 2) {
-        out.skip("Feld „" + flabel + "“ in „" + label + "“", "Aus der Bezeichnung entsteht kein brauchbarer Schlüssel.");
+        out.skip("Feld „" + flabel + "“ in „" + label + "“",
+                 "Aus der Bezeichnung entsteht kein brauchbarer Schlüssel.");
         continue;
       }
       if (!seen.insert(fkey).second) {
@@ -195,11 +199,12 @@ void apply_order_templates(db::Session& s, const std::string& area, const Json& 
   auto st = in_savepoint(s, [&]() -> Status {
     for (const auto& r : rows) {
       std::string description = r["description"].get<std::string>();
-      if (auto w = query_ok(s,
-                            "INSERT INTO order_templates (id, workspace_id, name, description, items, created_at) "
-                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                            {random_uuid(), area, r["name"].get<std::string>(),
-                             description.empty() ? db::Value(nullptr) : db::Value(description), r["items"].dump(), now});
+      if (auto w =
+              query_ok(s,
+                       "INSERT INTO order_templates (id, workspace_id, name, description, items, created_at) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                       {random_uuid(), area, r["name"].get<std::string>(),
+                        description.empty() ? db::Value(nullptr) : db::Value(description), r["items"].dump(), now});
           !w)
         return w;
     }
@@ -229,7 +234,8 @@ void apply_dunning_tone(db::Session& s, const std::string& area, const Json& p, 
   }
   static const std::array<std::pair<const char*, const char*>, 3> kTexts{{
       {"Kleine Erinnerung: Rechnung {{nummer}}",
-       "Hallo,\n\nbestimmt ist es einfach untergegangen: Die Rechnung {{nummer}} vom {{datum}} über {{betrag}} ist seit "
+       "Hallo,\n\nbestimmt ist es einfach untergegangen: Die Rechnung {{nummer}} vom {{datum}} über {{betrag}} ist "
+       "seit "
        "dem {{faellig}} noch offen.\n\nFalls Sie schon überwiesen haben, ist diese Nachricht hinfällig — danke dann "
        "fürs Lesen!\n\nViele Grüße"},
       {"1. Mahnung zu Rechnung {{nummer}}",

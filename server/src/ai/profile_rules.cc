@@ -12,7 +12,11 @@ std::string derive_key(std::string_view label) {
     // UTF-8 umlauts: Ä Ö Ü ä ö ü ß are C3 84/96/9C/A4/B6/BC/9F.
     if (c == 0xC3 && i + 1 < label.size()) {
       auto n = static_cast<unsigned char>(label[i + 1]);
-      const char* spelled = n == 0x84 || n == 0xA4 ? "ae" : n == 0x96 || n == 0xB6 ? "oe" : n == 0x9C || n == 0xBC ? "ue" : n == 0x9F ? "ss" : nullptr;
+      const char* spelled = n == 0x84 || n == 0xA4   ? "ae"
+                            : n == 0x96 || n == 0xB6 ? "oe"
+                            : n == 0x9C || n == 0xBC ? "ue"
+                            : n == 0x9F              ? "ss"
+                                                     : nullptr;
       if (spelled) {
         lower += spelled;
         ++i;
@@ -39,9 +43,8 @@ std::string derive_key(std::string_view label) {
 }
 
 bool is_builtin_kind(std::string_view key) {
-  static constexpr std::array<std::string_view, 6> kKinds{"invoice",      "quote",
-                                                          "credit_note",  "cancellation",
-                                                          "order_confirmation", "delivery_note"};
+  static constexpr std::array<std::string_view, 6> kKinds{
+      "invoice", "quote", "credit_note", "cancellation", "order_confirmation", "delivery_note"};
   for (auto k : kKinds)
     if (k == key) return true;
   return false;

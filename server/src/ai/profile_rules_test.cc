@@ -31,9 +31,9 @@ TEST(ProfileRules, BuiltInKindsPatternsAndNecessity) {
   const Case cases[] = {
       {"PP-{YYYY}-{NNNN}", "pruefprotokoll", "PP-{YYYY}-{NNNN}"},
       {"AB{YY}/{NNNNN}", "aufmass", "AB{YY}/{NNNNN}"},
-      {"PP-{YYYY}-{NN}", "pruefprotokoll", "PR-{YYYY}-{NNNN}"},   // two-letter counter
-      {"PP-{NNNN}", "pruefprotokoll", "PR-{YYYY}-{NNNN}"},        // no year: refused
-      {"PP-{YYYY}-{NNNNNN}", "pruefprotokoll", "PR-{YYYY}-{NNNN}"}, // six N are no counter
+      {"PP-{YYYY}-{NN}", "pruefprotokoll", "PR-{YYYY}-{NNNN}"},      // two-letter counter
+      {"PP-{NNNN}", "pruefprotokoll", "PR-{YYYY}-{NNNN}"},           // no year: refused
+      {"PP-{YYYY}-{NNNNNN}", "pruefprotokoll", "PR-{YYYY}-{NNNN}"},  // six N are no counter
       {"", "x3d", "X3-{YYYY}-{NNNN}"},
   };
   for (const auto& c : cases) EXPECT_EQ(number_pattern_or_fallback(c.pattern, c.key), c.result) << c.pattern;
