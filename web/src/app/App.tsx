@@ -9,7 +9,11 @@ import { kViewComponents } from './viewRegistry';
 const ComponentGallery = lazy(() => import('./ComponentGallery'));
 
 // The frame in core renders what the shell hands it here.
-const kComponents: ViewComponents = { views: kViewComponents, settingsTabs: kTabComponents };
+const kComponents: ViewComponents = {
+  views: kViewComponents,
+  settingsTabs: kTabComponents,
+  areaSetup: lazy(() => import('@/ai/setup/AiSetupDialog')),
+};
 
 export function App({ serverVersion }: { serverVersion: string | null }) {
   const path = window.location.pathname;
