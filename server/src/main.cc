@@ -2,6 +2,7 @@
 //   velkor-server [--data DIR]                 serve until SIGTERM or SIGINT
 //   velkor-server formel 'FORMEL' [NAME=WERT …] evaluate a formula and print the value
 //   velkor-server migrate-to-postgres [URL]     copy the SQLite file into PostgreSQL
+//   velkor-server ki-schluessel hinzufuegen …   an installation-wide AI key (secret on stdin)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/key_command.h"
 #include "commerce/formula_function.h"
 #include "common/timestamps.h"
 #include "core/sign_in.h"
@@ -35,6 +37,21 @@ int fail(const velkor::Error& e) {
   std::fprintf(stderr, "velkor-server: %s\n", e.message.c_str());
   if (!e.detail.empty()) std::fprintf(stderr, "  (%s)\n", e.detail.c_str());
   return 1;
+}
+
+// velkor-server ki-schluessel hinzufuegen …: an installation-wide AI key, secret on standard input.
+int ai_key(const std::string& data_dir, const std::vector<std::string>& args) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  std::optional<velkor::FixedClock> test_clock;
+  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
+  auto database =
+      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
+  if (!database) return fail(database.error());
+  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
+  if (!level) return fail(level.error());
+  return velkor::ai::key_command({args.begin() + 1, args.end()}, **database, *world.clock, *settings, std::cin,
+                                 std::cout, std::cerr);
 }
 
 // velkor-server invite-owner [--email ADDRESS]: a new owner invitation while no account exists.
@@ -164,11 +181,14 @@ int main(int argc, char** argv) {
   if (args.empty()) return serve(data_dir);
   if (args[0] == "invite-owner") return invite_owner(data_dir, args);
   if (args[0] == "migrate-to-postgres") return migrate_to_postgres(data_dir, args);
+  if (args[0] == "ki-schluessel") return ai_key(data_dir, args);
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
-  std::fprintf(stderr,
-               "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
-               "       velkor-server invite-owner [--email ADRESSE]\n"
-               "       velkor-server migrate-to-postgres [postgresql://…]\n"
-               "       velkor-server formel 'FORMEL' [NAME=WERT …]\n");
+  std::fprintf(
+      stderr,
+      "Aufruf: velkor-server [--data VERZEICHNIS] [serve]\n"
+      "       velkor-server invite-owner [--email ADRESSE]\n"
+      "       velkor-server migrate-to-postgres [postgresql://…]\n"
+      "       velkor-server formel 'FORMEL' [NAME=WERT …]\n"
+      "       velkor-server ki-schluessel hinzufuegen --anbieter ANBIETER [--bezeichnung TEXT] [--adresse URL]\n");
   return 2;
 }

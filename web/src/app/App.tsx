@@ -13,6 +13,7 @@ const kComponents: ViewComponents = {
   views: kViewComponents,
   settingsTabs: kTabComponents,
   overlay: lazy(() => import('@/vault/VaultGate')),
+  areaSetup: lazy(() => import('@/ai/setup/AiSetupDialog')),
 };
 
 export function App({ serverVersion }: { serverVersion: string | null }) {

@@ -15,4 +15,5 @@ export const kTabComponents: Readonly<Record<string, ViewComponent>> = {
   dokumente: lazy(() => import('@/sales/documents/DocumentsSettingsTab')),
   belegkopf: lazy(() => import('@/sales/documents/AreaRangeTab')),
   steuern: lazy(() => import('@/books/expenses/AccountsTab')),
+  ki: lazy(() => import('@/ai/settings/AiTab')),
 };

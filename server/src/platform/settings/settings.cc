@@ -130,11 +130,14 @@ Result<Settings> load_settings(const std::string& data_dir, const std::function<
       {"csp_connect_src", "VELKOR_CSP_CONNECT_SRC"},
       {"csp_script_src", "VELKOR_CSP_SCRIPT_SRC"},
       {"csp_frame_src", "VELKOR_CSP_FRAME_SRC"},
+      {"ki_zeitlimit_s", "VELKOR_KI_ZEITLIMIT_S"},
+      {"ki_erlaubte_adressen", "VELKOR_KI_ERLAUBTE_ADRESSEN"},
   };
   for (const auto& [key, env] : kEnv) {
     if (const char* v = getenv_fn(env)) {
       std::string s = v;
-      if (std::string(key) == "allowed_origins" || std::string(key).starts_with("csp_")) {
+      if (std::string(key) == "allowed_origins" || std::string(key).starts_with("csp_") ||
+          std::string(key) == "ki_erlaubte_adressen") {
         std::string joined;
         std::stringstream items(s);
         for (std::string item; std::getline(items, item, ',');)
@@ -145,6 +148,11 @@ Result<Settings> load_settings(const std::string& data_dir, const std::function<
     }
   }
 
+  for (const char* provider : {"anthropic", "openai", "google", "mistral", "groq", "ollama"}) {
+    std::string env = "VELKOR_KI_ADRESSE_";
+    for (const char* c = provider; *c; ++c) env += static_cast<char>(*c - 'a' + 'A');
+    if (const char* v = getenv_fn(env.c_str())) values[std::string("ki_adresse_") + provider] = v;
+  }
   Settings st;
   st.data_dir = dir;
   for (const auto& [key, v] : values) {
@@ -232,6 +240,17 @@ Result<Settings> load_settings(const std::string& data_dir, const std::function<
       if (v.empty()) continue;
       st.test_clock = parse_timestamp(v);
       if (!st.test_clock) return invalid("test_clock muss ein Zeitpunkt wie 2026-01-31T09:00:00Z sein: " + v);
+    } else if (key.starts_with("ki_adresse_") && key.size() > 11) {
+      if (!v.starts_with("http://") && !v.starts_with("https://"))
+        return invalid(key + " muss mit http:// oder https:// beginnen: " + v);
+      st.ki_adressen[key.substr(11)] = v;
+    } else if (key == "ki_zeitlimit_s") {
+      auto n = number(key, v);
+      if (!n) return n.error();
+      if (*n == 0 || *n > 44) return invalid("ki_zeitlimit_s muss zwischen 1 und 44 liegen: " + v);
+      st.ki_zeitlimit_s = *n;
+    } else if (key == "ki_erlaubte_adressen") {
+      st.ki_erlaubte_adressen = split_lines(v);
     } else if (key != "data_dir") {
       return invalid("unbekannter Schlüssel „" + key + "“");
     }

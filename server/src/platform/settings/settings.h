@@ -57,6 +57,15 @@ struct Settings {
   // The vault: "frei" (each account decides) or "pflicht" (every account needs a master password).
   std::string tresor = "frei";
 
+  // AI providers. ki_adresse_⟨provider⟩ points a provider at another address (the
+  // stand-in provider in tests, a proxy in offline installations); ki_zeitlimit_s is the
+  // deadline of one call with its retries and repair, under the page's 45 s. Keys'
+  // own server addresses may not lead to loopback, private or other special networks
+  // unless their host or address is in ki_erlaubte_adressen.
+  std::map<std::string, std::string> ki_adressen;
+  uint64_t ki_zeitlimit_s = 40;
+  std::vector<std::string> ki_erlaubte_adressen;
+
   // File storage: the largest upload (the transport's body limit grows to fit it).
   uint64_t max_file_bytes = 25ull << 20;
   // Requests may ask for injected faults (see app/faults.h). Never in production.
@@ -70,7 +79,7 @@ struct Settings {
 // string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
 // Keys: data_dir, listen, port, public_url, database, database_url, allowed_origins,
 // max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, tresor, test_faults,
-// test_clock
+// test_clock, ki_adresse_⟨provider⟩, ki_zeitlimit_s, ki_erlaubte_adressen
 // (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.
 Result<Settings> load_settings(const std::string& data_dir, const std::function<const char*(const char*)>& getenv_fn);

@@ -1,6 +1,6 @@
 // "Neues Unternehmen" and "Neuer Bereich in ⟨Unternehmen⟩" from the area switcher.
 import { useQueryClient } from '@tanstack/react-query';
-import { useState, type FormEvent } from 'react';
+import { Suspense, useState, type FormEvent } from 'react';
 import { dataOrThrow, errorMessage } from '../../shared/backendError';
 import { Button } from '../../shared/ui/Button';
 import { Input } from '../../shared/ui/Input';
@@ -9,6 +9,7 @@ import { Select } from '../../shared/ui/Select';
 import { homeClient } from '../backend/clientRegistry';
 import { areaSlug, companySlug } from '../auth/slug';
 import { kAreaKinds } from '../frame/AreaSwitcher';
+import { useViewComponents } from '../frame/viewComponents';
 
 export type CreateRequest = { kind: 'unternehmen' } | { kind: 'bereich'; companyId: string; companyName: string };
 
@@ -19,6 +20,8 @@ export function CreateDialog({ request, onClose, onCreated }: { request: CreateR
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const company = request.kind === 'unternehmen';
+  const { areaSetup: AreaSetup } = useViewComponents();
+  const [withAi, setWithAi] = useState(false);
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -59,6 +62,13 @@ export function CreateDialog({ request, onClose, onCreated }: { request: CreateR
   const lead = company
     ? 'Eine eigene Firma: eigene Rechtsform, eigene Steuernummer, eigener Rechnungsnummernkreis, eigener Produktstamm. Der erste Bereich entsteht gleich mit; weitere legst du danach im Baum direkt darunter an.'
     : 'Ein eigener Arbeitsbereich mit eigenen Belegen, Aufträgen, Mails und Aufgaben. Rechtsform, Steuernummer, Nummernkreis, Produkte und Kontakte teilt er sich mit dem Unternehmen — genau dafür gibt es die Ebene.';
+  if (withAi && AreaSetup) {
+    return (
+      <Suspense fallback={null}>
+        <AreaSetup request={request} onClose={onClose} onCreated={onCreated} onManual={() => setWithAi(false)} />
+      </Suspense>
+    );
+  }
   return (
     <Modal
       title={company ? 'Neues Unternehmen' : `Neuer Bereich in ${request.companyName}`}
@@ -83,6 +93,11 @@ export function CreateDialog({ request, onClose, onCreated }: { request: CreateR
           <p className="mt-1 text-xs text-fg-muted">Bestimmt, welche Module vorausgewählt sind. Alles lässt sich später umschalten.</p>
         </div>
         {error ? <p className="text-sm text-danger">{error}</p> : null}
+        {AreaSetup ? (
+          <button type="button" className="text-sm text-accent underline" onClick={() => setWithAi(true)}>
+            Oder: mit KI auf deine Branche aufbauen lassen
+          </button>
+        ) : null}
         <div className="flex justify-end gap-2">
           <Button onClick={onClose}>Abbrechen</Button>
           <Button type="submit" variant="primary" disabled={busy || !name.trim()}>

@@ -5,6 +5,15 @@ import { createContext, useContext, type ComponentType, type LazyExoticComponent
 
 export type ViewComponent = LazyExoticComponent<ComponentType>;
 
+/** The AI set-up of a new company or area, offered beside the manual form. */
+export interface AreaSetupProps {
+  request: { kind: 'unternehmen' } | { kind: 'bereich'; companyId: string; companyName: string };
+  onClose: () => void;
+  onCreated: (areaId: string) => void;
+  /** Back to the manual form. */
+  onManual: () => void;
+}
+
 export interface ViewComponents {
   /** View key → component; the settings view is one of them. */
   views: Readonly<Record<string, ViewComponent>>;
@@ -12,6 +21,8 @@ export interface ViewComponents {
   settingsTabs: Readonly<Record<string, ViewComponent>>;
   /** Lies above the frame while signed in (the vault's set-up and lock screen). */
   overlay?: ViewComponent;
+  /** The AI set-up dialog, when its subsystem is built. */
+  areaSetup?: LazyExoticComponent<ComponentType<AreaSetupProps>>;
 }
 
 export const ViewComponentsContext = createContext<ViewComponents>({ views: {}, settingsTabs: {} });

@@ -44,7 +44,7 @@ export const kViewTable: readonly ViewEntry[] = [
   { view: 'reports', label: 'Auswertungen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: false },
   { view: 'glossar', label: 'Begriffe', group: 'finanzen', abschaltbar: true, width: 'breit', gebaut: false },
   { view: 'automations', label: 'Automatisierungen', group: 'system', module: 'automations', width: 'breit', gebaut: false },
-  { view: 'ai', label: 'KI', group: 'system', width: 'breit', gebaut: false },
+  { view: 'ai', label: 'KI', group: 'system', width: 'breit', gebaut: true },
   { view: 'notifications', label: 'Benachrichtigungen', group: 'system', width: 'breit', gebaut: true },
   { view: 'papierkorb', label: 'Papierkorb', group: 'system', width: 'breit', gebaut: true },
   { view: 'settings', label: 'Einstellungen', group: 'system', width: 'breit', gebaut: true },

@@ -17,7 +17,7 @@ export const kSettingsTabs: readonly SettingsTab[] = [
   { key: 'daten', label: 'Daten & Aufbewahrung', level: 'global', gebaut: false },
   { key: 'diagnose', label: 'Diagnose', level: 'global', gebaut: false },
   { key: 'unternehmen', label: 'Unternehmen', level: 'unternehmen', gebaut: true },
-  { key: 'ki', label: 'KI', level: 'unternehmen', gebaut: false },
+  { key: 'ki', label: 'KI', level: 'unternehmen', gebaut: true },
   { key: 'firma', label: 'Firma & Recht', level: 'unternehmen', gebaut: true },
   { key: 'steuern', label: 'Steuern & Konten', level: 'unternehmen', gebaut: true },
   { key: 'bereich', label: 'Bereich', level: 'bereich', gebaut: true },
