@@ -1,10 +1,10 @@
 #include "subsystems.h"
 
+#include "ai/ai_functions.h"
 #include "books/books_tables.h"
 #include "books/procedures.h"
 #include "books/receipt_intake.h"
 #include "books/recurring_expenses.h"
-#include "ai/ai_functions.h"
 #include "commerce/formula_function.h"
 #include "core/company_settings.h"
 #include "core/core_tables.h"
