@@ -50,7 +50,7 @@ describe('the frame', () => {
     await shot(page, 'rahmen-uebersicht');
     const labels = async (nav) => (await nav.getByRole('button').allTextContents()).map((t) => t.trim());
     assert.deepEqual(await labels(menu()), ['Übersicht', 'Kontakte & Firmen']);
-    assert.deepEqual(await labels(finances()), ['Rechnungen']);
+    assert.deepEqual(await labels(finances()), ['Rechnungen', 'Ausgaben']);
     assert.equal(await page.getByRole('button', { name: 'Benachrichtigungen' }).count(), 0);
 
     await page.keyboard.press('Control+k');
@@ -64,7 +64,7 @@ describe('the frame', () => {
 
     await page.getByRole('button', { name: 'Einstellungen' }).click();
     const tabs = (await page.getByRole('tab').allTextContents()).map((t) => t.trim());
-    for (const gone of ['Daten & Aufbewahrung', 'Diagnose', 'KI', 'Steuern & Konten', 'Mail', 'Automatisierungen', 'Geteilte Bereiche']) {
+    for (const gone of ['Daten & Aufbewahrung', 'Diagnose', 'Mail', 'Automatisierungen', 'Geteilte Bereiche']) {
       assert.ok(!tabs.includes(gone), `${gone} in ${tabs}`);
     }
     await page.evaluate(() => document.activeElement?.blur());
