@@ -1,5 +1,5 @@
-// Documents in a real browser against a real server: a quote becomes an invoice
-// draft, the invoice is finalised with its number and opens as issued, a payment is
+// Documents in a real browser against a real server: a quote with two tax rates
+// becomes an invoice draft, the invoice is finalised with its number and opens as issued, a payment is
 // reversed by a counter-booking, an overpayment is asked for, and the invoice is
 // cancelled, which marks it "Storniert" beside a negative cancellation document that
 // has its own list and links back.
@@ -77,6 +77,16 @@ describe('documents', () => {
     await shot(page, 'beleg-angebot-vorher');
     await page.getByRole('definition').getByText('2.469,00 €').waitFor({ timeout: 15000 });
     await page.getByText('2.938,11 €').waitFor({ timeout: 15000 });  // 19 % on top
+    // A second line at the reduced rate: two tax groups on one invoice.
+    await page.getByRole('button', { name: 'Position hinzufügen' }).click();
+    const second = (label) => page.getByLabel(label, { exact: true }).nth(1);
+    await second('Beschreibung').waitFor({ timeout: 15000 });
+    await second('Beschreibung').fill('Fachbuch');
+    await second('Einzelpreis').click();
+    await second('Einzelpreis').fill('20,00');
+    await second('Rabatt').click();
+    await second('Steuer').selectOption('reduced');
+    await page.getByText('2.959,51 €').waitFor({ timeout: 15000 });  // + 20,00 € and 7 %
     await shot(page, 'beleg-angebot');
 
     await page.getByRole('button', { name: 'Rechnung erstellen' }).click();
@@ -96,7 +106,7 @@ describe('documents', () => {
     await page.getByLabel('Betrag').fill('1000,00');
     await page.getByRole('button', { name: 'Buchen', exact: true }).click();
     await badge('Teilzahlung').waitFor({ timeout: 15000 });
-    assert.equal(await page.getByLabel('Betrag').inputValue(), '1938,11');  // the rest, prefilled again
+    assert.equal(await page.getByLabel('Betrag').inputValue(), '1959,51');  // the rest, prefilled again
 
     // A wrong booking is reversed with a reason, never deleted.
     await page.getByRole('button', { name: 'Gegenbuchen', exact: true }).click();
@@ -104,16 +114,16 @@ describe('documents', () => {
     await page.getByRole('button', { name: /gegenbuchen$/ }).click();
     await badge('Offen').waitFor({ timeout: 15000 });
     await page.getByText('Gegenbuchung: Falscher Kunde').waitFor();
-    assert.equal(await page.getByLabel('Betrag').inputValue(), '2938,11');
+    assert.equal(await page.getByLabel('Betrag').inputValue(), '2959,51');
 
     // More than is open is asked for first and stays visible.
     await page.getByLabel('Betrag').fill('3000,00');
     await page.getByRole('button', { name: 'Buchen', exact: true }).click();
-    await page.getByRole('dialog', { name: 'Das sind 61,89 € mehr als offen. Trotzdem buchen?' }).waitFor();
+    await page.getByRole('dialog', { name: 'Das sind 40,49 € mehr als offen. Trotzdem buchen?' }).waitFor();
     await confirm('Trotzdem buchen');
     await badge('Bezahlt').waitFor({ timeout: 15000 });
     await page.getByText('Vollständig bezahlt.').waitFor();
-    await page.getByText(/^Überzahlung: 61,89/).waitFor();
+    await page.getByText(/^Überzahlung: 40,49/).waitFor();
     await shot(page, 'beleg-bezahlt');
 
     await page.getByRole('button', { name: 'Stornieren' }).click();
@@ -133,7 +143,7 @@ describe('documents', () => {
 
     const docs = await rest('GET', '/rest/v1/documents_view?select=doc_type,number,total_gross_cents,effective_status&order=created_at');
     const cancellation = docs.body.find((d) => d.doc_type === 'cancellation');
-    assert.equal(cancellation.total_gross_cents, -293811);
+    assert.equal(cancellation.total_gross_cents, -295951);
     assert.equal(docs.body.find((d) => d.doc_type === 'invoice').effective_status, 'cancelled');
 
     await page.getByRole('tab', { name: 'Rechnungen' }).click();
