@@ -2,7 +2,8 @@
 // the stand-in provider, alternating in one run: what the server adds (rights, key
 // decryption, budget reservation and booking, the stream read) at p50 and p99.
 //   node bench/ai_call_bench.mjs build/server/velkor-server [calls]
-import { execFileSync, spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,7 +14,7 @@ process.env.VELKOR_SERVER_BIN = bin;
 const { keyToken, startServer } = await import('../server/tests/conformance/server.mjs');
 const calls = Number(countText ?? 200);
 
-// The stand-in runs in a process of its own: curl below blocks this one.
+// The stand-in runs in a process of its own.
 const fakeProc = spawn(process.execPath, [new URL('../tools/fakes/ai-provider.mjs', import.meta.url).pathname], { stdio: ['ignore', 'pipe', 'inherit'] });
 const fake = await new Promise((resolve) => {
   let out = '';
@@ -44,16 +45,19 @@ try {
     model: 'gpt-4o-mini', max_tokens: 1024, stream: true, stream_options: { include_usage: true },
     messages: [{ role: 'user', content: 'Sag Hallo.' }],
   };
-  const curl = (url, hdrs, body) =>
-    Number(execFileSync('curl', ['-s', '--max-time', '60', '-o', '/dev/null', '-w', '%{time_total}', '-X', 'POST', url, ...hdrs.flatMap((h) => ['-H', h]),
-      '--data-binary', JSON.stringify(body)]).toString()) * 1000;
+  // curl runs without blocking this process: the server's output comes through a pipe
+  // that must keep being read, else the server waits on a full pipe.
+  const run = promisify(execFile);
+  const curl = async (url, hdrs, body) =>
+    Number((await run('curl', ['-s', '--max-time', '60', '-o', '/dev/null', '-w', '%{time_total}', '-X', 'POST', url, ...hdrs.flatMap((h) => ['-H', h]),
+      '--data-binary', JSON.stringify(body)])).stdout) * 1000;
   const through = [];
   const straight = [];
   for (let i = 0; i < calls; i++) {
     if (process.env.AI_BENCH_DEBUG) console.error(i, new Date().toISOString());
-    through.push(curl(`${server.url}/functions/v1/ai`, [`apikey: ${server.apikey}`, `authorization: Bearer ${token}`,
+    through.push(await curl(`${server.url}/functions/v1/ai`, [`apikey: ${server.apikey}`, `authorization: Bearer ${token}`,
       'content-type: application/json'], request));
-    straight.push(curl(`${fake.url}/v1/chat/completions`, ['authorization: Bearer test-bench-abcd',
+    straight.push(await curl(`${fake.url}/v1/chat/completions`, ['authorization: Bearer test-bench-abcd',
       'content-type: application/json', 'x-velkor-aufgabe: assistant/chat'], direct));
   }
   const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))];
