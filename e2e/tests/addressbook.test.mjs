@@ -3,17 +3,11 @@
 // person and opened through a time-limited link, both deleted and brought back from
 // "Papierkorb" with their link intact, and the palette finding the person by name.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner } from '../lib/owner.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`) });
+import { viewShot as shot } from '../lib/shots.mjs';
 
 const owner = { email: 'buch@nordlicht.example', name: 'Berta Buch', password: 'Kupfer-Lampe-2026', company: 'Adresswerk GmbH' };
 const firm = 'Leuchtturm Technik GmbH';

@@ -2,18 +2,12 @@
 // a good one is tested and saved; the budget refuses text that is no amount; a new
 // company set up with the AI shows its steps and leads to its area; usage counts it.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startAiProviderFake } from '../../tools/fakes/ai-provider.mjs';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner } from '../lib/owner.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+import { shot } from '../lib/shots.mjs';
 
 const owner = { email: 'ki@werk.example', name: 'Kai Werk', password: 'Gelbe-Leiter-2026', company: 'Werkhalle GmbH' };
 

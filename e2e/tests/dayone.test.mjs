@@ -6,17 +6,12 @@
 // a phone (390 px) the invoice editor fits and its preview zooms.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner, inFrame, signIn } from '../lib/owner.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`) });
+import { viewShot as shot } from '../lib/shots.mjs';
 
 const owner = { email: 'start@morgenrot.example', name: 'Mara Morgen', password: 'Tannen-Zapfen-2026', company: 'Morgenrot Werkstatt' };
 

@@ -4,18 +4,12 @@
 // cancelled, which marks it "Storniert" beside a negative cancellation document that
 // has its own list and links back.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner } from '../lib/owner.mjs';
 import { restAs } from '../lib/rest.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+import { shot } from '../lib/shots.mjs';
 
 const owner = { email: 'beleg@nordlicht.example', name: 'Bea Beleg', password: 'Kupfer-Lampe-2026', company: 'Belegwerk GmbH' };
 

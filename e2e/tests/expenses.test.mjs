@@ -3,18 +3,12 @@
 // shows its lock text and gets one counter-entry; a contract shows its notice date in
 // red; "Bezahlt" removes an open item.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner } from '../lib/owner.mjs';
 import { restAs } from '../lib/rest.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+import { shot } from '../lib/shots.mjs';
 
 const owner = { email: 'ausgabe@nordlicht.example', name: 'Ada Ausgabe', password: 'Kupfer-Lampe-2026', company: 'Ausgabewerk GmbH' };
 

@@ -4,17 +4,12 @@
 // view back to "Übersicht"; preferences and appearance survive a reload and reach a
 // second browser.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner, signIn } from '../lib/owner.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`) });
+import { viewShot as shot } from '../lib/shots.mjs';
 
 const owner = { email: 'rahmen@nordlicht.example', name: 'Rita Rahmen', password: 'Kupfer-Lampe-2026', company: 'Rahmenwerk GmbH' };
 

@@ -3,15 +3,10 @@
 // content security policy, reaches the server, and its building blocks behave. Every
 // key screen is saved as a picture (VELKOR_SCREENSHOT_DIR, default e2e/screenshots).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
+import { shot } from '../lib/shots.mjs';
 
 let server;
 let browser;
@@ -39,8 +34,6 @@ async function openPage({ width = 1280, height = 860, colorScheme = 'light', pat
   await page.goto(server.url + path);
   return { page, context, problems };
 }
-
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 
 describe('start page', () => {
   test('shows the version and that the server answers, with the key from /fassung.json', async () => {

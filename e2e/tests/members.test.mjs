@@ -2,18 +2,13 @@
 // its warning and the save bar, an invitation by mail that a colleague accepts, who
 // then sees only the area she was invited to.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner, inFrame } from '../lib/owner.mjs';
 import { lastLinkTo } from '../lib/outbox.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+import { shot } from '../lib/shots.mjs';
 
 const owner = { email: 'chefin@hafen.example', name: 'Hanna Hafen', password: 'Kupfer-Lampe-2026', company: 'Hafenkontor GmbH' };
 const colleague = { email: 'mia@hafen.example', name: 'Mia Meer', password: 'Blauer-Kutter-5151' };

@@ -5,7 +5,7 @@
 // layout is saved in the settings; an area takes a letterhead of its own.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -14,12 +14,10 @@ import { startBrowser } from '../lib/browser.mjs';
 import { becomeOwner } from '../lib/owner.mjs';
 import { restAs } from '../lib/rest.mjs';
 import { startServer } from '../lib/server.mjs';
+import { shot } from '../lib/shots.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const tools = join(here, '..', '..', 'tools', 'einvoice');
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(here, '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 
 const owner = { email: 'druck@nordlicht.example', name: 'Dora Druck', password: 'Papier-Presse-2026', company: 'Druckhaus Łódź GmbH' };
 

@@ -3,17 +3,11 @@
 // forgotten password through the mail in the server's outbox. Screens are saved as
 // pictures (VELKOR_SCREENSHOT_DIR, default e2e/screenshots).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { lastLinkTo } from '../lib/outbox.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+import { shot } from '../lib/shots.mjs';
 
 const owner = { email: 'ines@nordlicht.example', name: 'Ines Inhaberin', password: 'Kupfer-Lampe-2026', next: 'Silber-Wolke-8484', third: 'Blauer-Kutter-5151' };
 

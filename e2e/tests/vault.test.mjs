@@ -4,17 +4,11 @@
 // shows. "Jetzt sperren" closes it; an emergency code typed in lower case with spaces
 // opens it again, once.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { startBrowser } from '../lib/browser.mjs';
 import { inFrame } from '../lib/owner.mjs';
 import { startServer } from '../lib/server.mjs';
-
-const shots = process.env.VELKOR_SCREENSHOT_DIR ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'screenshots');
-mkdirSync(shots, { recursive: true });
-const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`) });
+import { viewShot as shot } from '../lib/shots.mjs';
 
 const owner = { email: 'tresor@nordlicht.example', name: 'Tilda Tresor', password: 'Kupfer-Lampe-2026', company: 'Tresorwerk GmbH' };
 const master = 'Silberne Brücke über dem Fjord 7';
