@@ -179,6 +179,13 @@ TEST_F(Documents, MembersDiscardTheirOwnDraftsAndThoseWhoFinaliseAny) {
   EXPECT_EQ(get(kOwner, "documents_fin?select=id&id=eq." + own).size(), 0u);
   const std::string members = draft_of(kMember);
   EXPECT_EQ(remove(kOwner, "documents_fin", members).status / 100, 2);
+
+  // An invoice made from a quote belongs to whoever made it.
+  const std::string quote = draft("quote", {{"Angebot", 1, 1000, "standard"}});
+  Reply invoice = rpc(kMember, "quote_to_invoice", {{"p_quote_id", quote}});
+  ASSERT_EQ(invoice.status, 200) << invoice.body;
+  EXPECT_EQ(invoice.json()["user_id"], kMember);
+  EXPECT_EQ(remove(kMember, "documents_fin", invoice.json()["id"].get<std::string>()).status / 100, 2);
 }
 
 TEST_F(Documents, ANewCompanyIsTaxedOnAccrualWithItsLegalFormAndNameProposed) {

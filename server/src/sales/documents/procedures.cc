@@ -81,6 +81,10 @@ Result<Json> quote_to_invoice_proc(rpc::CallContext& ctx, const Json& args) {
   if (!area_id) return area_id.error();
   auto made = quote_to_invoice(ctx.session, ctx.clock, *id);
   if (!made) return made.error();
+  // The new draft is the converter's own: they may discard it again.
+  if (const auto& user = ctx.access.caller().user_id; !user.empty())
+    if (auto r = ctx.session.query("UPDATE documents_fin SET user_id = ?1 WHERE id = ?2", {user, *made}); !r)
+      return r.error();
   return view_row(ctx.session, *made);
 }
 
