@@ -12,6 +12,7 @@ import { Textarea } from '../../shared/ui/Input';
 import { may, useRights } from '../../core/frame/rights';
 import { CustomFields } from './CustomFields';
 import { DocumentTitle } from './DocumentTitle';
+import { ConvertedInvoiceLink } from './ConvertedInvoiceLink';
 import { IssuedDocument } from './IssuedDocument';
 import { kindLabel, taxDocument, type DocumentRow } from './documentRules';
 import { useContactOptions, useConvertedInvoice, useDocument, useDocumentActions, useFirmOptions, useKinds, useReadiness } from './documentsApi';
@@ -126,15 +127,7 @@ function Editor({ d, onOpen }: { d: DocumentRow; onOpen: (id: string | null) => 
           {error}
         </div>
       ) : null}
-      {d.doc_type === 'quote' && converted.data ? (
-        <p className="text-sm">
-          <button type="button" className="text-accent hover:underline" onClick={() => onOpen(converted.data!.id)}>
-            {converted.data.status === 'draft'
-              ? 'Aus diesem Angebot ist bereits eine Rechnung entstanden (Entwurf) — hier öffnen.'
-              : `Aus diesem Angebot ist bereits eine Rechnung entstanden — ${converted.data.number ?? ''} — hier öffnen.`}
-          </button>
-        </p>
-      ) : null}
+      {d.doc_type === 'quote' && converted.data ? <ConvertedInvoiceLink invoice={converted.data} onOpen={onOpen} /> : null}
 
       <div className="grid gap-3 sm:grid-cols-2">
         <Field label="Empfänger" htmlFor="doc-contact">

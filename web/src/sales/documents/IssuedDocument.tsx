@@ -9,6 +9,7 @@ import { formatDate, type CivilDate } from '../../shared/dates';
 import { useFeedback } from '../../shared/feedback/feedbackContext';
 import { QueryState } from '../../shared/QueryState';
 import { Button } from '../../shared/ui/Button';
+import { ConvertedInvoiceLink } from './ConvertedInvoiceLink';
 import { DocumentTitle } from './DocumentTitle';
 import { kindLabel, type DocumentRow } from './documentRules';
 import { useConvertedInvoice, useDocumentActions, useKinds, useLinked, type LinkedDocument } from './documentsApi';
@@ -101,16 +102,7 @@ export function IssuedDocument({ d, onOpen }: { d: DocumentRow; onOpen: (id: str
               </>
             )}
           </QueryState>
-          {d.doc_type === 'quote' && converted.data ? (
-            <p>
-              <span className="mr-2 rounded-full bg-subtle px-2 py-0.5 text-xs">abgerechnet</span>
-              <button type="button" className="text-accent hover:underline" onClick={() => onOpen(converted.data!.id)}>
-                {converted.data.status === 'draft'
-                  ? 'Aus diesem Angebot ist bereits eine Rechnung entstanden (Entwurf) — hier öffnen.'
-                  : `Aus diesem Angebot ist bereits eine Rechnung entstanden — ${converted.data.number ?? ''} — hier öffnen.`}
-              </button>
-            </p>
-          ) : null}
+          {d.doc_type === 'quote' && converted.data ? <ConvertedInvoiceLink invoice={converted.data} onOpen={onOpen} /> : null}
           {payable ? <PaymentBlock d={d} mayBook={may(rights.data, 'invoices', 'create')} /> : null}
           {d.hash ? <p className="break-all text-xs text-fg-muted">Prüfsumme: {d.hash.slice(0, 32)}… — jede nachträgliche Änderung würde die Kette nachweisbar brechen.</p> : null}
         </aside>
