@@ -3,6 +3,9 @@
 //   velkor-server formel 'FORMEL' [NAME=WERT …] evaluate a formula and print the value
 //   velkor-server migrate-to-postgres [URL]     copy the SQLite file into PostgreSQL
 //   velkor-server ki-schluessel hinzufuegen …   an installation-wide AI key (secret on stdin)
+//   velkor-server betreiber --email ADRESSE      make an account operator (--entfernen: take it back)
+//   velkor-server fehlerbuch-schluessel NAME     a read-only key for a watcher of this error book
+//   velkor-server system-lage | fehler-sammeln   have the running server measure itself or collect books
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +16,9 @@
 #include "ai/key_command.h"
 #include "commerce/formula_function.h"
 #include "common/timestamps.h"
+#include "core/diagnostics_setup.h"
+#include "core/foreign_books.h"
+#include "core/operators.h"
 #include "core/sign_in.h"
 #include "platform/app/instance.h"
 #include "platform/app/world.h"
@@ -52,6 +58,30 @@ int ai_key(const std::string& data_dir, const std::vector<std::string>& args) {
   if (!level) return fail(level.error());
   return velkor::ai::key_command({args.begin() + 1, args.end()}, **database, *world.clock, *settings, std::cin,
                                  std::cout, std::cerr);
+}
+
+// Commands that work on the database directly: open it (migrated) and hand it over.
+template <typename Work>
+int with_database(const std::string& data_dir, Work work) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  std::optional<velkor::FixedClock> test_clock;
+  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
+  auto database =
+      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
+  if (!database) return fail(database.error());
+  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
+  if (!level) return fail(level.error());
+  return work(**database, *world.clock);
+}
+
+// velkor-server system-lage | fehler-sammeln: the running server measures or collects.
+int loopback(const std::string& data_dir, const std::string& function) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  auto keys = velkor::auth::load_or_create_keys(settings->data_dir);
+  if (!keys) return fail(keys.error());
+  return velkor::core::loopback_command(function, *settings, keys->service_key, std::cout, std::cerr);
 }
 
 // velkor-server invite-owner [--email ADDRESS]: a new owner invitation while no account exists.
@@ -182,6 +212,16 @@ int main(int argc, char** argv) {
   if (args[0] == "invite-owner") return invite_owner(data_dir, args);
   if (args[0] == "migrate-to-postgres") return migrate_to_postgres(data_dir, args);
   if (args[0] == "ki-schluessel") return ai_key(data_dir, args);
+  if (args[0] == "betreiber")
+    return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock&) {
+      return velkor::core::operator_command({args.begin() + 1, args.end()}, db, std::cout, std::cerr);
+    });
+  if (args[0] == "fehlerbuch-schluessel")
+    return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock& clock) {
+      return velkor::core::book_key_command({args.begin() + 1, args.end()}, db, clock, std::cout, std::cerr);
+    });
+  if (args[0] == "system-lage") return loopback(data_dir, "system-lage-messen");
+  if (args[0] == "fehler-sammeln") return loopback(data_dir, "fehler-sammeln");
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
   std::fprintf(
       stderr,
@@ -189,6 +229,9 @@ int main(int argc, char** argv) {
       "       velkor-server invite-owner [--email ADRESSE]\n"
       "       velkor-server migrate-to-postgres [postgresql://…]\n"
       "       velkor-server formel 'FORMEL' [NAME=WERT …]\n"
+      "       velkor-server betreiber --email ADRESSE [--entfernen]\n"
+      "       velkor-server fehlerbuch-schluessel NAME [--widerrufen]\n"
+      "       velkor-server system-lage | fehler-sammeln\n"
       "       velkor-server ki-schluessel hinzufuegen --anbieter ANBIETER [--bezeichnung TEXT] [--adresse URL]\n");
   return 2;
 }

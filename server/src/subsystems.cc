@@ -1,6 +1,7 @@
 #include "subsystems.h"
 
 #include "ai/ai_functions.h"
+#include "ai/usage_report.h"
 #include "books/books_tables.h"
 #include "books/procedures.h"
 #include "books/receipt_intake.h"
@@ -8,6 +9,7 @@
 #include "commerce/formula_function.h"
 #include "core/company_settings.h"
 #include "core/core_tables.h"
+#include "core/diagnostics_setup.h"
 #include "core/frame.h"
 #include "core/members.h"
 #include "core/sign_in.h"
@@ -32,6 +34,13 @@ void register_commerce(rpc::Registry& registry) {
 
 }  // namespace
 
+// Retention deleters of the categories whose tables exist.
+std::vector<core::RetentionDeleter> retention_deleters() {
+  return {core::RetentionDeleter{"ki_nutzung", [](db::Session& s, const core::RetentionScope& scope, bool apply) {
+                                   return ai::old_usage(s, scope.workspace_id, scope.cutoff, scope.now, apply);
+                                 }}};
+}
+
 app::Subsystems all_subsystems() {
   app::Subsystems s;
   s.tables = core::table_rules();
@@ -41,9 +50,11 @@ app::Subsystems all_subsystems() {
   for (auto& rule : ai::table_rules()) s.tables.push_back(std::move(rule));
   // The jobs are registered after the procedures; they reach the system mail through this slot.
   auto mailer = std::make_shared<auth::Mailer*>(nullptr);
-  s.register_all = [mailer](rpc::Registry& registry, const app::Services& services) {
+  s.register_all = [mailer, rules = s.tables](rpc::Registry& registry, const app::Services& services) {
     *mailer = &services.mailer;
     core::register_procedures(registry);
+    core::register_diagnostics(registry, core::DiagnosticsServices{services.settings, services.version,
+                                                                   services.database, rules, retention_deleters()});
     core::register_frame_procedures(registry);
     core::MemberServices members{services.accounts, services.mailer, services.public_url};
     core::register_members(registry, members);
@@ -66,6 +77,7 @@ app::Subsystems all_subsystems() {
     sales::documents::register_jobs(scheduler, [mailer] { return *mailer; });
     books::register_jobs(scheduler);
     ai::register_jobs(scheduler);
+    core::register_diagnostics_jobs(scheduler, retention_deleters());
   };
   return s;
 }

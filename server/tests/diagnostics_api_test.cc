@@ -155,8 +155,8 @@ TEST_F(SignInReports, ASignInFailureIsStoredWithoutAreaAndWithoutItsSecrets) {
   Json stored = entry(r.json()["id"].get<std::string>());
   EXPECT_TRUE(stored[0].is_null());  // no area
   EXPECT_TRUE(stored[4].is_null());  // nobody reported it
-  EXPECT_EQ(stored[1], "127.0.0.1/functions/v1/anmelden: HTTP 500 — token=*** Bearer ***");
-  EXPECT_EQ(Json::parse(stored[2].get<std::string>()), (Json{{"grund", "fehler"}, {"pfad", "/"}, {"passwort", "***"}}));
+  EXPECT_EQ(stored[1], "127.0.0.1/functions/v1/anmelden: HTTP 500 — token=… Bearer …");
+  EXPECT_EQ(Json::parse(stored[2].get<std::string>()), (Json{{"grund", "fehler"}, {"pfad", "/"}, {"passwort", "…"}}));
   EXPECT_EQ(stored[3].get<std::string>().find("geheim123"), std::string::npos);
 }
 

@@ -59,3 +59,21 @@ Result<Json> usage_report(db::Session& s, const std::string& budget_key, const s
 }
 
 }  // namespace velkor::ai
+
+namespace velkor::ai {
+
+Result<int64_t> old_usage(db::Session& s, const std::string& workspace_id, const std::string& cutoff,
+                          std::chrono::system_clock::time_point now, bool remove) {
+  const std::string where = " FROM ai_usage WHERE workspace_id = ?1 AND created_at < ?2 AND monat < ?3 AND pending = 0";
+  std::vector<db::Value> params{workspace_id, cutoff, berlin_month(now)};
+  if (!remove) {
+    auto r = s.query("SELECT count(*)" + where, params);
+    if (!r) return r.error();
+    return std::get<int64_t>(r->rows.at(0).at(0));
+  }
+  auto r = s.query("DELETE" + where, params);
+  if (!r) return r.error();
+  return static_cast<int64_t>(r->changes);
+}
+
+}  // namespace velkor::ai

@@ -18,3 +18,13 @@ Result<Json> usage_report(db::Session& s, const std::string& budget_key, const s
                           std::chrono::system_clock::time_point now);
 
 }  // namespace velkor::ai
+
+namespace velkor::ai {
+
+// Usage rows of an area from before `cutoff` (ISO time), counted or removed. Rows of the
+// current Berlin month stay whatever the cutoff (the month's budget is summed from them),
+// and so do calls still running.
+Result<int64_t> old_usage(db::Session& s, const std::string& workspace_id, const std::string& cutoff,
+                          std::chrono::system_clock::time_point now, bool remove);
+
+}  // namespace velkor::ai

@@ -84,7 +84,34 @@ std::vector<rest::TableRule> table_rules() {
   errors.server_set = {"id", "anzahl", "zuerst", "zuletzt", "gemeldet_von"};
   errors.immutable = {"workspace_id", "quelle", "ort", "meldung", "stapel", "kontext", "fingerabdruck", "fassung"};
   errors.insertable = errors.deletable = false;
+  errors.null_scope_operators = true;  // the server's own failures and reports before an area is chosen
   rules.push_back(errors);
+
+  TableRule errors_view = rule("diagnose_fehler_ansicht", Scope::Workspace, "workspace_id");
+  errors_view.module = "settings";
+  errors_view.null_scope_operators = true;
+  errors_view.insertable = errors_view.updatable = errors_view.deletable = false;
+  rules.push_back(errors_view);
+
+  // Foreign books, collector runs and measurements belong to the operators; the status
+  // of a foreign entry is theirs to change, everything else the collector writes.
+  TableRule foreign = rule("diagnose_fremd", Scope::Operators, "");
+  foreign.server_set = {"id", "instanz", "instanz_ref", "fremd_status", "anzahl", "zuerst", "zuletzt"};
+  foreign.immutable = {"quelle", "ort", "meldung", "stapel", "kontext", "fingerabdruck", "fassung"};
+  foreign.insertable = foreign.deletable = false;
+  rules.push_back(foreign);
+  for (const char* table : {"diagnose_sammler", "system_lage"}) {
+    TableRule read_only = rule(table, Scope::Operators, "");
+    read_only.insertable = read_only.updatable = read_only.deletable = false;
+    rules.push_back(read_only);
+  }
+
+  // Retention rules: seen and changed by those who hold the area's settings rights.
+  TableRule retention = rule("aufbewahrung_regeln", Scope::Workspace, "workspace_id");
+  retention.module = "settings";
+  retention.server_set = {"id", "zuletzt_lauf", "zuletzt_geloescht", "created_at"};
+  retention.immutable = {"workspace_id", "kategorie"};
+  rules.push_back(retention);
   return rules;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/crypto.h"
 #include "common/timestamps.h"
+#include "core/error_fingerprint.h"
 
 namespace velkor::core {
 namespace {
@@ -38,6 +39,61 @@ bool is_member(const rest::Access& access, const std::string& area_id) {
 }
 
 }  // namespace
+
+Result<std::string> merge_entry(db::Session& s, const BookEntry& e) {
+  const std::string area = std::holds_alternative<std::string>(e.area) ? std::get<std::string>(e.area) : "";
+  auto found = s.query("SELECT id FROM diagnose_fehler WHERE coalesce(workspace_id, '') = ?1 AND fingerabdruck = ?2",
+                       {area, e.fingerprint});
+  if (!found) return found.error();
+  std::string id;
+  if (found->rows.empty()) {
+    id = random_uuid();
+    auto ins = s.query(
+        "INSERT INTO diagnose_fehler (id, workspace_id, status, quelle, ort, meldung, stapel, kontext, fingerabdruck,"
+        " anzahl, zuerst, zuletzt, fassung, gemeldet_von) VALUES (?1, ?2, 'neu', ?3, ?4, ?5, ?6, ?7, ?8, 1, ?9, ?9,"
+        " ?10, ?11)",
+        {id, e.area, e.source, e.place, e.message, e.stack, e.context, e.fingerprint, e.at, e.version, e.reporter});
+    if (!ins) return ins.error();
+  } else {
+    id = std::get<std::string>(found->rows.at(0).at(0));
+    // A fixed entry that happens again is open again; one only looked at stays so.
+    auto upd = s.query(
+        "UPDATE diagnose_fehler SET anzahl = anzahl + 1, zuletzt = ?2, meldung = ?3, stapel = ?4, kontext = ?5,"
+        " fassung = ?6, gemeldet_von = coalesce(?7, gemeldet_von),"
+        " status = CASE status WHEN 'behoben' THEN 'neu' ELSE status END WHERE id = ?1",
+        {id, e.at, e.message, e.stack, e.context, e.version, e.reporter});
+    if (!upd) return upd.error();
+  }
+  return id;
+}
+
+void report_server_failure(db::Database& database, std::chrono::system_clock::time_point at,
+                           const rpc::ServerFailure& failure, const std::string& version) {
+  try {
+    std::string message = cut_chars(mask_secrets(failure.message), 2000);
+    if (is_blank(message)) message = "Ohne Meldung fehlgeschlagen.";
+    std::string place = cut_chars(failure.place, 200);
+    BookEntry e{nullptr,
+                failure.source,
+                place,
+                message,
+                nullptr,
+                "{}",
+                error_fingerprint(failure.source, place, message),
+                iso_timestamp(at),
+                version.empty() ? db::Value(nullptr) : db::Value(version),
+                nullptr};
+    (void)database.write([&](db::Session& s) -> Status {
+      auto id = merge_entry(s, e);
+      if (!id) return id.error();
+      return ok_status();
+    });
+  } catch (...) {
+    // The book must never take the failing work down with it.
+  }
+}
+
+namespace {}  // namespace
 
 Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args, AnonymousReportGate& gate) {
   const auto& caller = ctx.access.caller();
@@ -89,31 +145,12 @@ Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args, AnonymousR
   db::Value reporter = person ? db::Value(caller.user_id) : db::Value(nullptr);
   std::string now = iso_timestamp(ctx.clock.now());
 
-  auto found = ctx.session.query(
-      "SELECT id FROM diagnose_fehler WHERE coalesce(workspace_id, '') = ?1 AND fingerabdruck = ?2", {area, fp});
-  if (!found) return found.error();
-  std::string id;
-  if (found->rows.empty()) {
-    id = random_uuid();
-    auto ins = ctx.session.query(
-        "INSERT INTO diagnose_fehler (id, workspace_id, status, quelle, ort, meldung, stapel, kontext, fingerabdruck,"
-        " anzahl, zuerst, zuletzt, fassung, gemeldet_von) VALUES (?1, ?2, 'neu', ?3, ?4, ?5, ?6, ?7, ?8, 1, ?9, ?9,"
-        " ?10, ?11)",
-        {id, area_value, source, place, message, stack, context_text, fp, now, version, reporter});
-    if (!ins) return ins.error();
-  } else {
-    id = std::get<std::string>(found->rows.at(0).at(0));
-    // A fixed entry that happens again is open again; one only looked at stays so.
-    auto upd = ctx.session.query(
-        "UPDATE diagnose_fehler SET anzahl = anzahl + 1, zuletzt = ?2, meldung = ?3, stapel = ?4, kontext = ?5,"
-        " fassung = ?6, gemeldet_von = coalesce(?7, gemeldet_von),"
-        " status = CASE status WHEN 'behoben' THEN 'neu' ELSE status END WHERE id = ?1",
-        {id, now, message, stack, context_text, version, reporter});
-    if (!upd) return upd.error();
-  }
-  auto row = ctx.session.query("SELECT anzahl, status FROM diagnose_fehler WHERE id = ?1", {id});
+  auto id =
+      merge_entry(ctx.session, {area_value, source, place, message, stack, context_text, fp, now, version, reporter});
+  if (!id) return id.error();
+  auto row = ctx.session.query("SELECT anzahl, status FROM diagnose_fehler WHERE id = ?1", {*id});
   if (!row) return row.error();
-  return Json{{"id", id},
+  return Json{{"id", *id},
               {"anzahl", std::get<int64_t>(row->rows.at(0).at(0))},
               {"status", std::get<std::string>(row->rows.at(0).at(1))}};
 }

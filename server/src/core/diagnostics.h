@@ -26,4 +26,23 @@ namespace velkor::core {
 // not an object.
 Result<Json> diagnose_melden(rpc::CallContext& ctx, const Json& args, AnonymousReportGate& gate);
 
+// One report as the book stores it; texts already cut and masked.
+struct BookEntry {
+  db::Value area;  // null: no area
+  std::string source, place, message;
+  db::Value stack;
+  std::string context;  // JSON object text
+  std::string fingerprint;
+  std::string at;  // ISO time
+  db::Value version, reporter;
+};
+// Adds the entry or merges it into the one with the same area and fingerprint (count
+// up, latest texts, `behoben` open again). The entry's id.
+Result<std::string> merge_entry(db::Session& s, const BookEntry& entry);
+
+// The server's own failures (a function's 5xx, a failed job) into the area-less book,
+// in a transaction of their own; masked like every report. Never throws.
+void report_server_failure(db::Database& database, std::chrono::system_clock::time_point at,
+                           const rpc::ServerFailure& failure, const std::string& version);
+
 }  // namespace velkor::core

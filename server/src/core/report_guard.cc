@@ -58,7 +58,7 @@ std::string mask_long_runs(const std::string& text) {
       // Keep the UUIDs inside the run, mask the rest.
       std::string rest = std::regex_replace(run, uuid(), "\x01");
       bool only_ids = rest.find_first_not_of("\x01-") == std::string::npos;
-      if (!only_ids) kept = "***";
+      if (!only_ids) kept = "…";
     }
     out.append(text, last, static_cast<size_t>(it->position()) - last);
     out += kept;
@@ -86,10 +86,10 @@ bool is_public_report_place(std::string_view place) {
 
 std::string mask_secrets(std::string_view text) {
   std::string s(text);
-  s = std::regex_replace(s, jwt(), "***");
-  s = std::regex_replace(s, bearer(), "$1 ***");
-  s = std::regex_replace(s, pair_in_json(), "$1***\"");
-  s = std::regex_replace(s, pair_in_url(), "$1=***");
+  s = std::regex_replace(s, jwt(), "…");
+  s = std::regex_replace(s, bearer(), "$1 …");
+  s = std::regex_replace(s, pair_in_json(), "$1…\"");
+  s = std::regex_replace(s, pair_in_url(), "$1=…");
   return mask_long_runs(s);
 }
 
@@ -102,8 +102,7 @@ Json mask_json_secrets(const Json& value) {
   }
   if (value.is_object()) {
     Json out = Json::object();
-    for (const auto& [k, v] : value.items())
-      out[k] = secret_key(k) && !v.is_null() ? Json("***") : mask_json_secrets(v);
+    for (const auto& [k, v] : value.items()) out[k] = secret_key(k) && !v.is_null() ? Json("…") : mask_json_secrets(v);
     return out;
   }
   return value;

@@ -19,13 +19,13 @@ namespace velkor::core {
 // the only ones a caller without sign-in may report for.
 bool is_public_report_place(std::string_view place);
 
-// The text with every secret replaced by "***": JSON web tokens, bearer tokens,
+// The text with every secret replaced by "…": JSON web tokens, bearer tokens,
 // `name=value` and `"name": "value"` pairs whose name says secret (token, passwort,
 // password, apikey, secret, code, einladung, …) and long random-looking runs of
 // letters and digits. Ids in UUID form stay. Never fails.
 std::string mask_secrets(std::string_view text);
 
-// The same for a context object: values under secret-looking keys become "***", every
+// The same for a context object: values under secret-looking keys become "…", every
 // other text is masked as above; nesting is kept.
 Json mask_json_secrets(const Json& value);
 

@@ -15,14 +15,14 @@ TEST(MaskSecrets, TokensKeysAndPasswordsGoIdsAndWordsStay) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"Sitzung " + jwt + " abgelaufen", "Sitzung *** abgelaufen"},
-      {"Authorization: Bearer abc.def-123", "Authorization: Bearer ***"},
-      {"GET /?einladung=Zx81kQ&x=1 fehlgeschlagen", "GET /?einladung=***&x=1 fehlgeschlagen"},
-      {"https://h/auth/v1/verify?token=abc&type=recovery", "https://h/auth/v1/verify?token=***&type=recovery"},
+      {"Sitzung " + jwt + " abgelaufen", "Sitzung … abgelaufen"},
+      {"Authorization: Bearer abc.def-123", "Authorization: Bearer …"},
+      {"GET /?einladung=Zx81kQ&x=1 fehlgeschlagen", "GET /?einladung=…&x=1 fehlgeschlagen"},
+      {"https://h/auth/v1/verify?token=abc&type=recovery", "https://h/auth/v1/verify?token=…&type=recovery"},
       {R"(body {"email":"a@b.de","passwort":"Geheim \"123\"","x":1})",
-       R"(body {"email":"a@b.de","passwort":"***","x":1})"},
-      {R"({"refresh_token": "r1"})", R"({"refresh_token": "***"})"},
-      {"key sk_live_4eC39HqLyjWDarjtT1zdp7dcABCDEF12 in use", "key *** in use"},
+       R"(body {"email":"a@b.de","passwort":"…","x":1})"},
+      {R"({"refresh_token": "r1"})", R"({"refresh_token": "…"})"},
+      {"key sk_live_4eC39HqLyjWDarjtT1zdp7dcABCDEF12 in use", "key … in use"},
       // Left alone: ids, plain words, a stack's file and line, a version.
       {"Zeile 0b9e4c1a-6f7d-4e2b-9a3c-1d2e3f4a5b6c fehlt", "Zeile 0b9e4c1a-6f7d-4e2b-9a3c-1d2e3f4a5b6c fehlt"},
       {"at render (index-CiS1tkff.js:12:3) Fassung 1.0.282+abc1234",
@@ -41,10 +41,10 @@ TEST(MaskSecrets, ContextKeysThatSaySecretLoseTheirValues) {
                   {"liste", {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig"}},
                   {"imProgramm", false}};
   EXPECT_EQ(mask_json_secrets(context), (Json{{"grund", "fehler"},
-                                              {"passwort", "***"},
-                                              {"Authorization", "***"},
-                                              {"tiefer", {{"token", "***"}, {"url", "/x?code=***"}}},
-                                              {"liste", {"***"}},
+                                              {"passwort", "…"},
+                                              {"Authorization", "…"},
+                                              {"tiefer", {{"token", "…"}, {"url", "/x?code=…"}}},
+                                              {"liste", {"…"}},
                                               {"imProgramm", false}}));
 }
 

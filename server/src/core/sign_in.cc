@@ -7,6 +7,7 @@
 #include "core/companies.h"
 #include "platform/auth/passwords.h"
 #include "platform/auth/sign_in.h"
+#include "platform/db/values.h"
 #include "platform/kit/args.h"
 
 namespace velkor::core {
@@ -143,6 +144,11 @@ rpc::FunctionAnswer einladung_annehmen(const SignInServices& svc, rpc::FunctionC
     const bool had_account = existing->has_value();
     if (had_account) {
       user_id = (*existing)->id;
+      // A locked account keeps its sign-in but joins nothing new.
+      if ((*existing)->banned) {
+        error = "Dieses Konto ist gesperrt und kann keine Einladung annehmen. Bitte wende dich an den Betreiber.";
+        return ok_status();
+      }
     } else {
       std::string password = str(body, "passwort");
       std::string name = str(body, "name");
@@ -183,10 +189,18 @@ rpc::FunctionAnswer einladung_annehmen(const SignInServices& svc, rpc::FunctionC
 bool may_create_company(db::Session& s, const rest::Caller& caller, const std::string& mode) {
   if (caller.role == rest::Caller::Role::Service) return true;
   if (caller.role != rest::Caller::Role::Authenticated || mode == "niemand") return false;
+  // A locked account gets no new company; an operator's choice for the account comes
+  // before the installation's rule.
+  auto choice = s.query("SELECT banned, darf_unternehmen FROM auth_users WHERE id = ?1", {caller.user_id});
+  if (!choice) return false;
+  if (!choice->rows.empty()) {
+    if (db::int_of(choice->rows[0][0]) == 1) return false;
+    if (!std::holds_alternative<std::nullptr_t>(choice->rows[0][1])) return db::int_of(choice->rows[0][1]) == 1;
+  }
   if (mode == "alle") return true;
   auto r = s.query(
-      "SELECT (SELECT installation_owner FROM auth_users WHERE id = ?1) = 1 OR EXISTS (SELECT 1 FROM"
-      " unternehmen_mitglieder WHERE user_id = ?1 AND role_id = ?2)",
+      "SELECT CASE WHEN (SELECT installation_owner FROM auth_users WHERE id = ?1) = 1 OR EXISTS (SELECT 1 FROM"
+      " unternehmen_mitglieder WHERE user_id = ?1 AND role_id = ?2) THEN 1 ELSE 0 END",
       {caller.user_id, std::string(kOwnerRole)});
   return r && !r->rows.empty() && std::get_if<int64_t>(&r->rows[0][0]) && std::get<int64_t>(r->rows[0][0]) == 1;
 }

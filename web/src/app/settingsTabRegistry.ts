@@ -16,4 +16,6 @@ export const kTabComponents: Readonly<Record<string, ViewComponent>> = {
   belegkopf: lazy(() => import('@/sales/documents/AreaRangeTab')),
   steuern: lazy(() => import('@/books/expenses/AccountsTab')),
   ki: lazy(() => import('@/ai/settings/AiTab')),
+  diagnose: lazy(() => import('@/core/diagnostics/ErrorBookTab')),
+  daten: lazy(() => import('@/core/diagnostics/DataRetentionTab')),
 };

@@ -7,6 +7,7 @@ export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   dashboard: lazy(() => import('@/work/dashboard/DashboardView')),
   settings: lazy(() => import('@/core/frame/settings/SettingsView')),
   vedizedaze: lazy(() => import('@/folder/VedizedazeView')),
+  system: lazy(() => import('@/core/diagnostics/SystemView')),
   invoices: lazy(() => import('@/sales/documents/InvoicesView')),
   expenses: lazy(() => import('@/books/expenses/ExpensesView')),
   ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('@/sales/addressbook/AddressBookView'))),

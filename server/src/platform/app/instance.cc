@@ -56,7 +56,9 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
       smtp, settings.data_dir,
       [](const std::string& line) { std::fprintf(stderr, "velkor-server: %s\n", line.c_str()); }, inst->clock());
   if (subsystems.register_all)
-    subsystems.register_all(inst->registry, Services{*inst->accounts, *inst->mailer, inst->settings, inst->public_url});
+    subsystems.register_all(inst->registry,
+                            Services{*inst->accounts, *inst->mailer, inst->settings, inst->public_url,
+                                     std::string(VELKOR_VERSION) + "+" + VELKOR_GIT, inst->database.get()});
 
   // Every committed write to a client table, from whichever code, goes to the feed.
   inst->changes = std::make_unique<realtime::ChangeFeed>(*inst->catalog, inst->clock());
@@ -69,6 +71,10 @@ Result<std::unique_ptr<Instance>> start_instance(const Settings& settings, const
   if (!storage) return storage.error();
   inst->storage = std::move(storage).value();
   inst->job_log = std::make_unique<jobs::DatabaseRunLog>(*inst->database);
+  if (const auto& report = inst->registry.failure_reporter())
+    inst->job_log->on_failed = [report](db::Database& db, const jobs::JobRun& run) {
+      report(db, run.ended.value_or(run.started), {"cron", run.job, run.error});
+    };
   inst->jobs = std::make_unique<jobs::Scheduler>(inst->clock(), *inst->job_log, inst->database.get());
   if (subsystems.register_jobs) subsystems.register_jobs(*inst->jobs);
   if (settings.test_faults) register_test_functions(inst->registry, *inst->jobs);

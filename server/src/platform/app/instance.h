@@ -29,6 +29,10 @@ struct Services {
   const Settings& settings;
   // The address links in mails lead to; known once the server listens, read at call time.
   const std::string& public_url;
+  // This server's version, "+" and its build mark ("1.4.0+3f2a1c9").
+  std::string version = {};
+  // For figures about the database itself (pool use); work goes through procedures.
+  const db::Database* database = nullptr;
 };
 
 struct Subsystems {

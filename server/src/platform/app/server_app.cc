@@ -287,6 +287,13 @@ http::HttpResponse ServerApp::server_function(const rest::Caller& caller, const 
     answer.body = json{{"error", answer.body.is_object() && answer.body.contains("message")
                                      ? answer.body["message"]
                                      : json("Die Serverfunktion " + std::string(name) + " ist fehlgeschlagen.")}};
+  // The server's own failures go to the error book; refusals of bad input (4xx) do not.
+  if (answer.status >= 500 && parts_.registry.failure_reporter()) {
+    const json& error = answer.body["error"];
+    parts_.registry.failure_reporter()(
+        parts_.database, parts_.clock.now(),
+        {"edge", std::string(name), error.is_string() ? error.get<std::string>() : error.dump()});
+  }
   return http::json_response(answer.status, answer.body);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -139,6 +140,13 @@ class Database {
   // opened: one German line for the start output, e.g. "SQLite (WAL,
   // synchronous=FULL: jede bestätigte Änderung ist auf der Platte)".
   virtual std::string durability() const = 0;
+  // Connections of the server's own pool: in use now and at most. Engines whose server
+  // counts them itself (PostgreSQL) answer nothing; ask the engine there.
+  struct PoolFigures {
+    int in_use = 0;
+    int max = 0;
+  };
+  virtual std::optional<PoolFigures> pool_figures() const { return std::nullopt; }
 };
 
 }  // namespace velkor::db

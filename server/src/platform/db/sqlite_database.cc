@@ -447,6 +447,12 @@ class SqliteDatabase final : public Database {
 
   const Dialect& dialect() const override { return dialect_instance(); }
   std::string durability() const override { return durability_; }
+  std::optional<PoolFigures> pool_figures() const override {
+    std::lock_guard lock(reader_mu_);
+    // The writer counts as one; readers in use are those not idle.
+    const int readers = static_cast<int>(readers_.size());
+    return PoolFigures{readers - static_cast<int>(idle_.size()) + 1, readers + 1};
+  }
   const velkor::Clock& clock() const override { return clock_; }
 
   Status read(const SessionWork& work) override {
@@ -518,7 +524,7 @@ class SqliteDatabase final : public Database {
   std::set<std::string> watched_;       // guarded by writer_mu_
   ChangeObserver observer_;             // guarded by writer_mu_
   std::vector<std::unique_ptr<Connection>> readers_;
-  std::mutex reader_mu_;
+  mutable std::mutex reader_mu_;
   std::condition_variable reader_cv_;
   std::vector<Connection*> idle_;  // guarded by reader_mu_
   std::chrono::milliseconds queue_timeout_;

@@ -80,6 +80,7 @@ void DatabaseRunLog::finished(const JobRun& run) {
     if (!r) return r.error();
     return ok_status();
   });
+  if (run.result == JobRun::Result::Failed && on_failed) on_failed(database_, run);
 }
 
 Scheduler::Scheduler(const Clock& clock, RunLog& log, db::Database* database)

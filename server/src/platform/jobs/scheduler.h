@@ -74,6 +74,9 @@ class DatabaseRunLog final : public RunLog {
   explicit DatabaseRunLog(db::Database& database);
   void started(const JobRun& run) override;
   void finished(const JobRun& run) override;
+  // Called after a failed run is recorded (the error book hears of it). Set before the
+  // scheduler starts.
+  std::function<void(db::Database&, const JobRun&)> on_failed;
 
  private:
   db::Database& database_;

@@ -323,7 +323,8 @@ Result<std::shared_ptr<const RealtimeHub::Rights>> RealtimeHub::load_rights(
   for (const Binding& b : bindings) {
     Rights::Scope scope;
     scope.ids = access->allowed_scope_ids(*b.table, rest::Action::View);
-    scope.null_shared = b.table->rule.null_scope_shared && caller.role == rest::Caller::Role::Authenticated;
+    scope.null_shared = (b.table->rule.null_scope_shared && caller.role == rest::Caller::Role::Authenticated) ||
+                        (b.table->rule.null_scope_operators && access->is_operator());
     rights->scopes[b.table] = std::move(scope);
   }
   return std::shared_ptr<const Rights>(std::move(rights));

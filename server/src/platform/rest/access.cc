@@ -99,6 +99,12 @@ Result<Access> Access::load(db::Session& s, const Caller& caller) {
   auto closed = vault_closed(s, caller, caller.at);
   if (!closed) return closed.error();
   access.vault_locked_ = *closed;
+  auto op = s.query(
+      "SELECT CASE WHEN installation_owner = 1 OR betreiber = 1 THEN 1 ELSE 0 END FROM auth_users WHERE id = ?1",
+      {caller.user_id});
+  if (!op) return op.error();
+  access.operator_ =
+      !op->rows.empty() && std::get_if<int64_t>(&op->rows[0][0]) && std::get<int64_t>(op->rows[0][0]) == 1;
   auto areas = s.query(
       "SELECT wm.workspace_id, w.unternehmen_id, r.permissions, r.key FROM workspace_members wm"
       " JOIN workspaces w ON w.id = wm.workspace_id LEFT JOIN roles r ON r.id = wm.role_id"
@@ -147,6 +153,9 @@ std::optional<std::set<std::string>> Access::allowed_scope_ids(const Table& tabl
       if (action == Action::View) return std::nullopt;
       return ids;
     case Scope::Internal:
+      return ids;
+    case Scope::Operators:
+      if (operator_) return std::nullopt;
       return ids;
     case Scope::User:
       if (signed_in) ids.insert(caller_.user_id);

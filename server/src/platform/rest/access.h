@@ -53,6 +53,8 @@ class Access {
 
   const Caller& caller() const { return caller_; }
   bool is_service() const { return caller_.role == Caller::Role::Service; }
+  // Does the caller run this installation: its owner or an account made operator?
+  bool is_operator() const { return operator_; }
 
   // The vault's lock, read once at load: closed for this sign-in at the request's time.
   bool vault_locked() const { return vault_locked_; }
@@ -91,6 +93,7 @@ class Access {
 
   Caller caller_;
   bool vault_locked_ = false;
+  bool operator_ = false;
   std::vector<Grant> area_grants_;
   std::vector<Grant> company_grants_;
   std::set<std::string> co_members_;  // users sharing an area or a company with the caller

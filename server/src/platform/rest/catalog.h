@@ -35,6 +35,7 @@ enum class Scope {
   Company,    // rows carry a company id; members of the company or of one of its areas
   User,       // the signed-in user's own rows
   Public,     // readable with the installation key; written only by the server
+  Operators,  // the installation's operators (and the service role) only; no scope column
   Internal,   // never reachable through /rest
 };
 
@@ -59,8 +60,9 @@ struct TableRule {
   bool insertable = true;
   bool updatable = true;
   bool deletable = true;
-  bool null_scope_shared = false;  // rows whose scope column is null are readable by every signed-in user
-  bool co_members_read = false;    // User scope: people who share an area or company may read the row
+  bool null_scope_shared = false;     // rows whose scope column is null are readable by every signed-in user
+  bool null_scope_operators = false;  // rows whose scope column is null are the operators' (read and edit)
+  bool co_members_read = false;       // User scope: people who share an area or company may read the row
   // Company scope shared by the company's areas: the client sends `workspace_id` (an
   // area it may create in), the server fills `unternehmen_id` from that area.
   bool company_from_workspace = false;

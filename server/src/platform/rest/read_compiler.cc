@@ -472,10 +472,10 @@ std::string scope_condition(const Access& access, const Table& table, const std:
   if (!ids) return params.dialect().literal(true);
   std::string column = alias + "." + quote_ident(table.rule.scope_column);
   // Rows without an owner (the shipped roles) are shared for reading only.
-  std::string shared =
-      table.rule.null_scope_shared && action == Action::View && access.caller().role == Caller::Role::Authenticated
-          ? " OR " + column + " IS NULL"
-          : "";
+  const bool null_shared =
+      (table.rule.null_scope_shared && action == Action::View && access.caller().role == Caller::Role::Authenticated) ||
+      (table.rule.null_scope_operators && (action == Action::View || action == Action::Edit) && access.is_operator());
+  std::string shared = null_shared ? " OR " + column + " IS NULL" : "";
   if (ids->empty()) return shared.empty() ? params.dialect().literal(false) : "(" + column + " IS NULL)";
   // One id (the usual case) as a plain comparison, so the planner can walk an index in order.
   if (ids->size() == 1) return "(" + column + " = " + params.bind(*ids->begin()) + shared + ")";

@@ -100,6 +100,7 @@ class Writer {
       if (t_.rule.company_from_workspace) {
         if (auto st = fill_company(row); !st) return st;
       }
+      if (t_.rule.scope == Scope::Operators && allowed && allowed->empty()) return row_out_of_scope(t_);
       if (t_.rule.scope != Scope::Public && !t_.rule.scope_column.empty() &&
           !in_scope(allowed, row.value(t_.rule.scope_column, json())))
         return row_out_of_scope(t_);

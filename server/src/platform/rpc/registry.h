@@ -5,6 +5,7 @@
 // JSON with a status. Registries are filled before serving and read-only afterwards.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -64,6 +65,18 @@ struct FunctionContext {
 
 using ServerFunctionFn = std::function<FunctionAnswer(FunctionContext&, const Json& body)>;
 
+// A failure of the server's own work, for the error book: a server function that
+// answered 5xx (source "edge", place = the function) or a failed job run ("cron",
+// place = the job). The subsystem that keeps the book installs the reporter; it opens
+// its own transaction and never throws.
+struct ServerFailure {
+  std::string source;
+  std::string place;
+  std::string message;
+};
+using FailureReporter =
+    std::function<void(db::Database&, std::chrono::system_clock::time_point at, const ServerFailure&)>;
+
 // A kind of record that leaves by soft deletion (deleted_at) and comes back from the
 // area's trash (papierkorb, papierkorb_wiederherstellen). Each subsystem registers its
 // own kinds; a kind whose table this database lacks is skipped.
@@ -94,10 +107,15 @@ class Registry {
   const std::vector<TrashKind>& trash_kinds() const { return trash_kinds_; }
   const TrashKind* trash_kind(std::string_view entity_type) const;
 
+  void set_failure_reporter(FailureReporter reporter) { failure_reporter_ = std::move(reporter); }
+  // Unset until a subsystem installs one.
+  const FailureReporter& failure_reporter() const { return failure_reporter_; }
+
  private:
   std::map<std::string, Procedure, std::less<>> procedures_;
   std::map<std::string, ServerFunctionFn, std::less<>> functions_;
   std::vector<TrashKind> trash_kinds_;
+  FailureReporter failure_reporter_;
 };
 
 }  // namespace velkor::rpc

@@ -124,6 +124,7 @@ Result<Settings> load_settings(const std::string& data_dir, const std::function<
       {"captcha_secret", "VELKOR_CAPTCHA_SECRET"},
       {"unternehmen_anlegen", "VELKOR_UNTERNEHMEN_ANLEGEN"},
       {"tresor", "VELKOR_TRESOR"},
+      {"sicherung_dir", "VELKOR_SICHERUNG_DIR"},
       {"max_file_mib", "VELKOR_MAX_FILE_MIB"},
       {"test_faults", "VELKOR_TEST_FAULTS"},
       {"test_clock", "VELKOR_TEST_CLOCK"},
@@ -228,6 +229,8 @@ Result<Settings> load_settings(const std::string& data_dir, const std::function<
     } else if (key == "tresor") {
       if (v != "frei" && v != "pflicht") return invalid("tresor muss frei oder pflicht sein");
       st.tresor = v;
+    } else if (key == "sicherung_dir") {
+      st.sicherung_dir = v;
     } else if (key == "max_file_mib") {
       auto n = number(key, v);
       if (!n) return n.error();

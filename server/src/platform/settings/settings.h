@@ -56,6 +56,8 @@ struct Settings {
   std::string unternehmen_anlegen = "inhaber";
   // The vault: "frei" (each account decides) or "pflicht" (every account needs a master password).
   std::string tresor = "frei";
+  // Where the installation's backups land; the status view reports the newest file's age.
+  std::string sicherung_dir;
 
   // AI providers. ki_adresse_⟨provider⟩ points a provider at another address (the
   // stand-in provider in tests, a proxy in offline installations); ki_zeitlimit_s is the
@@ -78,9 +80,8 @@ struct Settings {
 // Reads `velkor.toml` (flat `key = value` lines; strings in quotes, numbers, and
 // string arrays ["a", "b"]; '#' comments) and then the environment through `getenv`.
 // Keys: data_dir, listen, port, public_url, database, database_url, allowed_origins,
-// max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, tresor, test_faults,
-// test_clock, ki_adresse_⟨provider⟩, ki_zeitlimit_s, ki_erlaubte_adressen
-// (environment: VELKOR_LISTEN, …).
+// max_body_mib, max_json_kib, max_rows_per_write, statement_timeout_ms, web_dir, max_file_mib, tresor, sicherung_dir,
+// test_faults, test_clock, ki_adresse_⟨provider⟩, ki_zeitlimit_s, ki_erlaubte_adressen (environment: VELKOR_LISTEN, …).
 // Errors "settings_invalid" with a German message naming the key or line.
 Result<Settings> load_settings(const std::string& data_dir, const std::function<const char*(const char*)>& getenv_fn);
 

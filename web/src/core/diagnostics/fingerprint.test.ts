@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import shared from '../../../../common/cases/error_fingerprint.json';
 import { fingerprint } from './fingerprint';
 
 const fp = (text: string) => fingerprint('web', 'abfrage:rechnungen', text);
@@ -35,5 +36,11 @@ describe('fingerprint', () => {
     expect(fingerprint('web', 'p', Array(3).fill('0b9e4c1a-6f7d-4e2b-9a3c-1d2e3f4a5b6c').join(' '))).toBe(
       'web|p|<id> <id> <id>',
     );
+  });
+});
+
+describe('fingerprint on the cases shared with the server', () => {
+  it.each(shared.cases.map((c) => [c.name, c] as const))('%s', (_, c) => {
+    expect(fingerprint(c.quelle, c.ort, c.text)).toBe(c.fingerabdruck);
   });
 });

@@ -10,7 +10,7 @@ import { usePref } from '@/shared/prefs/usePref';
 import { setActiveArea } from '../activeArea';
 import type { AreaRow } from '../company/rows';
 import { signOut } from '../auth/signOut';
-import { homeClient } from '../backend/clientRegistry';
+import { clientForArea } from '../backend/clientRegistry';
 import { CrashBoundary } from '../CrashBoundary';
 import { CreateDialog, type CreateRequest } from '../company/CreateDialog';
 import { changeAppearance, getAppearance, setAreaAccent } from './appearanceStore';
@@ -43,7 +43,8 @@ function useNarrow(): boolean {
 }
 
 /**
- * Shows "Systemlage" when the area may read the system state (cached 5 min). Not asked
+ * Shows "Systemlage" when the area's installation has measurements the caller may read
+ * (cached 5 min). Not asked
  * while the view is not built: the table does not exist yet either.
  */
 function useSystemLage(areaId: string): boolean {
@@ -53,8 +54,9 @@ function useSystemLage(areaId: string): boolean {
     retry: false,
     enabled: isBuilt('system'),
     queryFn: async () => {
-      const { error } = await homeClient().from('system_lage').select('*', { count: 'exact', head: true });
-      return !error;
+      // Rows, not only an error-free answer: a table the caller may not read answers none.
+      const { error, count } = await clientForArea(areaId).from('system_lage').select('*', { count: 'exact', head: true });
+      return !error && (count ?? 0) > 0;
     },
   });
   return q.data === true;

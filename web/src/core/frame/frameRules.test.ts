@@ -88,15 +88,15 @@ describe('only what is built is offered', () => {
 
   it('the palette offers no action, settings entry or module that leads to nothing built', () => {
     const labels = paletteCommands(visibleViews(null, false)).map((c) => c.label);
-    expect(labels).toEqual(expect.arrayContaining(['Neuer Kontakt', 'Rechnungen', 'Papierkorb', 'Darstellung', 'Einstellungen']));
-    for (const gone of ['Mail schreiben', 'Mail', 'Diagnose · Fehlerbuch', 'Automationen', 'Geteilte Bereiche', 'Programm herunterladen']) {
+    expect(labels).toEqual(expect.arrayContaining(['Neuer Kontakt', 'Rechnungen', 'Papierkorb', 'Darstellung', 'Einstellungen', 'Diagnose · Fehlerbuch']));
+    for (const gone of ['Mail schreiben', 'Mail', 'Automationen', 'Geteilte Bereiche', 'Programm herunterladen']) {
       expect(labels).not.toContain(gone);
     }
   });
 
   it('no settings tab, shortcut or jump leads to an unbuilt part', () => {
     const tabs = tabsFor({ hasCompany: true, automationsVisible: true, linked: false }).map((t) => t.key);
-    expect(tabs).toEqual(['darstellung', 'sicherheit', 'benachrichtigungen', 'unternehmen', 'ki', 'firma', 'steuern', 'bereich', 'dokumente', 'belegkopf', 'papierkorb', 'mitglieder']);
+    expect(tabs).toEqual(['darstellung', 'sicherheit', 'benachrichtigungen', 'daten', 'diagnose', 'unternehmen', 'ki', 'firma', 'steuern', 'bereich', 'dokumente', 'belegkopf', 'papierkorb', 'mitglieder']);
     const keys = shortcutRows().map(([k]) => k);
     expect(keys).not.toContain('Strg/Cmd + J');
     expect(keys).not.toContain('Strg/Cmd + Enter');

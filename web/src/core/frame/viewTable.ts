@@ -57,9 +57,9 @@ export const kViewTable: readonly ViewEntry[] = [
 export const kOtherViews: readonly ViewEntry[] = [
   { view: 'contacts', label: 'Kontakte & Firmen', group: 'arbeit', module: 'crm', width: 'breit', gebaut: true },
   { view: 'companies', label: 'Kontakte & Firmen', group: 'arbeit', module: 'crm', width: 'breit', gebaut: true },
-  { view: 'system', label: 'Systemlage', group: 'system', width: 'breit', gebaut: false },
+  { view: 'system', label: 'Systemlage', group: 'system', width: 'breit', gebaut: true },
   { view: 'vedizedaze', label: 'Vedizedaze', group: 'system', width: 'voll', gebaut: true },
-  { view: 'diagnose', label: 'Diagnose', group: 'system', width: 'breit', gebaut: false },
+  { view: 'diagnose', label: 'Diagnose', group: 'system', width: 'breit', gebaut: true },
 ];
 
 /** Parts of the frame that are no view: offered only once built. */
