@@ -21,8 +21,8 @@ const std::string kOperator = "73333333-3333-4333-8333-333333333333";
 const std::string kLocked = "74444444-4444-4444-8444-444444444444";
 
 std::chrono::system_clock::time_point at(int y, unsigned m, unsigned d) {
-  return std::chrono::sys_days(std::chrono::year_month_day(std::chrono::year(y), std::chrono::month(m),
-                                                           std::chrono::day(d))) +
+  return std::chrono::sys_days(
+             std::chrono::year_month_day(std::chrono::year(y), std::chrono::month(m), std::chrono::day(d))) +
          std::chrono::hours(9);
 }
 
@@ -67,7 +67,11 @@ class Operations : public ::testing::Test {
                          {"p_workspace_id", area.empty() ? Json(nullptr) : Json(area)}});
   }
   static Json book(const std::string& user, const std::string& filter) {
-    return server_->call("GET", "/rest/v1/diagnose_fehler_ansicht?select=meldung,bereich,unternehmen,melder,quelle,ort,anzahl&" + filter, user).json();
+    return server_
+        ->call("GET",
+               "/rest/v1/diagnose_fehler_ansicht?select=meldung,bereich,unternehmen,melder,quelle,ort,anzahl&" + filter,
+               user)
+        .json();
   }
   static TestServer* server_;
   static std::string area_;
@@ -94,9 +98,9 @@ TEST_F(Operations, TheBookIsReadByTheAreaAndAreaLessEntriesByOperators) {
   EXPECT_TRUE(ops[0]["bereich"].is_null());
 
   // Only operators change the status of area-less entries.
-  Json row = server_->call("GET", "/rest/v1/diagnose_fehler?select=id&meldung=eq.Fehler%20ohne%20Bereich%20eins",
-                           kOperator)
-                 .json();
+  Json row =
+      server_->call("GET", "/rest/v1/diagnose_fehler?select=id&meldung=eq.Fehler%20ohne%20Bereich%20eins", kOperator)
+          .json();
   const std::string id = row.at(0)["id"].get<std::string>();
   Reply by_owner = server_->patch(kOwner, "diagnose_fehler", id, {{"status", "behoben"}});
   EXPECT_EQ(by_owner.json().size(), 0u) << by_owner.body;
@@ -119,10 +123,11 @@ TEST_F(Operations, FailingFunctionsAndJobsLandInTheBookMerged) {
                      }});
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(jobs.run_now("probe_kaputt"));
 
-  Json entries = server_->call("GET",
-                               "/rest/v1/diagnose_fehler?select=quelle,ort,anzahl,meldung,fassung&or=(quelle.eq.edge,"
-                               "quelle.eq.cron)&order=quelle",
-                               kOperator)
+  Json entries = server_
+                     ->call("GET",
+                            "/rest/v1/diagnose_fehler?select=quelle,ort,anzahl,meldung,fassung&or=(quelle.eq.edge,"
+                            "quelle.eq.cron)&order=quelle",
+                            kOperator)
                      .json();
   ASSERT_EQ(entries.size(), 2u) << entries.dump();
   EXPECT_EQ(entries[0]["quelle"], "cron");
@@ -154,8 +159,9 @@ TEST_F(Operations, OperatorsDecideAndNobodyLocksHimself) {
   Reply unknown = server_->rpc(kOperator, "betreiber_recht_setzen",
                                {{"p_user_id", "79999999-9999-4999-8999-999999999999"}, {"p_gesperrt", true}});
   EXPECT_NE(unknown.body.find("gibt es nicht"), std::string::npos) << unknown.body;
-  EXPECT_EQ(server_->rpc(kOperator, "betreiber_name_setzen", {{"p_user_id", kStranger}, {"p_name", "Frida Fremd"}}).status,
-            200);
+  EXPECT_EQ(
+      server_->rpc(kOperator, "betreiber_name_setzen", {{"p_user_id", kStranger}, {"p_name", "Frida Fremd"}}).status,
+      200);
 
   // The per-account choice comes before the installation's rule (here: everybody may).
   EXPECT_EQ(server_->rpc(kStranger, "darf_unternehmen_anlegen", Json::object()).json(), true);
@@ -164,9 +170,10 @@ TEST_F(Operations, OperatorsDecideAndNobodyLocksHimself) {
             200);
   EXPECT_EQ(server_->rpc(kStranger, "darf_unternehmen_anlegen", Json::object()).json(), false);
   EXPECT_EQ(server_->rpc(kStranger, "create_unternehmen", {{"p_name", "Nein"}}).status, 403);
-  ASSERT_EQ(server_->rpc(kOperator, "betreiber_recht_setzen", {{"p_user_id", kStranger}, {"p_darf_unternehmen", nullptr}})
-                .status,
-            200);
+  ASSERT_EQ(
+      server_->rpc(kOperator, "betreiber_recht_setzen", {{"p_user_id", kStranger}, {"p_darf_unternehmen", nullptr}})
+          .status,
+      200);
   EXPECT_EQ(server_->rpc(kStranger, "darf_unternehmen_anlegen", Json::object()).json(), true);
 
   // A locked account keeps its sign-in, gets no company and accepts no invitation.
@@ -195,13 +202,15 @@ TEST_F(Operations, OperatorsDecideAndNobodyLocksHimself) {
 TEST_F(Operations, RetentionPreviewEqualsWhatTheJobDeletes) {
   // Usage of past months and of the current one; the current month's rows stay (its budget sums them).
   for (int i = 0; i < 3; ++i)
-    server_->sql("INSERT INTO ai_usage (id, workspace_id, budget_key, module, task, pending, monat, created_at) VALUES ('" +
-                 std::string("8000000") + std::to_string(i) + "-0000-4000-8000-000000000000', '" + area_ + "', '" +
-                 area_ + "', 'tasks', 't', 0, '2026-0" + std::to_string(7 + i) + "', '2026-0" + std::to_string(7 + i) +
-                 "-10T10:00:00.000Z')");
-  server_->sql("INSERT INTO ai_usage (id, workspace_id, budget_key, module, task, pending, monat, created_at) VALUES "
-               "('80000009-0000-4000-8000-000000000000', '" +
-               area_ + "', '" + area_ + "', 'tasks', 't', 0, '2026-12', '2026-12-01T10:00:00.000Z')");
+    server_->sql(
+        "INSERT INTO ai_usage (id, workspace_id, budget_key, module, task, pending, monat, created_at) VALUES ('" +
+        std::string("8000000") + std::to_string(i) + "-0000-4000-8000-000000000000', '" + area_ + "', '" + area_ +
+        "', 'tasks', 't', 0, '2026-0" + std::to_string(7 + i) + "', '2026-0" + std::to_string(7 + i) +
+        "-10T10:00:00.000Z')");
+  server_->sql(
+      "INSERT INTO ai_usage (id, workspace_id, budget_key, module, task, pending, monat, created_at) VALUES "
+      "('80000009-0000-4000-8000-000000000000', '" +
+      area_ + "', '" + area_ + "', 'tasks', 't', 0, '2026-12', '2026-12-01T10:00:00.000Z')");
   auto preview = [&](int days) {
     return server_->rpc(kOwner, "aufbewahrung_vorschau",
                         {{"p_workspace_id", area_}, {"p_kategorie", "ki_nutzung"}, {"p_tage", days}});
@@ -209,32 +218,37 @@ TEST_F(Operations, RetentionPreviewEqualsWhatTheJobDeletes) {
   EXPECT_EQ(preview(100).json()["anzahl"], 2) << preview(100).body;  // July and August are older than 100 days
   EXPECT_EQ(preview(1).json()["anzahl"], 3);
   EXPECT_EQ(preview(0).status, 400);
-  EXPECT_EQ(server_->rpc(kStranger, "aufbewahrung_vorschau",
-                         {{"p_workspace_id", area_}, {"p_kategorie", "ki_nutzung"}, {"p_tage", 90}})
+  EXPECT_EQ(server_
+                ->rpc(kStranger, "aufbewahrung_vorschau",
+                      {{"p_workspace_id", area_}, {"p_kategorie", "ki_nutzung"}, {"p_tage", 90}})
                 .status,
             403);
   Reply mail = server_->rpc(kOwner, "aufbewahrung_vorschau",
                             {{"p_workspace_id", area_}, {"p_kategorie", "mail_spam"}, {"p_tage", 30}});
   EXPECT_EQ(mail.json()["anzahl"], 0);
   EXPECT_NE(mail.json()["hinweis"].get<std::string>().find("Migration"), std::string::npos);
-  EXPECT_EQ(server_->rpc(kOwner, "aufbewahrung_vorschau",
-                         {{"p_workspace_id", area_}, {"p_kategorie", "alles"}, {"p_tage", 30}})
-                .status,
-            400);
+  EXPECT_EQ(
+      server_
+          ->rpc(kOwner, "aufbewahrung_vorschau", {{"p_workspace_id", area_}, {"p_kategorie", "alles"}, {"p_tage", 30}})
+          .status,
+      400);
 
   EXPECT_EQ(server_->insert(kOwner, "aufbewahrung_regeln",
                             {{"workspace_id", area_}, {"kategorie", "ki_nutzung"}, {"tage", 0}})
-                .status / 100,
+                    .status /
+                100,
             4);
   Reply rule = server_->insert(kOwner, "aufbewahrung_regeln",
                                {{"workspace_id", area_}, {"kategorie", "ki_nutzung"}, {"tage", 100}});
   ASSERT_EQ(rule.status, 201) << rule.body;
   EXPECT_EQ(server_->insert(kStranger, "aufbewahrung_regeln",
                             {{"workspace_id", area_}, {"kategorie", "mail_spam"}, {"tage", 9}})
-                .status / 100,
+                    .status /
+                100,
             4);
   ASSERT_TRUE(server_->instance().jobs->run_now("aufbewahrung"));
-  Json after = server_->call("GET", "/rest/v1/aufbewahrung_regeln?select=zuletzt_geloescht,zuletzt_lauf", kOwner).json();
+  Json after =
+      server_->call("GET", "/rest/v1/aufbewahrung_regeln?select=zuletzt_geloescht,zuletzt_lauf", kOwner).json();
   EXPECT_EQ(after.at(0)["zuletzt_geloescht"], 2) << after.dump();
   EXPECT_EQ(preview(100).json()["anzahl"], 0);
   EXPECT_EQ(preview(1).json()["anzahl"], 1);  // September; December's row belongs to this month's budget
@@ -255,17 +269,20 @@ TEST_F(Operations, FiguresAndMeasurementsAreTheOperatorsAndUsageAlsoTheOwners) {
   Json findings = server_->rpc(kOperator, "sicherheits_pruefung", Json::object()).json();
   ASSERT_TRUE(findings.is_array()) << findings.dump();
   EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [](const Json& f) { return f["art"] == "testmodus"; }));
-  EXPECT_FALSE(std::any_of(findings.begin(), findings.end(), [](const Json& f) { return f["art"] == "geheimnis_lesbar"; }))
-      << findings.dump();
+  EXPECT_FALSE(std::any_of(findings.begin(), findings.end(), [](const Json& f) {
+    return f["art"] == "geheimnis_lesbar";
+  })) << findings.dump();
 
   EXPECT_EQ(server_->rpc(kOwner, "system_datenbank", Json::object()).status, 403);
   EXPECT_EQ(server_->call("POST", "/functions/v1/system-lage-messen", kOwner, "{}").status, 403);
   Reply measured = as_service(*server_, "POST", "/functions/v1/system-lage-messen");
   ASSERT_EQ(measured.status, 200) << measured.body;
-  Json rows = server_->call("GET", "/rest/v1/system_lage?select=bereich,schluessel,status&order=bereich", kOperator).json();
+  Json rows =
+      server_->call("GET", "/rest/v1/system_lage?select=bereich,schluessel,status&order=bereich", kOperator).json();
   std::set<std::string> groups;
   for (const auto& r : rows) groups.insert(r["bereich"].get<std::string>());
-  EXPECT_EQ(groups, (std::set<std::string>{"auslieferung", "betrieb", "dienst", "fehler", "instanz", "server", "sicherung"}));
+  EXPECT_EQ(groups,
+            (std::set<std::string>{"auslieferung", "betrieb", "dienst", "fehler", "instanz", "server", "sicherung"}));
   EXPECT_EQ(server_->call("GET", "/rest/v1/system_lage?select=id", kOwner).json().size(), 0u);
   EXPECT_EQ(server_->insert(kOwner, "system_lage", {{"bereich", "x"}}).status / 100, 4);
 }
@@ -274,14 +291,19 @@ TEST_F(Operations, FiguresAndMeasurementsAreTheOperatorsAndUsageAlsoTheOwners) {
 TEST(ForeignBooks, OneInstallationCollectsAnothersBook) {
   TestServer a, b;
   std::ostringstream out, err;
-  ASSERT_EQ(core::book_key_command({"Zentrale"}, *b.instance().database, b.instance().clock(), out, err), 0) << err.str();
+  ASSERT_EQ(core::book_key_command({"Zentrale"}, *b.instance().database, b.instance().clock(), out, err), 0)
+      << err.str();
   std::string printed = out.str();
-  const std::string key = printed.substr(printed.find("vkfb_"), printed.find('\n', printed.find("vkfb_")) - printed.find("vkfb_"));
+  const std::string key =
+      printed.substr(printed.find("vkfb_"), printed.find('\n', printed.find("vkfb_")) - printed.find("vkfb_"));
 
   ASSERT_EQ(b.rpc(kOwner, "create_unternehmen", {{"p_name", "Geheime Filiale"}}).status, 200);
   std::string b_area = b.call("GET", "/rest/v1/workspaces?select=id", kOwner).json().at(0)["id"].get<std::string>();
-  Json entry = {{"p_quelle", "web"}, {"p_fingerabdruck", "web|fenster|x"}, {"p_meldung", "Drüben kaputt"},
-                {"p_ort", "fenster"}, {"p_workspace_id", b_area}};
+  Json entry = {{"p_quelle", "web"},
+                {"p_fingerabdruck", "web|fenster|x"},
+                {"p_meldung", "Drüben kaputt"},
+                {"p_ort", "fenster"},
+                {"p_workspace_id", b_area}};
   ASSERT_EQ(b.rpc(kOwner, "diagnose_melden", entry).status, 200);
 
   // The export answers the book's own fields, nothing of areas or people.
@@ -293,16 +315,18 @@ TEST(ForeignBooks, OneInstallationCollectsAnothersBook) {
 
   const std::string list = a.data_dir() + "/fehlerbuecher.json";
   auto watch = [&](const std::string& k) {
-    std::ofstream(list, std::ios::trunc)
-        << Json::array({{{"name", "Filiale"}, {"adresse", "http://127.0.0.1:" + std::to_string(b.port())}, {"schluessel", k}}})
-               .dump();
+    std::ofstream(list, std::ios::trunc) << Json::array({{{"name", "Filiale"},
+                                                          {"adresse", "http://127.0.0.1:" + std::to_string(b.port())},
+                                                          {"schluessel", k}}})
+                                                .dump();
     ::chmod(list.c_str(), 0600);
   };
   watch(key);
   account(a, kOperator, "betrieb@example.org", true);
   auto collect = [&] { return as_service(a, "POST", "/functions/v1/fehler-sammeln"); };
   ASSERT_EQ(collect().status, 200);
-  Json foreign = a.call("GET", "/rest/v1/diagnose_fremd?select=id,instanz,meldung,anzahl,status,fremd_status", kOperator).json();
+  Json foreign =
+      a.call("GET", "/rest/v1/diagnose_fremd?select=id,instanz,meldung,anzahl,status,fremd_status", kOperator).json();
   ASSERT_EQ(foreign.size(), 1u) << foreign.dump();
   EXPECT_EQ(foreign[0]["instanz"], "Filiale");
   EXPECT_EQ(foreign[0]["meldung"], "Drüben kaputt");
@@ -320,10 +344,11 @@ TEST(ForeignBooks, OneInstallationCollectsAnothersBook) {
   EXPECT_EQ(again.at(0)["anzahl"], 2);
 
   // A revoked key: the run is recorded with its failure.
-  ASSERT_EQ(core::book_key_command({"Zentrale", "--widerrufen"}, *b.instance().database, b.instance().clock(), out, err),
-            0);
+  ASSERT_EQ(
+      core::book_key_command({"Zentrale", "--widerrufen"}, *b.instance().database, b.instance().clock(), out, err), 0);
   ASSERT_EQ(collect().status, 200);
-  Json runs = a.call("GET", "/rest/v1/diagnose_sammler?select=fehler,zeilen&order=gelaufen_at.desc,id", kOperator).json();
+  Json runs =
+      a.call("GET", "/rest/v1/diagnose_sammler?select=fehler,zeilen&order=gelaufen_at.desc,id", kOperator).json();
   ASSERT_GE(runs.size(), 4u);
   bool failed = std::any_of(runs.begin(), runs.end(), [](const Json& r) {
     return r["fehler"].is_string() && r["fehler"].get<std::string>().find("401") != std::string::npos;

@@ -51,11 +51,12 @@ Result<int64_t> database_bytes(db::Session& s) {
 // Bytes per table, largest first; SQLite without its page statistics gives none.
 Result<Json> table_sizes(db::Session& s) {
   Json out = Json::array();
-  auto r = postgres(s) ? s.query(
-                             "SELECT c.relname, pg_total_relation_size(c.oid)::bigint FROM pg_class c JOIN pg_namespace n"
-                             " ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r'"
-                             " ORDER BY 2 DESC")
-                       : s.query("SELECT name, sum(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC");
+  auto r = postgres(s)
+               ? s.query(
+                     "SELECT c.relname, pg_total_relation_size(c.oid)::bigint FROM pg_class c JOIN pg_namespace n"
+                     " ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r'"
+                     " ORDER BY 2 DESC")
+               : s.query("SELECT name, sum(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC");
   if (!r) return postgres(s) ? Result<Json>(r.error()) : Result<Json>(out);
   for (const auto& row : r->rows) out.push_back(Json{{"tabelle", db::text_of(row[0])}, {"bytes", db::int_of(row[1])}});
   return out;
@@ -106,11 +107,8 @@ Result<Json> usage(rpc::CallContext& ctx) {
   auto sizes = table_sizes(ctx.session);
   if (!sizes) return sizes.error();
   // Mail and the AI search index have no tables yet: they take no room.
-  return Json::array({Json{{"bytes_gesamt", *bytes},
-                           {"bytes_mail", 0},
-                           {"mails", 0},
-                           {"bytes_embeddings", 0},
-                           {"tabellen", *sizes}}});
+  return Json::array(
+      {Json{{"bytes_gesamt", *bytes}, {"bytes_mail", 0}, {"mails", 0}, {"bytes_embeddings", 0}, {"tabellen", *sizes}}});
 }
 
 bool secret_like(const std::string& column) {
@@ -131,23 +129,24 @@ bool loopback_url(const std::string& url) {
 
 }  // namespace
 
-std::vector<SecurityFinding> security_findings(const std::vector<rest::TableRule>& rules,
-                                               const std::function<std::vector<std::string>(const std::string&)>& columns,
-                                               const Settings& settings) {
+std::vector<SecurityFinding> security_findings(
+    const std::vector<rest::TableRule>& rules,
+    const std::function<std::vector<std::string>(const std::string&)>& columns, const Settings& settings) {
   std::vector<SecurityFinding> out;
   for (const auto& rule : rules) {
     if (rule.scope == rest::Scope::Internal) continue;
     if (rule.scope == rest::Scope::Public)
       out.push_back({"oeffentlich", rule.table, "Mit dem öffentlichen Schlüssel lesbar, ohne Anmeldung."});
     for (const auto& column : columns(rule.table)) {
-      if (!secret_like(column) || std::find(rule.hidden.begin(), rule.hidden.end(), column) != rule.hidden.end()) continue;
+      if (!secret_like(column) || std::find(rule.hidden.begin(), rule.hidden.end(), column) != rule.hidden.end())
+        continue;
       out.push_back({"geheimnis_lesbar", rule.table + "." + column,
                      "Die Spalte klingt nach einem Geheimnis und ist für Angemeldete lesbar."});
     }
   }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(settings.data_dir) / "secrets", ec)) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if ((st.st_mode & 0077) != 0)
       out.push_back({"schluesseldatei", "secrets/" + entry.path().filename().string(),
@@ -174,30 +173,31 @@ void register_database_figures(rpc::Registry& registry, FigureServices services)
                                         .optional_params = {},
                                         .writes = false,
                                         .fn = [](rpc::CallContext& ctx, const Json&) { return usage(ctx); }});
-  registry.add_procedure(rpc::Procedure{
-      .name = "sicherheits_pruefung",
-      .params = {},
-      .optional_params = {},
-      .writes = false,
-      .fn = [svc](rpc::CallContext& ctx, const Json&) -> Result<Json> {
-        if (auto st = require_operator(ctx.access); !st) return st.error();
-        std::optional<Error> failed;
-        auto findings = security_findings(
-            svc->rules,
-            [&](const std::string& table) {
-              auto cols = table_columns(ctx.session, table);
-              if (!cols) {
-                failed = cols.error();
-                return std::vector<std::string>{};
-              }
-              return *cols;
-            },
-            svc->settings);
-        if (failed) return *failed;
-        Json out = Json::array();
-        for (const auto& f : findings) out.push_back(Json{{"art", f.art}, {"objekt", f.objekt}, {"hinweis", f.hinweis}});
-        return out;
-      }});
+  registry.add_procedure(
+      rpc::Procedure{.name = "sicherheits_pruefung",
+                     .params = {},
+                     .optional_params = {},
+                     .writes = false,
+                     .fn = [svc](rpc::CallContext& ctx, const Json&) -> Result<Json> {
+                       if (auto st = require_operator(ctx.access); !st) return st.error();
+                       std::optional<Error> failed;
+                       auto findings = security_findings(
+                           svc->rules,
+                           [&](const std::string& table) {
+                             auto cols = table_columns(ctx.session, table);
+                             if (!cols) {
+                               failed = cols.error();
+                               return std::vector<std::string>{};
+                             }
+                             return *cols;
+                           },
+                           svc->settings);
+                       if (failed) return *failed;
+                       Json out = Json::array();
+                       for (const auto& f : findings)
+                         out.push_back(Json{{"art", f.art}, {"objekt", f.objekt}, {"hinweis", f.hinweis}});
+                       return out;
+                     }});
 }
 
 }  // namespace velkor::core

@@ -29,9 +29,9 @@ struct SecurityFinding {
 // Columns named like a secret that a rule lets clients read; tables open to the
 // public key; key files wider than 0600; injected faults on; a public address without
 // https (loopback excepted). `columns` gives each table's columns.
-std::vector<SecurityFinding> security_findings(const std::vector<rest::TableRule>& rules,
-                                               const std::function<std::vector<std::string>(const std::string&)>& columns,
-                                               const Settings& settings);
+std::vector<SecurityFinding> security_findings(
+    const std::vector<rest::TableRule>& rules,
+    const std::function<std::vector<std::string>(const std::string&)>& columns, const Settings& settings);
 
 void register_database_figures(rpc::Registry& registry, FigureServices services);
 

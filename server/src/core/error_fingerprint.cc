@@ -49,8 +49,8 @@ std::wstring wide(std::string_view s) {
 }
 
 bool is_space(wchar_t c) {
-  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0xA0 ||
-         c == 0xFEFF || c == 0x2028 || c == 0x2029 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0xA0 || c == 0xFEFF ||
+         c == 0x2028 || c == 0x2029 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
 }
 
 }  // namespace
@@ -58,7 +58,8 @@ bool is_space(wchar_t c) {
 std::string normalise_error_text(std::string_view text) {
   static const std::wregex kUuid(L"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
   static const std::wregex kDateTime(
-      L"[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]+)?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?");
+      L"[0-9]{4}-[0-9]{2}-[0-9]{2}[T "
+      L"][0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]+)?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?");
   static const std::wregex kNumber(L"[0-9]+");
   static const std::wregex kDoubleQuoted(L"\"[^\"\\n]{0,80}\"");
   static const std::wregex kSingleQuoted(L"'[^'\\n]{0,80}'");

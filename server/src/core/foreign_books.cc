@@ -124,13 +124,15 @@ rpc::FunctionAnswer collect(rpc::FunctionContext& ctx, const std::string& data_d
         if (!n) return n.error();
         rows = *n;
       }
-      auto r = s.query("INSERT INTO diagnose_sammler (id, instanz, gelaufen_at, zeilen, fehler) VALUES (?1, ?2, ?3, ?4, ?5)",
-                       {random_uuid(), book.name, now, rows, failure.empty() ? db::Value(nullptr) : db::Value(failure)});
+      auto r =
+          s.query("INSERT INTO diagnose_sammler (id, instanz, gelaufen_at, zeilen, fehler) VALUES (?1, ?2, ?3, ?4, ?5)",
+                  {random_uuid(), book.name, now, rows, failure.empty() ? db::Value(nullptr) : db::Value(failure)});
       if (!r) return r.error();
       return ok_status();
     });
     if (!st) return refuse(500, st.error().message);
-    report.push_back(Json{{"instanz", book.name}, {"zeilen", rows}, {"fehler", failure.empty() ? Json(nullptr) : Json(failure)}});
+    report.push_back(
+        Json{{"instanz", book.name}, {"zeilen", rows}, {"fehler", failure.empty() ? Json(nullptr) : Json(failure)}});
   }
   return {200, Json{{"installationen", report}}};
 }
@@ -148,7 +150,7 @@ Result<std::vector<WatchedBook>> read_watch_list(const std::string& data_dir) {
   std::vector<WatchedBook> out;
   std::error_code ec;
   if (!fs::exists(path, ec)) return out;
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0077) != 0)
     return make_error("fremdbuch", "fehlerbuecher.json ist für andere lesbar: bitte mit chmod 600 schützen.");
   std::ifstream in(path);
@@ -159,7 +161,8 @@ Result<std::vector<WatchedBook>> read_watch_list(const std::string& data_dir) {
   for (const auto& e : list) {
     WatchedBook b{field(e, "name"), field(e, "adresse"), field(e, "schluessel")};
     if (b.name.empty() || b.key.empty() || !(b.address.starts_with("http://") || b.address.starts_with("https://")))
-      return make_error("fremdbuch", "Jeder Eintrag in fehlerbuecher.json braucht name, adresse (http/https) und schluessel.");
+      return make_error("fremdbuch",
+                        "Jeder Eintrag in fehlerbuecher.json braucht name, adresse (http/https) und schluessel.");
     out.push_back(std::move(b));
   }
   return out;
@@ -203,12 +206,10 @@ Result<int64_t> merge_foreign_entries(db::Session& s, const std::string& instanc
 
 void register_foreign_books(rpc::Registry& registry, std::string data_dir) {
   auto gate = std::make_shared<AnonymousReportGate>(ReportLimits{.per_address = 30, .overall = 600});
-  registry.add_function("fehlerbuch-export", [gate](rpc::FunctionContext& ctx, const Json& body) {
-    return book_export(ctx, body, *gate);
-  });
-  registry.add_function("fehler-sammeln", [data_dir](rpc::FunctionContext& ctx, const Json&) {
-    return collect(ctx, data_dir);
-  });
+  registry.add_function("fehlerbuch-export",
+                        [gate](rpc::FunctionContext& ctx, const Json& body) { return book_export(ctx, body, *gate); });
+  registry.add_function("fehler-sammeln",
+                        [data_dir](rpc::FunctionContext& ctx, const Json&) { return collect(ctx, data_dir); });
 }
 
 int book_key_command(const std::vector<std::string>& args, db::Database& database, const Clock& clock,

@@ -32,7 +32,9 @@ std::string disk_status(uint64_t free_bytes, uint64_t total_bytes) {
   return "gut";
 }
 
-std::string memory_status(uint64_t available_bytes, uint64_t total_bytes) { return disk_status(available_bytes, total_bytes); }
+std::string memory_status(uint64_t available_bytes, uint64_t total_bytes) {
+  return disk_status(available_bytes, total_bytes);
+}
 
 std::string load_status(double load_per_core) {
   if (load_per_core < 0) return "unbekannt";
@@ -63,8 +65,10 @@ std::string size_text(uint64_t bytes) {
   int unit = 0;
   while (v >= 1024 && unit < 4) v /= 1024, ++unit;
   char buf[32];
-  if (unit == 0 || v >= 100) std::snprintf(buf, sizeof buf, "%.0f %s", v, kUnits[unit]);
-  else std::snprintf(buf, sizeof buf, "%.1f %s", v, kUnits[unit]);
+  if (unit == 0 || v >= 100)
+    std::snprintf(buf, sizeof buf, "%.0f %s", v, kUnits[unit]);
+  else
+    std::snprintf(buf, sizeof buf, "%.1f %s", v, kUnits[unit]);
   std::string out = buf;
   for (char& c : out)
     if (c == '.') c = ',';
@@ -141,7 +145,8 @@ std::pair<bool, std::string> smtp_check(const std::string& host, uint16_t port, 
       out = {false, "keine Begrüßung"};
     } else {
       const char ehlo[] = "EHLO velkor\r\n";
-      if (::write(fd, ehlo, sizeof ehlo - 1) != static_cast<ssize_t>(sizeof ehlo - 1) || smtp_reply(fd, deadline) != 250)
+      if (::write(fd, ehlo, sizeof ehlo - 1) != static_cast<ssize_t>(sizeof ehlo - 1) ||
+          smtp_reply(fd, deadline) != 250)
         out = {false, "EHLO nicht beantwortet"};
       else
         out = {true, "antwortet auf EHLO"};
@@ -185,7 +190,10 @@ Result<std::vector<Measurement>> measure(db::Session& s, const MeasureServices& 
                                 ? meta["version"].get<std::string>()
                                 : "";
       std::string mine = svc.version.substr(0, svc.version.find('+'));
-      out.push_back({"instanz", "fremd:" + b.name, version.empty() ? "fehler" : version == mine ? "gut" : "warnung",
+      out.push_back({"instanz", "fremd:" + b.name,
+                     version.empty()   ? "fehler"
+                     : version == mine ? "gut"
+                                       : "warnung",
                      b.name, version.empty() ? "nicht erreichbar" : version, Json{{"adresse", b.address}}, order++});
     }
   }
@@ -211,12 +219,14 @@ Result<std::vector<Measurement>> measure(db::Session& s, const MeasureServices& 
     auto started = when(row[1]);
     std::string result = db::text_of(row[2]);
     std::string status = job_status(result, started, now);
-    std::string value = started ? "zuletzt " + ago_text(std::chrono::duration_cast<std::chrono::seconds>(now - *started))
-                                : "nie gelaufen";
+    std::string value = started
+                            ? "zuletzt " + ago_text(std::chrono::duration_cast<std::chrono::seconds>(now - *started))
+                            : "nie gelaufen";
     if (result == "failed") value += " · fehlgeschlagen";
-    out.push_back({"betrieb", db::text_of(row[0]), status, db::text_of(row[0]), value,
-                   Json{{"ergebnis", result}, {"fehler", db::optional_text(row[3]) ? Json(db::text_of(row[3])) : Json(nullptr)}},
-                   order++});
+    out.push_back(
+        {"betrieb", db::text_of(row[0]), status, db::text_of(row[0]), value,
+         Json{{"ergebnis", result}, {"fehler", db::optional_text(row[3]) ? Json(db::text_of(row[3])) : Json(nullptr)}},
+         order++});
   }
   // server: disk, memory, load, uptime.
   std::error_code ec;
@@ -240,12 +250,13 @@ Result<std::vector<Measurement>> measure(db::Session& s, const MeasureServices& 
   out.push_back({"server", "last", load_status(per_core), "Last je Kern", load_value, Json{{"kerne", cores}}, 2});
   double uptime = 0;
   if (std::ifstream in("/proc/uptime"); in) in >> uptime;
-  out.push_back({"server", "laufzeit", uptime > 0 ? "gut" : "unbekannt", "Läuft seit",
-                 uptime > 0 ? ago_text(std::chrono::seconds(static_cast<int64_t>(uptime))) : "", nullptr, 3});
+  std::string running = uptime > 0 ? ago_text(std::chrono::seconds(static_cast<int64_t>(uptime))) : "";
+  if (running.starts_with("vor ")) running = running.substr(4);  // a duration, not a moment
+  out.push_back({"server", "laufzeit", uptime > 0 ? "gut" : "unbekannt", "Laufzeit des Rechners", running, nullptr, 3});
   // dienst: system mail and the collectors.
   if (svc.settings.smtp_host.empty()) {
-    out.push_back({"dienst", "mail", "warnung", "Systemmail", "nur Ausgangsordner (kein SMTP-Server eingestellt)",
-                   nullptr, 0});
+    out.push_back(
+        {"dienst", "mail", "warnung", "Systemmail", "nur Ausgangsordner (kein SMTP-Server eingestellt)", nullptr, 0});
   } else {
     auto [ok, text] = smtp_check(svc.settings.smtp_host, svc.settings.smtp_port, svc.settings.smtp_tls == "tls");
     out.push_back({"dienst", "mail", ok ? "gut" : "fehler", "Systemmail", text,
@@ -273,8 +284,7 @@ Result<std::vector<Measurement>> measure(db::Session& s, const MeasureServices& 
       auto t = e.last_write_time(fe);
       if (!fe && (!newest || t > *newest)) newest = t;
     }
-    if (newest)
-      age = std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - *newest);
+    if (newest) age = std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - *newest);
   }
   out.push_back({"sicherung", "neueste", backup_status(!dir.empty(), age), "Neueste Sicherung",
                  dir.empty() ? "kein Sicherungsordner eingestellt (sicherung_dir)"
@@ -288,7 +298,8 @@ Result<std::vector<Measurement>> measure(db::Session& s, const MeasureServices& 
     std::stringstream text;
     text << in.rdbuf();
     auto j = read_json_or_discarded(text.str());
-    if (j.is_object() && j.contains("version") && j["version"].is_string()) web_version = j["version"].get<std::string>();
+    if (j.is_object() && j.contains("version") && j["version"].is_string())
+      web_version = j["version"].get<std::string>();
   }
   const std::string mine = svc.version.substr(0, svc.version.find('+'));
   if (web_version.empty())
@@ -298,9 +309,10 @@ Result<std::vector<Measurement>> measure(db::Session& s, const MeasureServices& 
     out.push_back({"auslieferung", "oberflaeche", web_version == mine ? "gut" : "warnung", "Oberfläche",
                    web_version == mine ? web_version : web_version + " (Server: " + mine + ")", nullptr, 0});
   const fs::path channel = fs::path(svc.settings.data_dir) / "programm" / "latest.json";
-  out.push_back({"auslieferung", "programmkanal", fs::exists(channel, ec) ? "warnung" : "unbekannt", "Programmkanal",
-                 fs::exists(channel, ec) ? "vorhanden, Signatur wird noch nicht geprüft" : "kein Programmkanal eingerichtet",
-                 nullptr, 1});
+  out.push_back(
+      {"auslieferung", "programmkanal", fs::exists(channel, ec) ? "warnung" : "unbekannt", "Programmkanal",
+       fs::exists(channel, ec) ? "vorhanden, Signatur wird noch nicht geprüft" : "kein Programmkanal eingerichtet",
+       nullptr, 1});
   return out;
 }
 

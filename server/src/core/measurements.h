@@ -22,9 +22,9 @@ struct Measurement {
 };
 
 // Status rules.
-std::string disk_status(uint64_t free_bytes, uint64_t total_bytes);          // < 5 % fehler, < 10 % warnung
-std::string memory_status(uint64_t available_bytes, uint64_t total_bytes);   // < 5 % fehler, < 10 % warnung
-std::string load_status(double load_per_core);                               // > 4 fehler, > 1.5 warnung
+std::string disk_status(uint64_t free_bytes, uint64_t total_bytes);         // < 5 % fehler, < 10 % warnung
+std::string memory_status(uint64_t available_bytes, uint64_t total_bytes);  // < 5 % fehler, < 10 % warnung
+std::string load_status(double load_per_core);                              // > 4 fehler, > 1.5 warnung
 // A job's last run: failed → fehler; running over an hour, or started more than 26 hours
 // ago (every job runs at least daily) → warnung; never run → unbekannt.
 std::string job_status(const std::string& result, std::optional<std::chrono::system_clock::time_point> started,

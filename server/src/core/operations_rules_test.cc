@@ -21,8 +21,9 @@ TEST(ErrorFingerprint, MatchesThePageOnTheSharedCases) {
   ASSERT_GT(cases["cases"].size(), 10u);
   for (const auto& c : cases["cases"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
-    EXPECT_EQ(error_fingerprint(c["quelle"].get<std::string>(), c["ort"].get<std::string>(), c["text"].get<std::string>()),
-              c["fingerabdruck"].get<std::string>());
+    EXPECT_EQ(
+        error_fingerprint(c["quelle"].get<std::string>(), c["ort"].get<std::string>(), c["text"].get<std::string>()),
+        c["fingerabdruck"].get<std::string>());
   }
 }
 
@@ -120,8 +121,8 @@ TEST(SecurityFindings, NameEveryPlantedFault) {
   for (const char* url : {"http://127.0.0.1:8080", "http://localhost:5173", "https://velkor.example.org"}) {
     settings.public_url = url;
     ::chmod((dir / "secrets" / "offen.key").c_str(), 0600);
-    EXPECT_TRUE(security_findings({invitations}, [](const std::string&) { return std::vector<std::string>{"id"}; },
-                                  settings)
+    EXPECT_TRUE(security_findings(
+                    {invitations}, [](const std::string&) { return std::vector<std::string>{"id"}; }, settings)
                     .empty())
         << url;
   }

@@ -80,16 +80,14 @@ Result<Json> set_rights(rpc::CallContext& ctx, const Json& args) {
   if (may != args.end() && !may->is_null() && !may->is_boolean())
     return make_error("22023", "„Darf eigene Unternehmen anlegen“ ist ja, nein oder nicht entschieden.");
   auto locked = args.find("p_gesperrt");
-  if (locked != args.end() && !locked->is_boolean())
-    return make_error("22023", "„Konto sperren“ ist ja oder nein.");
+  if (locked != args.end() && !locked->is_boolean()) return make_error("22023", "„Konto sperren“ ist ja oder nein.");
   auto note = args.find("p_notiz");
   if (note != args.end() && !note->is_null() && !note->is_string())
     return make_error("22023", "Die Notiz muss ein Text sein.");
   if (note != args.end() && note->is_string() && note->get_ref<const std::string&>().size() > 2000)
     return make_error("22023", "Die Notiz ist zu lang (höchstens 2000 Zeichen).");
   const bool lock = locked != args.end() && locked->get<bool>();
-  if (lock && *id == ctx.access.caller().user_id)
-    return make_error("P0001", "Du kannst dich nicht selbst sperren.");
+  if (lock && *id == ctx.access.caller().user_id) return make_error("P0001", "Du kannst dich nicht selbst sperren.");
   db::Value may_value = nullptr;
   if (may != args.end() && may->is_boolean()) may_value = int64_t{may->get<bool>() ? 1 : 0};
   std::string sql = "UPDATE auth_users SET darf_unternehmen = ?2, updated_at = ?3";
@@ -101,7 +99,7 @@ Result<Json> set_rights(rpc::CallContext& ctx, const Json& args) {
   if (note != args.end()) {
     sql += ", betreiber_notiz = ?" + std::to_string(params.size() + 1);
     params.emplace_back(note->is_string() && !note->get<std::string>().empty() ? db::Value(note->get<std::string>())
-                                                                              : db::Value(nullptr));
+                                                                               : db::Value(nullptr));
   }
   auto r = ctx.session.query(sql + " WHERE id = ?1", params);
   if (!r) return r.error();
@@ -122,13 +120,12 @@ Result<bool> account_locked(db::Session& s, const std::string& user_id) {
 }
 
 void register_operators(rpc::Registry& registry) {
-  registry.add_procedure(rpc::Procedure{.name = "ist_betreiber",
-                                        .params = {},
-                                        .optional_params = {},
-                                        .writes = false,
-                                        .fn = [](rpc::CallContext& ctx, const Json&) -> Result<Json> {
-                                          return Json(ctx.access.is_operator());
-                                        }});
+  registry.add_procedure(rpc::Procedure{
+      .name = "ist_betreiber",
+      .params = {},
+      .optional_params = {},
+      .writes = false,
+      .fn = [](rpc::CallContext& ctx, const Json&) -> Result<Json> { return Json(ctx.access.is_operator()); }});
   registry.add_procedure(
       rpc::Procedure{.name = "betreiber_konten", .params = {}, .optional_params = {}, .writes = false, .fn = accounts});
   registry.add_procedure(rpc::Procedure{

@@ -50,21 +50,22 @@ Result<Json> preview(const std::vector<RetentionDeleter>& deleters, rpc::CallCon
 }  // namespace
 
 void register_retention(rpc::Registry& registry, std::vector<RetentionDeleter> deleters) {
-  registry.add_procedure(rpc::Procedure{
-      .name = "aufbewahrung_vorschau",
-      .params = {"p_workspace_id", "p_kategorie", "p_tage", "p_nur_gelesene"},
-      .optional_params = {"p_nur_gelesene"},
-      .writes = false,
-      .fn = [deleters = std::move(deleters)](rpc::CallContext& ctx, const Json& args) {
-        return preview(deleters, ctx, args);
-      }});
+  registry.add_procedure(
+      rpc::Procedure{.name = "aufbewahrung_vorschau",
+                     .params = {"p_workspace_id", "p_kategorie", "p_tage", "p_nur_gelesene"},
+                     .optional_params = {"p_nur_gelesene"},
+                     .writes = false,
+                     .fn = [deleters = std::move(deleters)](rpc::CallContext& ctx, const Json& args) {
+                       return preview(deleters, ctx, args);
+                     }});
 }
 
 Result<int64_t> run_retention(db::Database& database, const std::vector<RetentionDeleter>& deleters,
                               std::chrono::system_clock::time_point now) {
   int64_t total = 0;
   Status st = database.write([&](db::Session& s) -> Status {
-    auto rules = s.query("SELECT id, workspace_id, kategorie, tage, nur_gelesene FROM aufbewahrung_regeln WHERE aktiv = 1");
+    auto rules =
+        s.query("SELECT id, workspace_id, kategorie, tage, nur_gelesene FROM aufbewahrung_regeln WHERE aktiv = 1");
     if (!rules) return rules.error();
     for (const auto& row : rules->rows) {
       const RetentionDeleter* d = deleter_for(deleters, db::text_of(row[2]));

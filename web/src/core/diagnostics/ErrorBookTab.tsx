@@ -1,7 +1,9 @@
 // Settings tab "Diagnose": the error book of this installation and the books collected
 // from others, with exact open counts, period chips and "Behobene mitzeigen".
 import { useState } from 'react';
+import { clientForArea } from '@/core/backend/clientRegistry';
 import { useFrame } from '@/core/frame/frameContext';
+import { useLiveRefresh } from '@/shared/liveRefresh';
 import { QueryState } from '@/shared/QueryState';
 import { BookEntryItem } from './BookEntryItem';
 import { type Book, useAnyEntry, useCollectorRuns, useEntries, useOpenCount, useSetStatus } from './errorBookData';
@@ -82,6 +84,10 @@ export default function ErrorBookTab() {
   const [book, setBook] = useState<Book>('hier');
   const [period, setPeriod] = useState<Period>('alles');
   const [withFixed, setWithFixed] = useState(false);
+  // New reports and status changes show while the tab is open.
+  const client = clientForArea(area.id);
+  useLiveRefresh(client, { table: 'diagnose_fehler' }, [['diagnose', area.id]]);
+  useLiveRefresh(client, { table: 'diagnose_fremd' }, [['diagnose', area.id]]);
   const own = useOpenCount(area.id, 'hier');
   const foreign = useOpenCount(area.id, 'fremd');
   const now = new Date();
