@@ -47,6 +47,8 @@ TEST(DefaultInterest, CountsEachDayWithItsOpenAmountAndRateAndRoundsOnce) {
       // No value for 1 July 2024: the last known 3,62 % goes on, and the result says so.
       {"missing period", 10000, {}, "2024-06-01", "2024-07-31", {RateKind::kStatutory, 0, true}, 207, {207},
        {"2024-07-01"}},
+      {"whole span after the gap", 10000, {}, "2024-08-01", "2024-09-10", {RateKind::kStatutory, 0, true}, 138,
+       {138}, {"2024-07-01"}},
   };
   const BaseRates rates = fixture_rates();
   for (const auto& c : cases) {

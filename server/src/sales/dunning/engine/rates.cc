@@ -101,9 +101,14 @@ std::vector<CivilDate> BaseRates::missing(CivilDate today) const {
 }
 
 std::vector<CivilDate> BaseRates::missing_between(CivilDate from, CivilDate to) const {
+  // The rate in force on `from` was published on `anchor`: every gap after it up to
+  // `to` means some day of the span runs on an old value.
+  std::optional<CivilDate> anchor;
+  for (const BaseRate& r : rates_)
+    if (r.valid_from <= from) anchor = r.valid_from;
   std::vector<CivilDate> out;
   for (CivilDate d : missing(to))
-    if (d > from) out.push_back(d);
+    if (!anchor || d > *anchor) out.push_back(d);
   return out;
 }
 

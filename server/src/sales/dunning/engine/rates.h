@@ -39,7 +39,8 @@ class BaseRates {
   // The half-year dates from 1 January 2023 to `today` that have passed, have no entry
   // and lie after the earliest entry, oldest first.
   std::vector<CivilDate> missing(CivilDate today) const;
-  // Missing dates in (from, to]: the days after them use the last known rate.
+  // The missing dates that leave a day of from … to on an old value: those after the
+  // entry in force on `from`, up to `to`.
   std::vector<CivilDate> missing_between(CivilDate from, CivilDate to) const;
   bool empty() const { return rates_.empty(); }
 
