@@ -61,8 +61,8 @@ app::Subsystems all_subsystems() {
     register_commerce(registry);
     sales::documents::register_procedures(registry);
     sales::documents::register_output(registry);
-    sales::dunning::register_procedures(
-        registry, {[m = &services.mailer] { return m; }, !services.settings.smtp_host.empty()});
+    sales::dunning::register_procedures(registry,
+                                        {[m = &services.mailer] { return m; }, !services.settings.smtp_host.empty()});
     books::register_procedures(registry);  // after the documents: extends their chain check
     books::register_functions(registry);
     ai::register_ai(registry, services.settings);

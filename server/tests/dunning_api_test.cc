@@ -40,7 +40,9 @@ class Dunning : public Documents {
         "', 'invoices_view', 'Nur lesen', '{\"invoices\":[\"view\"]}', NULL, 0, 'x')");
     member(kViewer, kViewRole, "m4");
   }
-  static void at(const char* iso) { server_->instance().test_clock->set(parse_date(iso)->days() + std::chrono::hours(9)); }
+  static void at(const char* iso) {
+    server_->instance().test_clock->set(parse_date(iso)->days() + std::chrono::hours(9));
+  }
 
   // A finalised invoice of 119,00 € issued on `issued`, due on `due`.
   static std::string invoice(const char* issued, const char* due, Json extra = Json::object()) {
@@ -107,8 +109,8 @@ TEST_F(Dunning, EachLevelWaitsForItsDaysAndRunsRaiseTheInvoicesLevel) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs.at(0)["subject"], "Zahlungserinnerung zu Rechnung " + view(id)["number"].get<std::string>());
   EXPECT_TRUE(runs.at(0)["sent_at"].is_null());
-  EXPECT_EQ(count("SELECT count(*) FROM mail_drafts WHERE dunning_run_id = '" +
-                  runs.at(0)["id"].get<std::string>() + "' AND to_emails LIKE '%jon@example.org%'"),
+  EXPECT_EQ(count("SELECT count(*) FROM mail_drafts WHERE dunning_run_id = '" + runs.at(0)["id"].get<std::string>() +
+                  "' AND to_emails LIKE '%jon@example.org%'"),
             1);
 
   at("2026-03-28");
@@ -121,10 +123,10 @@ TEST_F(Dunning, EachLevelWaitsForItsDaysAndRunsRaiseTheInvoicesLevel) {
   at("2026-04-12");
   ASSERT_EQ(patch(kOwner, "dunning_levels", level_id(3), {{"active", false}}).status, 200);
   EXPECT_TRUE(candidate(id).is_null());
-  ASSERT_EQ(patch(kOwner, "dunning_levels", level_id(3),
-                  {{"active", true}, {"fee_cents", 500}, {"interest_percent", 9.12}})
-                .status,
-            200);
+  ASSERT_EQ(
+      patch(kOwner, "dunning_levels", level_id(3), {{"active", true}, {"fee_cents", 500}, {"interest_percent", 9.12}})
+          .status,
+      200);
   c = candidate(id);
   ASSERT_FALSE(c.is_null());
   EXPECT_EQ(c["next_level"], 3);
@@ -144,8 +146,7 @@ TEST_F(Dunning, EachLevelWaitsForItsDaysAndRunsRaiseTheInvoicesLevel) {
   EXPECT_EQ(view(id)["dunning_level"], 3);
   at("2026-09-01");
   EXPECT_TRUE(candidate(id).is_null()) << "there is no level 4";
-  ASSERT_EQ(patch(kOwner, "dunning_levels", level_id(3), {{"zins_art", "fest"}, {"interest_percent", 0}}).status,
-            200);
+  ASSERT_EQ(patch(kOwner, "dunning_levels", level_id(3), {{"zins_art", "fest"}, {"interest_percent", 0}}).status, 200);
 }
 
 TEST_F(Dunning, PaidAndCancelledInvoicesAreNeverCandidates) {
@@ -156,10 +157,11 @@ TEST_F(Dunning, PaidAndCancelledInvoicesAreNeverCandidates) {
                    {{"workspace_id", area_}, {"document_id", paid}, {"amount_cents", 11900}, {"paid_on", "2026-01-20"}})
                 .status,
             201);
-  ASSERT_EQ(insert(kOwner, "payments",
-                   {{"workspace_id", area_}, {"document_id", partly}, {"amount_cents", 4000}, {"paid_on", "2026-01-20"}})
-                .status,
-            201);
+  ASSERT_EQ(
+      insert(kOwner, "payments",
+             {{"workspace_id", area_}, {"document_id", partly}, {"amount_cents", 4000}, {"paid_on", "2026-01-20"}})
+          .status,
+      201);
   ASSERT_EQ(rpc(kOwner, "cancel_document", {{"p_document_id", cancelled}}).status, 200);
   at("2026-06-01");
   EXPECT_TRUE(candidate(paid).is_null());
@@ -217,7 +219,8 @@ TEST_F(Dunning, OnlyTheInstallationOwnerWritesBaseRates) {
   // Negative rates are real (2013–2022); four decimals are not.
   EXPECT_EQ(rpc(kOwner, "basiszins_speichern", {{"p_valid_from", "2025-01-01"}, {"p_rate_percent", -0.5}}).status, 200);
   EXPECT_EQ(
-      rpc(kOwner, "basiszins_speichern", {{"p_valid_from", "2025-01-01"}, {"p_rate_percent", "1,2345"}}).status / 100, 4);
+      rpc(kOwner, "basiszins_speichern", {{"p_valid_from", "2025-01-01"}, {"p_rate_percent", "1,2345"}}).status / 100,
+      4);
   sql("DELETE FROM base_interest_rates WHERE valid_from >= '2024-07-01'");
 }
 
@@ -237,24 +240,24 @@ TEST_F(Dunning, AFailureAfterTheRunLeavesNothing) {
 TEST_F(Dunning, WithoutAnAddressTheRunIsRecordedWithoutADraft) {
   Reply person = insert(kOwner, "contacts", {{"workspace_id", area_}, {"first_name", "Ohne"}, {"last_name", "Post"}});
   ASSERT_EQ(person.status, 201);
-  const std::string id =
-      invoice("2026-01-01", "2026-01-15", {{"contact_id", person.json().at(0)["id"]}});
+  const std::string id = invoice("2026-01-01", "2026-01-15", {{"contact_id", person.json().at(0)["id"]}});
   at("2026-03-01");
   Reply r = make(id, 1, "2026-03-15");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.json()["meldung"].get<std::string>().rfind("Zu dieser Rechnung ist keine E-Mail-Adresse hinterlegt.", 0),
             0u);
   EXPECT_TRUE(r.json()["draft_id"].is_null());
-  EXPECT_EQ(count("SELECT count(*) FROM mail_drafts WHERE dunning_run_id = '" + r.json()["run_id"].get<std::string>() +
-                  "'"),
-            0);
+  EXPECT_EQ(
+      count("SELECT count(*) FROM mail_drafts WHERE dunning_run_id = '" + r.json()["run_id"].get<std::string>() + "'"),
+      0);
 }
 
 TEST_F(Dunning, TheOverdueJobRecordsAnInvoiceOnce) {
   const std::string id = invoice("2026-01-01", "2026-01-15");
   at("2026-01-15");
   auto run = [] {
-    return server_->call("POST", "/functions/v1/test-auftrag-starten", kOwner, R"({"auftrag":"mahnwesen.ueberfaellig"})");
+    return server_->call("POST", "/functions/v1/test-auftrag-starten", kOwner,
+                         R"({"auftrag":"mahnwesen.ueberfaellig"})");
   };
   ASSERT_EQ(run().json()["ergebnis"], "ok");
   EXPECT_EQ(count("SELECT count(*) FROM rechnung_ueberfaellig WHERE document_id = '" + id + "'"), 0) << "due today";
@@ -289,7 +292,8 @@ TEST_F(Dunning, WithoutAMailServerNothingIsSentAndTheLetterIsAPdfA) {
   EXPECT_EQ(pdf.body.find("factur-x.xml"), std::string::npos);
   const auto path = std::filesystem::path(server_->data_dir()) / "mahnung.pdf";
   std::ofstream(path, std::ios::binary) << pdf.body;
-  const std::string check = std::string(source_dir()) + "/tools/einvoice/check-pdfa3 --plain '" + path.string() + "' >&2";
+  const std::string check =
+      std::string(source_dir()) + "/tools/einvoice/check-pdfa3 --plain '" + path.string() + "' >&2";
   EXPECT_EQ(std::system(check.c_str()), 0);
   EXPECT_EQ(function("mahnung-pdf", {{"run_id", run}}, kNoInvoices).status / 100, 4);
 

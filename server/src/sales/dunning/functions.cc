@@ -35,14 +35,13 @@ FunctionAnswer file_answer(std::string bytes, const std::string& name) {
 }
 
 std::string letter_name(const Run& run) {
-  return "Mahnung-" + (run.number.empty() ? run.id.substr(0, 8) : run.number) + "-Stufe" +
-         std::to_string(run.level) + ".pdf";
+  return "Mahnung-" + (run.number.empty() ? run.id.substr(0, 8) : run.number) + "-Stufe" + std::to_string(run.level) +
+         ".pdf";
 }
 
 // The run and its letter when the caller may act on invoices of its area; a run of an
 // area the caller cannot see does not exist for them.
-Result<std::pair<Run, pdf::ReminderLetter>> readable_run(rpc::FunctionContext& ctx, const Json& body,
-                                                         Action action) {
+Result<std::pair<Run, pdf::ReminderLetter>> readable_run(rpc::FunctionContext& ctx, const Json& body, Action action) {
   const std::string id = field(body, "run_id");
   if (id.empty()) return make_error("22023", "run_id muss die ID eines Mahnlaufs sein.");
   std::optional<std::pair<Run, pdf::ReminderLetter>> out;
@@ -169,8 +168,9 @@ FunctionAnswer mahnung_senden(rpc::FunctionContext& ctx, const Json& body, const
     return ok_status();
   });
   // The mail is out; a failed note of it must not read as "not sent".
-  if (!st) return failure(500, "Die Mahnung ist verschickt, aber der Versand ließ sich nicht vermerken: " +
-                                   st.error().message);
+  if (!st)
+    return failure(500,
+                   "Die Mahnung ist verschickt, aber der Versand ließ sich nicht vermerken: " + st.error().message);
   return {200, Json{{"run_id", run.id}, {"sent_at", now}, {"meldung", "Die Mahnung ist verschickt."}}};
 }
 

@@ -139,8 +139,10 @@ Result<Json> basiszins_speichern(rpc::CallContext& ctx, const Json& args) {
     return make_error("22023", "Bitte den Satz in % p. a. angeben.");
   auto rate = parse_rate(raw->is_string() ? raw->get<std::string>() : raw->dump());
   if (!rate || *rate < -100'000 || *rate > 100'000)
-    return make_error("22023", "Der Satz muss eine Zahl zwischen -100 und 100 mit höchstens drei Nachkommastellen sein.");
-  const std::string note = kit::text_arg(args, "p_note").empty() ? "Deutsche Bundesbank" : kit::text_arg(args, "p_note");
+    return make_error("22023",
+                      "Der Satz muss eine Zahl zwischen -100 und 100 mit höchstens drei Nachkommastellen sein.");
+  const std::string note =
+      kit::text_arg(args, "p_note").empty() ? "Deutsche Bundesbank" : kit::text_arg(args, "p_note");
   if (note.size() > 200) return make_error("22023", "Die Quelle ist zu lang.");
   auto w = ctx.session.query(
       "INSERT INTO base_interest_rates (valid_from, rate_percent, note) VALUES (?1, ?2, ?3) "
@@ -163,8 +165,7 @@ Result<Json> basiszins_luecken(rpc::CallContext& ctx, const Json&) {
 
 void register_procedures(rpc::Registry& registry, MailServices mail) {
   registry.add_procedure({"dunning_candidates", {"p_workspace_id"}, {}, false, dunning_candidates});
-  registry.add_procedure(
-      {"mahnung_erzeugen", {"p_document_id", "p_level", "p_due_by"}, {}, true, mahnung_erzeugen});
+  registry.add_procedure({"mahnung_erzeugen", {"p_document_id", "p_level", "p_due_by"}, {}, true, mahnung_erzeugen});
   registry.add_procedure(
       {"basiszins_speichern", {"p_valid_from", "p_rate_percent", "p_note"}, {"p_note"}, true, basiszins_speichern});
   registry.add_procedure({"basiszins_luecken", {}, {}, false, basiszins_luecken});

@@ -36,7 +36,6 @@ constexpr const char* kInvoiceColumns =
     "FROM documents_view WHERE doc_type = 'invoice' AND status = 'finalized' AND is_cancelled = 0 "
     "AND open_cents > 0 AND due_on IS NOT NULL AND due_on < ?2 ";
 
-
 // Invoices of a query over kInvoiceColumns, with their payments, levels and candidates.
 Result<std::vector<Reminder>> build(db::Session& s, const db::Rows& rows, CivilDate today) {
   std::vector<Reminder> out;

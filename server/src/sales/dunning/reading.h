@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/database.h"
 #include "common/json_fields.h"
+#include "platform/db/database.h"
 #include "sales/dunning/engine/candidates.h"
 
 namespace velkor::sales::dunning {

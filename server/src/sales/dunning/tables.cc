@@ -13,7 +13,8 @@ Status check_level(const rest::WriteCheck& w) {
     const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
     auto rate = parse_rate(text);
     if (!rate || *rate < 0 || *rate > 100'000)
-      return make_error("22023", "Der Verzugszins muss zwischen 0 und 100 % liegen, mit höchstens drei Nachkommastellen.");
+      return make_error("22023",
+                        "Der Verzugszins muss zwischen 0 und 100 % liegen, mit höchstens drei Nachkommastellen.");
   }
   if (auto it = w.values.find("zins_art"); it != w.values.end()) {
     if (!it->is_string() || (*it != "fest" && *it != "gesetzlich"))

@@ -84,20 +84,21 @@ Block claim_block(const BlockInput& in, const ReminderLetter& l) {
     const auto lines = ts.wrap(row.label, font, label_w);
     const double h = static_cast<double>(lines.size()) * lh + 2 * inset;
     const std::string amount = format_eur(Cents(row.cents));
-    group.chunks.push_back(Chunk{h, [&ts, &m, lines, amount, font, lh, inset, h, label_x, amount_right,
-                                     total = row.total](Page& page, double top) {
-                                   if (total) {
-                                     page.items.push_back(LineItem{m.left, top, m.right, top, 1.2, m.accent});
-                                   } else {
-                                     page.items.push_back(LineItem{m.left, top + h, m.right, top + h, 0.75, kSeparator});
-                                   }
-                                   double y = top + inset;
-                                   for (const std::string& line : lines) {
-                                     page.items.push_back(ts.run(line, label_x, y, lh, font, kBody));
-                                     y += lh;
-                                   }
-                                   page.items.push_back(ts.run_right(amount, amount_right, top + inset, lh, font, kBody));
-                                 }});
+    group.chunks.push_back(Chunk{
+        h,
+        [&ts, &m, lines, amount, font, lh, inset, h, label_x, amount_right, total = row.total](Page& page, double top) {
+          if (total) {
+            page.items.push_back(LineItem{m.left, top, m.right, top, 1.2, m.accent});
+          } else {
+            page.items.push_back(LineItem{m.left, top + h, m.right, top + h, 0.75, kSeparator});
+          }
+          double y = top + inset;
+          for (const std::string& line : lines) {
+            page.items.push_back(ts.run(line, label_x, y, lh, font, kBody));
+            y += lh;
+          }
+          page.items.push_back(ts.run_right(amount, amount_right, top + inset, lh, font, kBody));
+        }});
   }
   block.groups.push_back(std::move(group));
   return block;

@@ -35,20 +35,55 @@ TEST(DefaultInterest, CountsEachDayWithItsOpenAmountAndRateAndRoundsOnce) {
       {"no rate, no interest", 10000, {}, "2026-01-01", "2026-02-10", {RateKind::kFixed, 0, false}, 0, {}, {}},
       // 10 days at 1,62 + 9 and 10 days at 3,12 + 9: 29,09 ct + 33,21 ct = 62,30 ct.
       {"firm across 1 July", 10000, {}, "2023-06-20", "2023-07-10", {RateKind::kStatutory, 0, true}, 62, {29, 33}, {}},
-      {"consumer across 1 July", 10000, {}, "2023-06-20", "2023-07-10", {RateKind::kStatutory, 0, false}, 40,
-       {18, 22}, {}},
+      {"consumer across 1 July",
+       10000,
+       {},
+       "2023-06-20",
+       "2023-07-10",
+       {RateKind::kStatutory, 0, false},
+       40,
+       {18, 22},
+       {}},
       // The payment counts from the end of its day on: 9 days on 365 €, 11 on 182,50 €.
-      {"partial payment", 36500, {{d("2025-01-11"), 18250}}, "2025-01-01", "2025-01-21",
-       {RateKind::kFixed, 10000, false}, 145, {90, 55}, {}},
-      {"payment and its counter-booking", 36500, {{d("2025-01-11"), 18250}, {d("2025-01-16"), -18250}},
-       "2025-01-01", "2025-01-21", {RateKind::kFixed, 10000, false}, 175, {90, 25, 60}, {}},
+      {"partial payment",
+       36500,
+       {{d("2025-01-11"), 18250}},
+       "2025-01-01",
+       "2025-01-21",
+       {RateKind::kFixed, 10000, false},
+       145,
+       {90, 55},
+       {}},
+      {"payment and its counter-booking",
+       36500,
+       {{d("2025-01-11"), 18250}, {d("2025-01-16"), -18250}},
+       "2025-01-01",
+       "2025-01-21",
+       {RateKind::kFixed, 10000, false},
+       175,
+       {90, 25, 60},
+       {}},
       // The negative base rate of 2016 still leaves 4,12 % for a consumer.
       {"negative base rate", 36500, {}, "2016-07-31", "2016-08-10", {RateKind::kStatutory, 0, false}, 41, {41}, {}},
       // No value for 1 July 2024: the last known 3,62 % goes on, and the result says so.
-      {"missing period", 10000, {}, "2024-06-01", "2024-07-31", {RateKind::kStatutory, 0, true}, 207, {207},
+      {"missing period",
+       10000,
+       {},
+       "2024-06-01",
+       "2024-07-31",
+       {RateKind::kStatutory, 0, true},
+       207,
+       {207},
        {"2024-07-01"}},
-      {"whole span after the gap", 10000, {}, "2024-08-01", "2024-09-10", {RateKind::kStatutory, 0, true}, 138,
-       {138}, {"2024-07-01"}},
+      {"whole span after the gap",
+       10000,
+       {},
+       "2024-08-01",
+       "2024-09-10",
+       {RateKind::kStatutory, 0, true},
+       138,
+       {138},
+       {"2024-07-01"}},
   };
   const BaseRates rates = fixture_rates();
   for (const auto& c : cases) {
@@ -72,8 +107,8 @@ TEST(DefaultInterest, CountsEachDayWithItsOpenAmountAndRateAndRoundsOnce) {
 }
 
 TEST(DefaultInterest, SegmentsCarryTheirSpanAmountAndRate) {
-  const Interest got = default_interest(10000, {}, d("2023-06-20"), d("2023-07-10"),
-                                        {RateKind::kStatutory, 0, true}, fixture_rates());
+  const Interest got =
+      default_interest(10000, {}, d("2023-06-20"), d("2023-07-10"), {RateKind::kStatutory, 0, true}, fixture_rates());
   ASSERT_EQ(got.segments.size(), 2u);
   EXPECT_EQ(got.segments[0].from, d("2023-06-21"));
   EXPECT_EQ(got.segments[0].to, d("2023-06-30"));
@@ -84,8 +119,8 @@ TEST(DefaultInterest, SegmentsCarryTheirSpanAmountAndRate) {
 }
 
 TEST(DefaultInterest, DaysBeforeTheFirstKnownBaseRateCarryNoInterestAndAreCounted) {
-  const Interest got = default_interest(10000, {}, d("2009-06-20"), d("2009-07-10"),
-                                        {RateKind::kStatutory, 0, false}, fixture_rates());
+  const Interest got =
+      default_interest(10000, {}, d("2009-06-20"), d("2009-07-10"), {RateKind::kStatutory, 0, false}, fixture_rates());
   EXPECT_EQ(got.days_without_base_rate, 10);
   EXPECT_EQ(got.segments.back().rate, 5120);
 }
@@ -104,8 +139,8 @@ TEST(BaseRates, MissingHalfYearsStartAfterTheEarliestEntry) {
 
 TEST(Rates, ParseAndFormatExactly) {
   const std::vector<std::tuple<const char*, Millipercent, const char*>> cases{
-      {"9.12", 9120, "9,12"}, {"-0,88", -880, "-0,88"}, {"3", 3000, "3"}, {"0.125", 125, "0,125"},
-      {"3.6200", 3620, "3,62"}, {" 12,1 ", 12100, "12,1"}};
+      {"9.12", 9120, "9,12"},  {"-0,88", -880, "-0,88"}, {"3", 3000, "3"},
+      {"0.125", 125, "0,125"}, {"3.6200", 3620, "3,62"}, {" 12,1 ", 12100, "12,1"}};
   for (const auto& [text, value, shown] : cases) {
     auto got = parse_rate(text);
     ASSERT_TRUE(got) << text;

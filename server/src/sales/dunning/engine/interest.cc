@@ -26,8 +26,8 @@ int64_t open_at(int64_t owed_cents, const std::vector<Payment>& payments, CivilD
   return std::max<int64_t>(owed_cents - paid, 0);
 }
 
-Interest default_interest(int64_t owed_cents, const std::vector<Payment>& payments, CivilDate due_date,
-                          CivilDate today, const InterestRule& rule, const BaseRates& base_rates) {
+Interest default_interest(int64_t owed_cents, const std::vector<Payment>& payments, CivilDate due_date, CivilDate today,
+                          const InterestRule& rule, const BaseRates& base_rates) {
   Interest out;
   if (today <= due_date) return out;
   if (rule.kind == RateKind::kFixed && rule.fixed <= 0) return out;  // the level charges no interest

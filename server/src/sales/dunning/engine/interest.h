@@ -53,7 +53,7 @@ struct Interest {
 int64_t open_at(int64_t owed_cents, const std::vector<Payment>& payments, CivilDate day);
 
 // Interest for the days due_date + 1 … today (none when today is not after due_date).
-Interest default_interest(int64_t owed_cents, const std::vector<Payment>& payments, CivilDate due_date,
-                          CivilDate today, const InterestRule& rule, const BaseRates& base_rates);
+Interest default_interest(int64_t owed_cents, const std::vector<Payment>& payments, CivilDate due_date, CivilDate today,
+                          const InterestRule& rule, const BaseRates& base_rates);
 
 }  // namespace velkor::sales::dunning

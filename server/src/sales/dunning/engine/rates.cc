@@ -77,7 +77,8 @@ std::string format_rate(Millipercent rate) {
 }
 
 BaseRates::BaseRates(std::vector<BaseRate> rates) : rates_(std::move(rates)) {
-  std::sort(rates_.begin(), rates_.end(), [](const BaseRate& a, const BaseRate& b) { return a.valid_from < b.valid_from; });
+  std::sort(rates_.begin(), rates_.end(),
+            [](const BaseRate& a, const BaseRate& b) { return a.valid_from < b.valid_from; });
 }
 
 std::optional<Millipercent> BaseRates::on(CivilDate day) const {
