@@ -1,6 +1,6 @@
 // Dunning in a real browser against a real server: an invoice is finalised, the
 // server's clock moves 20 days on (a restart on the same data), "Mahnung" opens the
-// dialog, "Mahnung erzeugen" records the run and shows the letter, "Jetzt senden" hands
+// dialog, "Mahnung erzeugen" records the run, files and shows the letter, "Jetzt senden" hands
 // it to the mail server (a loopback fake) with the PDF attached, and the Verlauf shows
 // the invoice number and the sending date.
 import assert from 'node:assert/strict';
@@ -81,6 +81,15 @@ describe('dunning', () => {
     await dialog.getByText('Der Mahnlauf ist erfasst und ein Mail-Entwurf liegt in deinem Postausgang.', { exact: false }).waitFor({ timeout: 15000 });
     assert.ok(await dialog.getByTestId('mahn-schreiben').getByRole('img', { name: 'Seite 1' }).isVisible());
     await shot(page, 'mahnwesen-erzeugt');
+
+    // The letter is filed as a file of the run.
+    const rest = restAs(server, owner);
+    let files = [];
+    for (let i = 0; i < 50 && files.length === 0; ++i) {
+      files = (await rest('GET', '/rest/v1/files?select=name,mime_type&entity_type=eq.dunning_run')).body;
+      if (files.length === 0) await page.waitForTimeout(100);
+    }
+    assert.deepEqual(files, [{ name: `Mahnung-${number}-Stufe1.pdf`, mime_type: 'application/pdf' }]);
 
     await dialog.getByRole('button', { name: 'Jetzt senden' }).click();
     await dialog.getByText('Die Mahnung ist verschickt.').first().waitFor({ timeout: 15000 });

@@ -10,7 +10,7 @@ import { FeedbackProvider } from '@/shared/feedback/FeedbackProvider';
 import type { Candidate } from './dunningRules';
 import { ReminderDialog } from './ReminderDialog';
 
-const api = vi.hoisted(() => ({ make: vi.fn(), send: vi.fn(), pdf: vi.fn(), dueBys: [] as (string | null)[] }));
+const api = vi.hoisted(() => ({ make: vi.fn(), archive: vi.fn(), send: vi.fn(), pdf: vi.fn(), dueBys: [] as (string | null)[] }));
 vi.mock('./dunningApi', () => ({
   useDunningActions: () => api,
   usePreview: (_area: unknown, _id: string, dueBy: string | null) => {
@@ -42,6 +42,7 @@ const candidate = {
 } as unknown as Candidate;
 
 function show(made: { draft_id: string | null }) {
+  api.archive.mockResolvedValue(undefined);
   api.make.mockResolvedValue({ run_id: 'r1', meldung: made.draft_id ? 'Entwurf liegt bereit.' : 'Keine E-Mail-Adresse.', ...made });
   render(
     <QueryClientProvider client={new QueryClient()}>
@@ -66,6 +67,7 @@ describe('the reminder dialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Mahnung erzeugen' }));
     await screen.findByText('Entwurf liegt bereit.');
     expect(api.make).toHaveBeenCalledWith('d1', 1, '2026-03-31');
+    expect(api.archive).toHaveBeenCalledWith('r1', 'Mahnung-RE-1-Stufe1.pdf');
     api.send.mockResolvedValue('Die Mahnung ist verschickt.');
     fireEvent.click(screen.getByRole('button', { name: 'Jetzt senden' }));
     await waitFor(() => expect(api.send).toHaveBeenCalledWith('r1'));

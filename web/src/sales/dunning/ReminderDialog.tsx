@@ -152,7 +152,14 @@ export function ReminderDialog({ area, candidate: c, onClose }: { area: AreaRow;
           <Button
             variant="primary"
             disabled={busy || preview.isPending || Boolean(preview.error)}
-            onClick={() => void run(async () => setMade(await actions.make(c.document_id, c.next_level, dueBy)))}
+            onClick={() =>
+              void run(async () => {
+                const result = await actions.make(c.document_id, c.next_level, dueBy);
+                setMade(result);
+                // The run stands; a letter that could not be filed is produced again from it.
+                await actions.archive(result.run_id, `Mahnung-${c.number}-Stufe${c.next_level}.pdf`).catch((e: unknown) => setError(`Das Schreiben ist nicht abgelegt: ${errorMessage(e)}`));
+              })
+            }
           >
             {busy ? 'Wird erzeugt …' : 'Mahnung erzeugen'}
           </Button>

@@ -9,6 +9,7 @@ import type { CivilDate } from '@/shared/dates';
 import { useLiveRefresh } from '@/shared/liveRefresh';
 import { readAllPages } from '@/shared/pagedRead';
 import { callServerFunction } from '@/shared/serverFunction';
+import { storeOwnedFile } from '../storeOwnedFile';
 import type { BaseRate, Candidate, Level, Run } from './dunningRules';
 
 const client = (area: AreaRow) => clientForArea(area.id);
@@ -91,17 +92,22 @@ export function useDunningActions(area: AreaRow) {
       qc.invalidateQueries({ queryKey: ['dunning_runs'] }),
       qc.invalidateQueries({ queryKey: ['documents'] }),
     ]);
+  const pdf = async (runId: string): Promise<Blob> => {
+    const file = await callServerFunction<unknown>(client(area), 'mahnung-pdf', { run_id: runId }, 'Das PDF ließ sich nicht erzeugen.');
+    if (!(file instanceof Blob)) throw new Error('Der Server hat kein PDF geliefert.');
+    return file.type ? file : new Blob([file], { type: 'application/pdf' });
+  };
   return {
     async make(documentId: string, level: number, dueBy: CivilDate): Promise<MadeRun> {
       const made = dataOrThrow(await client(area).rpc('mahnung_erzeugen', { p_document_id: documentId, p_level: level, p_due_by: dueBy })) as MadeRun;
       await refresh();
       return made;
     },
-    async pdf(runId: string): Promise<Blob> {
-      const pdf = await callServerFunction<unknown>(client(area), 'mahnung-pdf', { run_id: runId }, 'Das PDF ließ sich nicht erzeugen.');
-      if (!(pdf instanceof Blob)) throw new Error('Der Server hat kein PDF geliefert.');
-      return pdf.type ? pdf : new Blob([pdf], { type: 'application/pdf' });
+    /** Keeps the run's letter in the document store as a file of the run. */
+    async archive(runId: string, name: string): Promise<void> {
+      await storeOwnedFile(area, { entity_type: 'dunning_run', entity_id: runId }, await pdf(runId), name);
     },
+    pdf,
     async send(runId: string, subject?: string, text?: string): Promise<string> {
       const body: Record<string, unknown> = { run_id: runId };
       if (subject) body.subject = subject;
