@@ -82,14 +82,10 @@ describe('dunning', () => {
     assert.ok(await dialog.getByTestId('mahn-schreiben').getByRole('img', { name: 'Seite 1' }).isVisible());
     await shot(page, 'mahnwesen-erzeugt');
 
-    // The letter is filed as a file of the run.
-    const rest = restAs(server, owner);
-    let files = [];
-    for (let i = 0; i < 50 && files.length === 0; ++i) {
-      files = (await rest('GET', '/rest/v1/files?select=name,mime_type&entity_type=eq.dunning_run')).body;
-      if (files.length === 0) await page.waitForTimeout(100);
-    }
-    assert.deepEqual(files, [{ name: `Mahnung-${number}-Stufe1.pdf`, mime_type: 'application/pdf' }]);
+    // The letter is filed while the buttons wait (busy), so it is there once they are free.
+    await dialog.getByRole('button', { name: 'Jetzt senden', disabled: false }).waitFor({ timeout: 15000 });
+    const files = await restAs(server, owner)('GET', '/rest/v1/files?select=name,mime_type&entity_type=eq.dunning_run');
+    assert.deepEqual(files.body, [{ name: `Mahnung-${number}-Stufe1.pdf`, mime_type: 'application/pdf' }]);
 
     await dialog.getByRole('button', { name: 'Jetzt senden' }).click();
     await dialog.getByText('Die Mahnung ist verschickt.').first().waitFor({ timeout: 15000 });
