@@ -102,4 +102,20 @@ describe('dunning', () => {
     assert.doesNotMatch(text, /nur berechnet/);
     await shot(page, 'mahnwesen-verlauf');
   });
+
+  test('a level card saves fee and rate typed the German way', async () => {
+    await page.getByRole('tab', { name: 'Mahnstufen' }).click();
+    const card = page.getByTestId('mahnstufe-2');
+    await card.waitFor({ timeout: 15000 });
+    await card.getByLabel('Mahngebühr').fill('5,00');
+    await card.getByLabel('Verzugszins % p. a.').fill('9,12');
+    await card.getByText('Es gibt ungespeicherte Änderungen.').waitFor();
+    await card.getByRole('button', { name: 'Speichern' }).click();
+    await card.getByText('Es gibt ungespeicherte Änderungen.').waitFor({ state: 'detached', timeout: 15000 });
+    const levels = await restAs(server, owner)('GET', '/rest/v1/dunning_levels?select=fee_cents,interest_percent&level=eq.2');
+    assert.equal(levels.body[0].fee_cents, 500);
+    assert.equal(Number(levels.body[0].interest_percent), 9.12);
+    await page.getByText('Basiszinssatz (§ 247 BGB)').waitFor();
+    await shot(page, 'mahnwesen-stufen');
+  });
 });
