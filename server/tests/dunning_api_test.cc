@@ -334,11 +334,14 @@ TEST_F(DunningMail, TheMailCarriesTheLetterAndSendingSetsSentAt) {
   const std::string run = made.json()["run_id"];
   EXPECT_EQ(function("mahnung-senden", {{"run_id", run}}, kViewer).status, 403);
 
-  Reply sent = function("mahnung-senden", {{"run_id", run}, {"subject", "Erinnerung, bitte lesen"}});
+  // An edited subject with a line break cannot add a header of its own.
+  Reply sent =
+      function("mahnung-senden", {{"run_id", run}, {"subject", "Erinnerung, bitte lesen\r\nBcc: x@example.org"}});
   ASSERT_EQ(sent.status, 200) << sent.body;
   const auto messages = smtp_->messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("Subject: Erinnerung, bitte lesen"), std::string::npos);
+  EXPECT_NE(messages[0].find("Subject: Erinnerung, bitte lesen  Bcc: x@example.org\r\n"), std::string::npos);
+  EXPECT_EQ(messages[0].find("\r\nBcc:"), std::string::npos);
   EXPECT_NE(messages[0].find("Reply-To: <buero@nordlicht.example>"), std::string::npos);
   EXPECT_NE(messages[0].find("To: <jon@example.org>"), std::string::npos);
   EXPECT_NE(messages[0].find("Content-Type: application/pdf"), std::string::npos);

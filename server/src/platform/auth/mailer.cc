@@ -19,8 +19,11 @@
 namespace velkor::auth {
 namespace {
 
-// Header texts with non-ASCII characters travel as RFC 2047 encoded words.
-std::string header_text(const std::string& text) {
+// Header texts with non-ASCII characters travel as RFC 2047 encoded words. Line breaks
+// become blanks, so a text typed by a person can never start a header of its own.
+std::string header_text(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
   for (unsigned char c : text)
     if (c >= 0x80) return "=?UTF-8?B?" + base64_encode(text) + "?=";
   return text;
