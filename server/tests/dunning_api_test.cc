@@ -182,6 +182,16 @@ TEST_F(Dunning, RightsFollowTheInvoicesModuleAndTheArea) {
   EXPECT_EQ(view(id)["dunning_level"], 0);
   EXPECT_EQ(insert(kViewer, "dunning_levels", {{"workspace_id", area_}, {"level", 4}, {"name", "4. Mahnung"}}).status,
             403);
+  Reply fourth = insert(kMember, "dunning_levels",
+                        {{"workspace_id", area_}, {"level", 4}, {"name", "4. Mahnung"}, {"days_after_due", 56}});
+  ASSERT_EQ(fourth.status, 201) << fourth.body;
+  EXPECT_EQ(fourth.json().at(0)["unternehmen_id"], company_) << "levels belong to the company";
+  EXPECT_EQ(patch(kOwner, "dunning_levels", fourth.json().at(0)["id"], {{"level", 5}}).status / 100, 4);
+  EXPECT_EQ(
+      insert(kOwner, "dunning_levels", {{"workspace_id", area_}, {"level", 6}, {"name", "6. Mahnung"}}).status / 100,
+      4);
+  EXPECT_EQ(patch(kOwner, "dunning_levels", fourth.json().at(0)["id"], {{"interest_percent", "1,2345"}}).status / 100,
+            4);
   // Runs are made only by the procedure, and never changed or removed through /rest.
   ASSERT_EQ(make(id, 1, "2026-03-15", kMember).status, 200);
   const std::string run = get(kOwner, "dunning_runs?select=id&document_id=eq." + id).at(0)["id"].get<std::string>();
