@@ -67,8 +67,8 @@ TEST(ReminderLetter, NamesLevelInvoiceClaimAndDeadlineAndNoTaxOrLines) {
   ASSERT_TRUE(list) << list.error().message;
   const std::string text = all_text(*list);
   for (const char* want : {"1. MAHNUNG", "Muster GmbH", "RE-2026-0042", "05.01.2026", "19.01.2026", "02.03.2026",
-                           "bitte zahlen Sie.", "Offener Rechnungsbetrag", "119,00 €", "Mahngebühr", "5,00 €",
-                           "0,36 €", "0,52 €", "Gesamtforderung, zahlbar bis 16.03.2026", "124,88 €"}) {
+                           "bitte zahlen Sie.", "Offener Rechnungsbetrag", "119,00 €", "Mahngebühr", "5,00 €", "0,36 €",
+                           "0,52 €", "Gesamtforderung, zahlbar bis 16.03.2026", "124,88 €"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << " missing in:\n" << text;
   }
   for (const char* never : {"Wartungsvertrag", "USt", "Zwischensumme", "Vielen Dank", "Es gelten", "Entwurf"})
