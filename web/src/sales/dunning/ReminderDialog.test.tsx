@@ -37,7 +37,10 @@ const candidate = {
   zins_art: 'fest',
   zins_satz: '9,12',
   zins_tage: 20,
-  segmente: [],
+  segmente: [
+    { von: '2026-02-16', bis: '2026-02-28', tage: 13, betrag_cents: 11900, satz: '9,12', zins_cents: 39 },
+    { von: '2026-03-01', bis: '2026-03-07', tage: 7, betrag_cents: 11900, satz: '10,12', zins_cents: 22 },
+  ],
   basiszins_fehlt: [],
 } as unknown as Candidate;
 
@@ -58,6 +61,7 @@ describe('the reminder dialog', () => {
     show({ draft_id: 'm1' });
     screen.getByText('Verzugszinsen (9,12 % p. a., 20 Tage)');
     screen.getByText('124,61 €');
+    screen.getByText('01.03.2026 – 07.03.2026: 7 Tage, 10,12 % auf 119,00 €');
     expect(api.dueBys.at(-1)).toBe('2026-03-21');
     const field = screen.getByLabelText('Zahlungsfrist setzen bis');
     fireEvent.change(field, { target: { value: '31.03.2026' } });

@@ -54,6 +54,18 @@ export function ReminderDialog({ area, candidate: c, onClose }: { area: AreaRow;
         <Row label="Offener Rechnungsbetrag" value={formatEur(cents(c.open_cents))} />
         <Row label={`Mahngebühr (${c.level_name})`} value={formatEur(cents(c.fee_cents))} />
         <Row label={`Verzugszinsen (${c.zins_satz} % p. a., ${c.zins_tage} Tage)`} value={formatEur(cents(c.interest_cents))} />
+        {c.segmente.length > 1 ? (
+          <ul aria-label="Zinsabschnitte" className="pl-4 text-xs text-fg-muted">
+            {c.segmente.map((s) => (
+              <li key={s.von} className="flex justify-between">
+                <span>
+                  {formatDate(s.von)} – {formatDate(s.bis)}: {s.tage} Tage, {s.satz} % auf {formatEur(cents(s.betrag_cents))}
+                </span>
+                <span>{formatEur(cents(s.zins_cents))}</span>
+              </li>
+            ))}
+          </ul>
+        ) : null}
         <Row label="Gesamtforderung" value={formatEur(cents(c.total_cents))} strong />
       </dl>
       {c.basiszins_fehlt.length ? (
