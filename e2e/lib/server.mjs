@@ -5,12 +5,15 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-/** `env` adds settings of the installation (VELKOR_…). */
-export async function startServer(env = {}) {
+/**
+ * `env` adds settings of the installation (VELKOR_…). `dataDir` starts on the data of an
+ * earlier server (stopped with `stop({ keepData: true })`), e.g. with its clock moved on.
+ */
+export async function startServer(env = {}, { dataDir: reuse } = {}) {
   const bin = process.env.VELKOR_SERVER_BIN;
   const webDir = process.env.VELKOR_WEB_DIR;
   if (!bin || !webDir) throw new Error('VELKOR_SERVER_BIN und VELKOR_WEB_DIR müssen gesetzt sein');
-  const dataDir = mkdtempSync(join(tmpdir(), 'velkor-e2e-'));
+  const dataDir = reuse ?? mkdtempSync(join(tmpdir(), 'velkor-e2e-'));
   const proc = spawn(bin, ['--data', dataDir], {
     env: { ...process.env, VELKOR_PORT: '0', VELKOR_WEB_DIR: webDir, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -35,14 +38,14 @@ export async function startServer(env = {}) {
     ...started,
     dataDir,
     output: () => out + err,
-    async stop() {
+    async stop({ keepData = false } = {}) {
       if (proc.exitCode === null && proc.signalCode === null) {
         const exited = new Promise((r) => proc.once('exit', r));
         proc.kill('SIGTERM');
         await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
         if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL');
       }
-      rmSync(dataDir, { recursive: true, force: true });
+      if (!keepData) rmSync(dataDir, { recursive: true, force: true });
     },
   };
 }

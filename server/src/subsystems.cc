@@ -18,6 +18,8 @@
 #include "sales/documents/procedures.h"
 #include "sales/documents/recurring.h"
 #include "sales/documents/write_rules.h"
+#include "sales/dunning/procedures.h"
+#include "sales/dunning/tables.h"
 #include "sales/sales_tables.h"
 #include "vault/vault.h"
 
@@ -46,6 +48,7 @@ app::Subsystems all_subsystems() {
   s.tables = core::table_rules();
   for (auto& rule : sales::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : sales::documents::table_rules()) s.tables.push_back(std::move(rule));
+  for (auto& rule : sales::dunning::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : books::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : ai::table_rules()) s.tables.push_back(std::move(rule));
   // The jobs are registered after the procedures; they reach the system mail through this slot.
@@ -69,12 +72,15 @@ app::Subsystems all_subsystems() {
     register_commerce(registry);
     sales::documents::register_procedures(registry);
     sales::documents::register_output(registry);
+    sales::dunning::register_procedures(registry,
+                                        {[m = &services.mailer] { return m; }, !services.settings.smtp_host.empty()});
     books::register_procedures(registry);  // after the documents: extends their chain check
     books::register_functions(registry);
     ai::register_ai(registry, services.settings);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {
     sales::documents::register_jobs(scheduler, [mailer] { return *mailer; });
+    sales::dunning::register_jobs(scheduler);
     books::register_jobs(scheduler);
     ai::register_jobs(scheduler);
     core::register_diagnostics_jobs(scheduler, retention_deleters());

@@ -22,6 +22,7 @@ constexpr std::array kOwnerKinds{
     OwnerKind{"company", "companies", true, "crm"},
     OwnerKind{"document", "documents_fin", false, "invoices"},
     OwnerKind{"expense", "expenses", false, "expenses"},
+    OwnerKind{"dunning_run", "dunning_runs", false, "invoices"},
 };
 
 const OwnerKind* owner_kind(std::string_view type) {

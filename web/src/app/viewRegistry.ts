@@ -10,5 +10,6 @@ export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   system: lazy(() => import('@/core/diagnostics/SystemView')),
   invoices: lazy(() => import('@/sales/documents/InvoicesView')),
   expenses: lazy(() => import('@/books/expenses/ExpensesView')),
+  dunning: lazy(() => import('@/sales/dunning/DunningView')),
   ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('@/sales/addressbook/AddressBookView'))),
 };

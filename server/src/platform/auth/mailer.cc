@@ -19,8 +19,11 @@
 namespace velkor::auth {
 namespace {
 
-// Header texts with non-ASCII characters travel as RFC 2047 encoded words.
-std::string header_text(const std::string& text) {
+// Header texts with non-ASCII characters travel as RFC 2047 encoded words. Line breaks
+// become blanks, so a text typed by a person can never start a header of its own.
+std::string header_text(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
   for (unsigned char c : text)
     if (c >= 0x80) return "=?UTF-8?B?" + base64_encode(text) + "?=";
   return text;
@@ -161,6 +164,14 @@ class SmtpMailer final : public Mailer {
   const Clock& clock_;
 };
 
+// An address that cannot break out of its header: no blanks, controls or brackets.
+bool plain_address(const std::string& a) {
+  if (a.empty() || a.size() > 254 || a.find('@') == std::string::npos) return false;
+  for (unsigned char c : a)
+    if (c <= 0x20 || c == 0x7f || c == '<' || c == '>' || c == ',' || c == ';' || c == '"') return false;
+  return true;
+}
+
 }  // namespace
 
 std::string render_mime(const Mail& mail, const std::string& from, const std::string& message_id,
@@ -169,6 +180,7 @@ std::string render_mime(const Mail& mail, const std::string& from, const std::st
   std::string m;
   m += "From: " + display_name(mail.from_name) + " <" + from + ">\r\n";
   m += "To: <" + mail.to + ">\r\n";
+  if (plain_address(mail.reply_to)) m += "Reply-To: <" + mail.reply_to + ">\r\n";
   m += "Subject: " + header_text(mail.subject) + "\r\n";
   m += "Date: " + date + "\r\n";
   m += "Message-ID: <" + message_id + ">\r\n";

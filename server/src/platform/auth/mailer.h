@@ -27,6 +27,8 @@ struct Mail {
   std::string text;                  // plain text body
   std::string html;                  // HTML body
   std::string from_name = "Velkor";  // shown before the sender address
+  // Where answers go (the letterhead's address); empty or not a plain address: none.
+  std::string reply_to;
   std::vector<MailAttachment> attachments;
 };
 

@@ -328,7 +328,19 @@ const std::map<std::string, Builder>& builders() {
   return kBuilders;
 }
 
-Result<DisplayList> lay_out(const PrintDocument& doc, const TextMeasure& measure, bool numbered) {
+// The blocks of a printed document, in the design's order.
+std::vector<std::pair<std::string, Block>> document_blocks(const BlockInput& in) {
+  std::vector<std::pair<std::string, Block>> blocks;
+  for (const std::string& name : in.doc.design.block_order) {
+    const auto it = builders().find(name);
+    if (it == builders().end() || (optional_block(name) && in.doc.design.is_hidden(name))) continue;
+    if (auto block = it->second(in)) blocks.emplace_back(name, std::move(*block));
+  }
+  return blocks;
+}
+
+Result<DisplayList> lay_out(const PrintDocument& doc, const TextMeasure& measure, bool numbered,
+                            const BlockSource& source) {
   const Metrics m(doc.design, doc.accent);
   const Typesetter ts(m, measure);
   const Footer footer = plan_footer(doc, ts, numbered);
@@ -348,13 +360,8 @@ Result<DisplayList> lay_out(const PrintDocument& doc, const TextMeasure& measure
   }
   placer.begin_body(body_top);
 
-  std::vector<std::pair<std::string, Block>> blocks;
   const BlockInput in{doc, ts, page_room};
-  for (const std::string& name : doc.design.block_order) {
-    const auto it = builders().find(name);
-    if (it == builders().end() || (optional_block(name) && doc.design.is_hidden(name))) continue;
-    if (auto block = it->second(in)) blocks.emplace_back(name, std::move(*block));
-  }
+  std::vector<std::pair<std::string, Block>> blocks = source(in);
 
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (blocks[i].first == "totals") {
@@ -375,10 +382,18 @@ Result<DisplayList> lay_out(const PrintDocument& doc, const TextMeasure& measure
 
 }  // namespace
 
-Result<DisplayList> layout_document(const PrintDocument& doc, const TextMeasure& measure) {
-  auto first = lay_out(doc, measure, false);
+namespace detail {
+
+Result<DisplayList> layout_pages(const PrintDocument& doc, const TextMeasure& measure, const BlockSource& source) {
+  auto first = lay_out(doc, measure, false, source);
   if (!first || first->pages.size() <= 1) return first;
-  return lay_out(doc, measure, true);
+  return lay_out(doc, measure, true, source);
+}
+
+}  // namespace detail
+
+Result<DisplayList> layout_document(const PrintDocument& doc, const TextMeasure& measure) {
+  return detail::layout_pages(doc, measure, document_blocks);
 }
 
 }  // namespace velkor::sales::pdf

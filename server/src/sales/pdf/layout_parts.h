@@ -127,6 +127,12 @@ std::optional<Block> legal_block(const BlockInput& in);
 std::optional<Block> payment_block(const BlockInput& in);
 std::optional<Block> outro_block(const BlockInput& in);
 
+// Letterhead, footer and page breaks around the body blocks `source` builds (named, in
+// print order; "totals" keeps what follows it together). layout_document uses it with
+// the document's blocks, the reminder letter with its own.
+using BlockSource = std::function<std::vector<std::pair<std::string, Block>>(const BlockInput&)>;
+Result<DisplayList> layout_pages(const PrintDocument& doc, const TextMeasure& measure, const BlockSource& source);
+
 // A paragraph of wrapped lines as one group, one chunk per line.
 Group text_group(const Typesetter& ts, const std::vector<std::string>& lines, double x, const Font& font,
                  Colour colour);

@@ -38,7 +38,7 @@ export const kViewTable: readonly ViewEntry[] = [
   { view: 'expenses', label: 'Ausgaben', group: 'finanzen', module: 'expenses', width: 'breit', gebaut: true },
   { view: 'shop', label: 'Verkaufskanäle', group: 'finanzen', module: 'commerce', width: 'breit', gebaut: false },
   { view: 'lager', label: 'Lager', group: 'finanzen', module: 'lager', width: 'breit', gebaut: false },
-  { view: 'dunning', label: 'Mahnwesen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: false },
+  { view: 'dunning', label: 'Mahnwesen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: true },
   { view: 'gewinn', label: 'Gewinn', group: 'finanzen', module: 'commerce', width: 'breit', gebaut: false },
   { view: 'kalkulation', label: 'Kalkulation', group: 'finanzen', module: 'kalkulation', width: 'breit', gebaut: false },
   { view: 'reports', label: 'Auswertungen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: false },
