@@ -275,6 +275,7 @@ TEST_F(Operations, FiguresAndMeasurementsAreTheOperatorsAndUsageAlsoTheOwners) {
 
   EXPECT_EQ(server_->rpc(kOwner, "system_datenbank", Json::object()).status, 403);
   EXPECT_EQ(server_->call("POST", "/functions/v1/system-lage-messen", kOwner, "{}").status, 403);
+  ASSERT_TRUE(server_->instance().jobs->run_now("aufbewahrung"));  // one job run for "betrieb"
   Reply measured = as_service(*server_, "POST", "/functions/v1/system-lage-messen");
   ASSERT_EQ(measured.status, 200) << measured.body;
   Json rows =
