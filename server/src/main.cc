@@ -45,21 +45,6 @@ int fail(const velkor::Error& e) {
   return 1;
 }
 
-// velkor-server ki-schluessel hinzufuegen …: an installation-wide AI key, secret on standard input.
-int ai_key(const std::string& data_dir, const std::vector<std::string>& args) {
-  auto settings = settings_for(data_dir);
-  if (!settings) return 2;
-  std::optional<velkor::FixedClock> test_clock;
-  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
-  auto database =
-      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
-  if (!database) return fail(database.error());
-  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
-  if (!level) return fail(level.error());
-  return velkor::ai::key_command({args.begin() + 1, args.end()}, **database, *world.clock, *settings, std::cin,
-                                 std::cout, std::cerr);
-}
-
 // Commands that work on the database directly: open it (migrated) and hand it over.
 template <typename Work>
 int with_database(const std::string& data_dir, Work work) {
@@ -72,7 +57,14 @@ int with_database(const std::string& data_dir, Work work) {
   if (!database) return fail(database.error());
   auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
   if (!level) return fail(level.error());
-  return work(**database, *world.clock);
+  return work(**database, *world.clock, *settings);
+}
+
+// velkor-server ki-schluessel hinzufuegen …: an installation-wide AI key, secret on standard input.
+int ai_key(const std::string& data_dir, const std::vector<std::string>& args) {
+  return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock& clock, const velkor::Settings& s) {
+    return velkor::ai::key_command({args.begin() + 1, args.end()}, db, clock, s, std::cin, std::cout, std::cerr);
+  });
 }
 
 // velkor-server system-lage | fehler-sammeln: the running server measures or collects.
@@ -213,11 +205,11 @@ int main(int argc, char** argv) {
   if (args[0] == "migrate-to-postgres") return migrate_to_postgres(data_dir, args);
   if (args[0] == "ki-schluessel") return ai_key(data_dir, args);
   if (args[0] == "betreiber")
-    return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock&) {
+    return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock&, const velkor::Settings&) {
       return velkor::core::operator_command({args.begin() + 1, args.end()}, db, std::cout, std::cerr);
     });
   if (args[0] == "fehlerbuch-schluessel")
-    return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock& clock) {
+    return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock& clock, const velkor::Settings&) {
       return velkor::core::book_key_command({args.begin() + 1, args.end()}, db, clock, std::cout, std::cerr);
     });
   if (args[0] == "system-lage") return loopback(data_dir, "system-lage-messen");
