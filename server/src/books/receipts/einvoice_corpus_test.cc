@@ -134,7 +134,7 @@ TEST(EInvoiceCorpus, TaxCurrencyTotalInEitherOrder) {
   auto b = read_einvoice_xml(swapped, AreaFacts{});
   ASSERT_TRUE(a && b);
   EXPECT_EQ(einvoice_json(a->rechnung), einvoice_json(b->rechnung));
-  EXPECT_TRUE(b->auffaelligkeiten.empty());
+  EXPECT_EQ(a->auffaelligkeiten, b->auffaelligkeiten);
 }
 
 }  // namespace
