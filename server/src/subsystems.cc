@@ -4,7 +4,6 @@
 #include "books/books_tables.h"
 #include "books/procedures.h"
 #include "books/receipt_intake.h"
-#include "books/receipts/receipt_function.h"
 #include "books/recurring_expenses.h"
 #include "commerce/formula_function.h"
 #include "core/company_settings.h"
@@ -60,8 +59,7 @@ app::Subsystems all_subsystems() {
     sales::documents::register_procedures(registry);
     sales::documents::register_output(registry);
     books::register_procedures(registry);  // after the documents: extends their chain check
-    books::register_functions(registry);
-    books::receipts::register_receipt_functions(registry, services.settings);
+    books::register_functions(registry, services.settings);
     ai::register_ai(registry, services.settings);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {

@@ -277,5 +277,63 @@ TEST_F(Receipts, WithoutKeyOrBudgetTheRulesReadTheOcrText) {
   EXPECT_LT(a["extraktion"]["konfidenz"].get<double>(), 1.0);
 }
 
+std::string two_rate_invoice() {
+  std::string xml = cii_invoice("RE-7", "172.50");
+  const std::string one =
+      "<ram:ApplicableTradeTax><ram:CalculatedAmount>19.00</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>"
+      "<ram:BasisAmount>100.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>19"
+      "</ram:RateApplicablePercent></ram:ApplicableTradeTax>";
+  const std::string two =
+      one + "<ram:ApplicableTradeTax><ram:CalculatedAmount>3.50</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>"
+            "<ram:BasisAmount>50.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>7"
+            "</ram:RateApplicablePercent></ram:ApplicableTradeTax>";
+  xml.replace(xml.find(one), one.size(), two);
+  for (auto [from, to] : {std::pair<std::string, std::string>{">100.00</ram:TaxBasisTotalAmount>", ">150.00</ram:TaxBasisTotalAmount>"},
+                          {">19.00</ram:TaxTotalAmount>", ">22.50</ram:TaxTotalAmount>"}})
+    xml.replace(xml.find(from), from.size(), to);
+  return xml;
+}
+
+TEST_F(Receipts, AnAttachmentBecomesAnExpenseAndSplitsByRate) {
+  const std::string file = store("zwei-saetze.xml", two_rate_invoice(), "application/xml");
+  Reply made = server_->call("POST", "/functions/v1/ausgabe-aus-anhang", kOwner,
+                             Json{{"workspace_id", area_}, {"file_id", file}}.dump());
+  ASSERT_EQ(made.status, 200) << made.body;
+  EXPECT_EQ(made.json()["gelesen"], true);
+  EXPECT_EQ(made.json()["meldung"], "Als Ausgabe angelegt (zu prüfen) — 1 Hinweis, siehe Ausgaben");
+  const std::string id = made.json()["expense_id"].get<std::string>();
+  Json row = server_->call("GET", "/rest/v1/expenses?select=*&id=eq." + id, kOwner).json().at(0);
+  EXPECT_EQ(row["supplier"], "Papier Schulz KG");
+  EXPECT_EQ(row["invoice_number"], "RE-7");
+  EXPECT_EQ(row["expense_date"], "2026-03-01");
+  EXPECT_EQ(row["gross_cents"], 17250);
+  EXPECT_EQ(row["tax_cents"], 2250);
+  EXPECT_EQ(row["status"], "review");
+
+  Reply split = server_->rpc(kOwner, "ausgabe_je_steuersatz", {{"p_expense_id", id}});
+  ASSERT_EQ(split.status, 200) << split.body;
+  const Json rows = split.json();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["id"], id);
+  EXPECT_EQ(rows[0]["gross_cents"], 11900);
+  EXPECT_EQ(rows[0]["tax_category"], "standard");
+  EXPECT_EQ(rows[1]["gross_cents"], 5350);
+  EXPECT_EQ(rows[1]["tax_cents"], 350);
+  EXPECT_EQ(rows[1]["tax_category"], "reduced");
+  EXPECT_EQ(rows[1]["file_id"], file);
+  EXPECT_EQ(rows[1]["status"], "review");
+  // Once split, each part has one rate; a guest may not split at all.
+  EXPECT_EQ(server_->rpc(kOwner, "ausgabe_je_steuersatz", {{"p_expense_id", rows[1]["id"]}}).status / 100, 4);
+  EXPECT_EQ(server_->rpc(kGuest, "ausgabe_je_steuersatz", {{"p_expense_id", id}}).status, 403);
+
+  // A receipt that cannot be read still becomes an expense to fill in by hand.
+  const std::string broken = store("kaputt.pdf", "%PDF-1.7 kaputt", "application/pdf");
+  Reply empty = server_->call("POST", "/functions/v1/ausgabe-aus-anhang", kOwner,
+                              Json{{"workspace_id", area_}, {"file_id", broken}}.dump());
+  ASSERT_EQ(empty.status, 200) << empty.body;
+  EXPECT_EQ(empty.json()["gelesen"], false);
+  EXPECT_NE(empty.json()["meldung"].get<std::string>().find("trage die Werte bitte von Hand ein"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velkor::testing

@@ -117,21 +117,46 @@ int dominant_group(const EInvoice& inv) {
   return best;
 }
 
-std::string tax_category(const EInvoice& inv, const std::vector<RateSpan>& german_rates) {
-  const int d = dominant_group(inv);
-  if (d < 0) return "standard";
-  const auto& g = inv.steuergruppen[d];
-  const std::string code = ascii_upper(g.steuerkategorie.value_or(""));
+std::string group_category(const std::string& raw_code, const std::optional<double>& rate, const std::string& day,
+                           const std::vector<RateSpan>& german_rates) {
+  const std::string code = ascii_upper(raw_code);
   if (code == "AE") return "reverse_charge";
   if (code == "K") return "intra_community_acquisition";
   if (code == "Z") return "zero";
   if (code == "E" || code == "G" || code == "O") return "exempt";
-  if (!g.steuersatz_prozent) return "standard";
-  const double rate = *g.steuersatz_prozent;
-  if (same_rate(rate, 0)) return "exempt";
-  for (const auto& r : rates_on(german_rates, inv.datum.value_or("")))
-    if (r.category == "reduced" && same_rate(r.rate, rate)) return "reduced";
-  return same_rate(rate, 7) ? "reduced" : "standard";
+  if (!rate) return "standard";
+  if (same_rate(*rate, 0)) return "exempt";
+  for (const auto& r : rates_on(german_rates, day))
+    if (r.category == "reduced" && same_rate(r.rate, *rate)) return "reduced";
+  return same_rate(*rate, 7) ? "reduced" : "standard";
+}
+
+std::string tax_category(const EInvoice& inv, const std::vector<RateSpan>& german_rates) {
+  const int d = dominant_group(inv);
+  if (d < 0) return "standard";
+  const auto& g = inv.steuergruppen[d];
+  return group_category(g.steuerkategorie.value_or(""), g.steuersatz_prozent, inv.datum.value_or(""), german_rates);
+}
+
+std::vector<ExpenseGroup> expense_groups(const EInvoice& inv, const std::vector<RateSpan>& german_rates) {
+  std::vector<ExpenseGroup> out;
+  std::vector<std::pair<std::string, std::optional<double>>> keys;
+  for (const auto& g : inv.steuergruppen) {
+    const std::string code = ascii_upper(g.steuerkategorie.value_or(""));
+    size_t i = 0;
+    for (; i < keys.size(); ++i)
+      if (keys[i].first == code && keys[i].second.has_value() == g.steuersatz_prozent.has_value() &&
+          (!keys[i].second || same_rate(*keys[i].second, *g.steuersatz_prozent)))
+        break;
+    if (i == keys.size()) {
+      keys.emplace_back(code, g.steuersatz_prozent);
+      out.push_back(ExpenseGroup{group_category(code, g.steuersatz_prozent, inv.datum.value_or(""), german_rates),
+                                 g.steuersatz_prozent, 0, 0});
+    }
+    out[i].net += g.netto_cent;
+    out[i].tax += g.steuer_cent;
+  }
+  return out;
 }
 
 std::vector<std::string> area_findings(const EInvoice& inv, const AreaFacts& area) {

@@ -4,6 +4,7 @@
 // of the expense. Findings are no failures. Pure functions; thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ int dominant_group(const EInvoice& inv);
 // `intra_community_acquisition`, from the dominant group: its code first, then its
 // rate (0 → exempt; the reduced rate on the invoice date → reduced).
 std::string tax_category(const EInvoice& inv, const std::vector<RateSpan>& german_rates = {});
+
+// The tax category of one group: its code first (AE, K, Z, E/G/O), then its rate
+// (0 → exempt; the reduced rate on `day` → reduced; else standard).
+std::string group_category(const std::string& code, const std::optional<double>& rate, const std::string& day,
+                           const std::vector<RateSpan>& german_rates = {});
+
+// One expense per pair of category and rate of an e-invoice's tax groups (in the order
+// they first appear): net and tax summed over the pair's groups, gross = net + tax.
+struct ExpenseGroup {
+  std::string category;
+  std::optional<double> rate;
+  int64_t net = 0, tax = 0;
+};
+std::vector<ExpenseGroup> expense_groups(const EInvoice& inv, const std::vector<RateSpan>& german_rates = {});
 
 // True for the type codes of credit notes (381, 396, 261, …).
 bool is_credit_note_code(const std::string& code);

@@ -10,6 +10,7 @@
 #include "books/receipts/einvoice_values.h"
 #include "books/receipts/receipt_json.h"
 #include "books/receipts/receipt_rules.h"
+#include "books/receipts/split_by_rate.h"
 #include "common/dates.h"
 #include "common/encoding.h"
 #include "platform/db/values.h"
@@ -274,11 +275,13 @@ FunctionAnswer beleg_lesen(const ReceiptServices& services, rpc::FunctionContext
   return {200, read->body};
 }
 
-void register_receipt_functions(rpc::Registry& registry, const Settings& settings) {
-  auto services = std::make_shared<ReceiptServices>(receipt_services(settings));
+void register_receipt_functions(rpc::Registry& registry, std::shared_ptr<const ReceiptServices> services) {
   registry.add_function("beleg-lesen", [services](rpc::FunctionContext& ctx, const Json& body) {
     return beleg_lesen(*services, ctx, body);
   });
+  registry.add_procedure(rpc::Procedure{
+      .name = "ausgabe_je_steuersatz", .params = {"p_expense_id"}, .optional_params = {}, .writes = true,
+      .fn = ausgabe_je_steuersatz});
 }
 
 }  // namespace velkor::books::receipts

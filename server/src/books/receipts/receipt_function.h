@@ -47,6 +47,7 @@ Result<ReceiptAnswer> read_stored_receipt(const ReceiptServices& services, rpc::
 // {error, code} when the file cannot be read.
 rpc::FunctionAnswer beleg_lesen(const ReceiptServices& services, rpc::FunctionContext& ctx, const Json& body);
 
-void register_receipt_functions(rpc::Registry& registry, const Settings& settings);
+// beleg-lesen and the procedure ausgabe_je_steuersatz (split_by_rate.h).
+void register_receipt_functions(rpc::Registry& registry, std::shared_ptr<const ReceiptServices> services);
 
 }  // namespace velkor::books::receipts

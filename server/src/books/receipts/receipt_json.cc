@@ -79,6 +79,24 @@ Json einvoice_json(const EInvoice& inv) {
               {"auffaelligkeiten", inv.auffaelligkeiten}};
 }
 
+EInvoice einvoice_groups_from_json(const Json& j) {
+  EInvoice inv;
+  if (!j.is_object()) return inv;
+  if (j.contains("datum") && j["datum"].is_string()) inv.datum = j["datum"].get<std::string>();
+  const Json groups = j.value("steuergruppen", Json::array());
+  if (!groups.is_array()) return inv;
+  for (const auto& g : groups) {
+    if (!g.is_object() || !g.value("nettoCent", Json()).is_number_integer()) continue;
+    TaxGroup t;
+    t.netto_cent = g["nettoCent"].get<int64_t>();
+    if (g.value("steuerCent", Json()).is_number_integer()) t.steuer_cent = g["steuerCent"].get<int64_t>();
+    if (g.value("steuersatzProzent", Json()).is_number()) t.steuersatz_prozent = g["steuersatzProzent"].get<double>();
+    if (g.value("steuerkategorie", Json()).is_string()) t.steuerkategorie = g["steuerkategorie"].get<std::string>();
+    inv.steuergruppen.push_back(std::move(t));
+  }
+  return inv;
+}
+
 Json extraction_json(const Extraction& e, const EInvoice* erechnung) {
   Json j{{"lieferant", opt(e.lieferant)},
          {"rechnungsnummer", opt(e.rechnungsnummer)},

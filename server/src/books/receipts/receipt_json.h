@@ -10,6 +10,10 @@ namespace velkor::books::receipts {
 
 Json einvoice_json(const EInvoice& inv);
 
+// Back from a stored record: the date and the tax groups (what splitting an expense by
+// rate needs). Malformed entries are skipped.
+EInvoice einvoice_groups_from_json(const Json& erechnung);
+
 // With `erechnung` set, the whole e-invoice record travels inside the extraction
 // (key `erechnung`) so the stored audit copy keeps what the form does not show.
 Json extraction_json(const Extraction& e, const EInvoice* erechnung = nullptr);
