@@ -58,13 +58,12 @@ std::string build_pdf(const PdfSpec& spec) {
   };
   auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
 
-  const std::string content =
-      spec.page_text.empty() ? std::string() : "BT /F1 12 Tf 72 770 Td 14 TL " + [&] {
-        std::string lines;
-        std::istringstream in(spec.page_text);
-        for (std::string line; std::getline(in, line);) lines += pdf_string(line) + " Tj T* ";
-        return lines;
-      }() + "ET";
+  const std::string content = spec.page_text.empty() ? std::string() : "BT /F1 12 Tf 72 770 Td 14 TL " + [&] {
+    std::string lines;
+    std::istringstream in(spec.page_text);
+    for (std::string line; std::getline(in, line);) lines += pdf_string(line) + " Tj T* ";
+    return lines;
+  }() + "ET";
   const int font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   const int stream = add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   const int pages = static_cast<int>(objects.size()) + 2;

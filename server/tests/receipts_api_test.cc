@@ -4,13 +4,12 @@
 // budget. Another area's file, a broken PDF, a HEIC photo and a deflate bomb are
 // refused with the person's text, and the server keeps answering.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "common/timestamps.h"
 #include "server/tests/ai_provider_fake.h"
@@ -21,7 +20,7 @@ namespace velkor::testing {
 namespace {
 
 const std::string kOwner = "c1111111-1111-4111-8111-111111111111";
-const std::string kGuest = "c3333333-3333-4333-8333-333333333333";  // may only look
+const std::string kGuest = "c3333333-3333-4333-8333-333333333333";     // may only look
 const std::string kStranger = "c4444444-4444-4444-8444-444444444444";  // owner of another company
 const std::string kGuestRole = "00000000-0000-4000-8000-000000000004";
 const std::string kSecret = "test-geheim-0123456789-abcd";
@@ -33,7 +32,8 @@ std::string cii_invoice(const std::string& number, const std::string& gross = "1
  xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
 <rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>urn:cen.eu:en16931:2017</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>
 <rsm:ExchangedDocument><ram:ID>)" +
-         number + R"(</ram:ID><ram:TypeCode>380</ram:TypeCode><ram:IssueDateTime><udt:DateTimeString format="102">20260301</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
+         number +
+         R"(</ram:ID><ram:TypeCode>380</ram:TypeCode><ram:IssueDateTime><udt:DateTimeString format="102">20260301</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
 <rsm:SupplyChainTradeTransaction>
 <ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty><ram:Name>Papier Schulz KG</ram:Name>
 <ram:PostalTradeAddress><ram:CountryID>DE</ram:CountryID></ram:PostalTradeAddress>
@@ -171,7 +171,8 @@ TEST_F(Receipts, AHybridPdfIsReadFromItsFacturXAttachment) {
     PdfSpec spec;
     spec.page_text = "Rechnung RE-9";
     spec.kids = c.kids;
-    spec.attachments = {{"invoice.xml", cii_invoice("FALSCH"), c.deflate}, {"factur-x.xml", cii_invoice("RE-9"), c.deflate}};
+    spec.attachments = {{"invoice.xml", cii_invoice("FALSCH"), c.deflate},
+                        {"factur-x.xml", cii_invoice("RE-9"), c.deflate}};
     Reply r = read(store("hybrid.pdf", build_pdf(spec), "application/pdf"));
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json()["art"], "erechnung");
@@ -189,16 +190,19 @@ TEST_F(Receipts, RefusalsKeepTheFileAndTheServer) {
   EXPECT_EQ(read(foreign, kOwner, other_area_).status, 403);
   const std::string mine = store("eigen.xml", cii_invoice("E-1"), "application/xml");
   EXPECT_EQ(read(mine, kGuest).status, 403);
-  EXPECT_EQ(server_->call("POST", "/functions/v1/beleg-lesen", "", Json{{"workspace_id", area_}, {"file_id", mine}}.dump())
-                .status / 100,
-            4);
+  EXPECT_EQ(
+      server_->call("POST", "/functions/v1/beleg-lesen", "", Json{{"workspace_id", area_}, {"file_id", mine}}.dump())
+              .status /
+          100,
+      4);
 
   Reply broken = read(store("kaputt.pdf", "%PDF-1.7\nnichts weiter", "application/pdf"));
   EXPECT_EQ(broken.status, 422);
   EXPECT_EQ(broken.json()["error"].get<std::string>().rfind("Die Datei ließ sich nicht als PDF öffnen: ", 0), 0u)
       << broken.body;
 
-  Reply heic = read(store("foto.heic", std::string("\0\0\0\x18", 4) + "ftypheic" + std::string(64, '\0'), "image/heic"));
+  Reply heic =
+      read(store("foto.heic", std::string("\0\0\0\x18", 4) + "ftypheic" + std::string(64, '\0'), "image/heic"));
   EXPECT_EQ(heic.status, 422);
   EXPECT_NE(heic.json()["error"].get<std::string>().find("(JPG, PNG, GIF, WEBP)"), std::string::npos);
 
@@ -254,8 +258,9 @@ TEST_F(Receipts, WithoutKeyOrBudgetTheRulesReadTheOcrText) {
   const std::string png = render_receipt(kReceiptText);
   ASSERT_FALSE(png.empty());
   // A budget of nothing with a hard stop: the AI refuses, the rules read.
-  ASSERT_EQ(server_->rpc(kOwner, "ki_budget_setzen",
-                         {{"p_workspace_id", area_}, {"p_monthly_limit_micro", 0}, {"p_hard_stop", true}})
+  ASSERT_EQ(server_
+                ->rpc(kOwner, "ki_budget_setzen",
+                      {{"p_workspace_id", area_}, {"p_monthly_limit_micro", 0}, {"p_hard_stop", true}})
                 .status,
             200);
   Reply budget = read(store("bon2.png", png, "image/png"));
@@ -284,12 +289,14 @@ std::string two_rate_invoice() {
       "<ram:BasisAmount>100.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>19"
       "</ram:RateApplicablePercent></ram:ApplicableTradeTax>";
   const std::string two =
-      one + "<ram:ApplicableTradeTax><ram:CalculatedAmount>3.50</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>"
-            "<ram:BasisAmount>50.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>7"
-            "</ram:RateApplicablePercent></ram:ApplicableTradeTax>";
+      one +
+      "<ram:ApplicableTradeTax><ram:CalculatedAmount>3.50</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>"
+      "<ram:BasisAmount>50.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>7"
+      "</ram:RateApplicablePercent></ram:ApplicableTradeTax>";
   xml.replace(xml.find(one), one.size(), two);
-  for (auto [from, to] : {std::pair<std::string, std::string>{">100.00</ram:TaxBasisTotalAmount>", ">150.00</ram:TaxBasisTotalAmount>"},
-                          {">19.00</ram:TaxTotalAmount>", ">22.50</ram:TaxTotalAmount>"}})
+  for (auto [from, to] :
+       {std::pair<std::string, std::string>{">100.00</ram:TaxBasisTotalAmount>", ">150.00</ram:TaxBasisTotalAmount>"},
+        {">19.00</ram:TaxTotalAmount>", ">22.50</ram:TaxTotalAmount>"}})
     xml.replace(xml.find(from), from.size(), to);
   return xml;
 }

@@ -85,7 +85,8 @@ FunctionAnswer ausgabe_aus_anhang(const receipts::ReceiptServices& services, rpc
       file = *made;
       return ok_status();
     }
-    auto found = s.query("SELECT 1 FROM files WHERE id = ?1 AND workspace_id = ?2 AND deleted_at IS NULL", {file, area});
+    auto found =
+        s.query("SELECT 1 FROM files WHERE id = ?1 AND workspace_id = ?2 AND deleted_at IS NULL", {file, area});
     if (!found) return found.error();
     if (found->rows.empty()) return make_error("P0001", "Diese Datei gibt es in diesem Bereich nicht.");
     return ok_status();

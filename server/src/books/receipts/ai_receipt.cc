@@ -73,9 +73,11 @@ Json ai_receipt_request(const std::string& workspace_id, const std::string& mime
                          {"text",
                           "Lies diesen Beleg aus: Lieferant, Rechnungsnummer, Datum, Bruttobetrag, ausgewiesene "
                           "Umsatzsteuer, Steuersatz und eine passende Ausgabenkategorie."}});
-  if (!image_base64.empty()) content.push_back(Json{{"type", "image"}, {"mimeType", mime}, {"media_type", mime}, {"data", image_base64}});
+  if (!image_base64.empty())
+    content.push_back(Json{{"type", "image"}, {"mimeType", mime}, {"media_type", mime}, {"data", image_base64}});
   if (!ocr_text.empty())
-    content.push_back(Json{{"type", "text"}, {"text", "Erkannter Text des Belegs (OCR, kann Fehler enthalten):\n" + ocr_text}});
+    content.push_back(
+        Json{{"type", "text"}, {"text", "Erkannter Text des Belegs (OCR, kann Fehler enthalten):\n" + ocr_text}});
   return Json{{"workspace_id", workspace_id},
               {"module", "expenses"},
               {"task", "extract"},
@@ -102,7 +104,8 @@ Result<Extraction> ai_receipt_extraction(int status, const Json& body) {
   }
   auto it = body.find("json");
   if (it == body.end() || !it->is_object())
-    return make_error("ki_nichts", "Die KI konnte auf diesem Beleg nichts erkennen. Bitte die Werte von Hand eintragen.");
+    return make_error("ki_nichts",
+                      "Die KI konnte auf diesem Beleg nichts erkennen. Bitte die Werte von Hand eintragen.");
   const Json& j = *it;
   Extraction e;
   e.lieferant = text_field(j, "lieferant");

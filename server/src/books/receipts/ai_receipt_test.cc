@@ -63,7 +63,8 @@ TEST(AiReceipt, AnswersAreNormalised) {
 TEST(AiReceipt, FailuresCarryTheServiceText) {
   auto none = ai_receipt_extraction(200, Json{{"text", "kein json"}});
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message, "Die KI konnte auf diesem Beleg nichts erkennen. Bitte die Werte von Hand eintragen.");
+  EXPECT_EQ(none.error().message,
+            "Die KI konnte auf diesem Beleg nichts erkennen. Bitte die Werte von Hand eintragen.");
   auto refused = ai_receipt_extraction(409, Json{{"code", "no_key"}, {"error", "Kein Schlüssel."}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "no_key");

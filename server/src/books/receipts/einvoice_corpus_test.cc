@@ -37,8 +37,8 @@ std::vector<fs::path> corpus_files() {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const auto p = e.path();
     const std::string s = p.string();
-    if (p.extension() == ".xml" && (s.find("/examples/") != std::string::npos ||
-                                    s.find("/business-cases/") != std::string::npos))
+    if (p.extension() == ".xml" &&
+        (s.find("/examples/") != std::string::npos || s.find("/business-cases/") != std::string::npos))
       out.push_back(p);
   }
   std::sort(out.begin(), out.end());
@@ -128,8 +128,8 @@ TEST(EInvoiceCorpus, TaxCurrencyTotalInEitherOrder) {
   const size_t second = xml.find("<cac:TaxTotal>", first + 1);
   const size_t end = xml.find("</cac:TaxTotal>", second) + std::string("</cac:TaxTotal>").size();
   ASSERT_NE(second, std::string::npos);
-  const std::string swapped = xml.substr(0, first) + xml.substr(second, end - second) +
-                              xml.substr(first, second - first) + xml.substr(end);
+  const std::string swapped =
+      xml.substr(0, first) + xml.substr(second, end - second) + xml.substr(first, second - first) + xml.substr(end);
   auto a = read_einvoice_xml(xml, AreaFacts{});
   auto b = read_einvoice_xml(swapped, AreaFacts{});
   ASSERT_TRUE(a && b);

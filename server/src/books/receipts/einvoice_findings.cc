@@ -35,8 +35,7 @@ std::vector<RateSpan> rates_on(const std::vector<RateSpan>& spans, const std::st
   const auto& all = spans.empty() ? fallback_rates() : spans;
   std::vector<RateSpan> out;
   for (const auto& r : all) {
-    const bool in = day.empty() ? r.valid_to.empty()
-                                : r.valid_from <= day && (r.valid_to.empty() || day <= r.valid_to);
+    const bool in = day.empty() ? r.valid_to.empty() : r.valid_from <= day && (r.valid_to.empty() || day <= r.valid_to);
     if (in) out.push_back(r);
   }
   return out;
@@ -161,8 +160,7 @@ std::vector<ExpenseGroup> expense_groups(const EInvoice& inv, const std::vector<
 
 std::vector<std::string> area_findings(const EInvoice& inv, const AreaFacts& area) {
   std::vector<std::string> out;
-  if (inv.kaeufer.ust_id && !area.own_vat_id.empty() &&
-      compact_id(*inv.kaeufer.ust_id) != compact_id(area.own_vat_id))
+  if (inv.kaeufer.ust_id && !area.own_vat_id.empty() && compact_id(*inv.kaeufer.ust_id) != compact_id(area.own_vat_id))
     out.push_back("Diese Rechnung ist an " + inv.kaeufer.name.value_or("einen anderen Empfänger") + " (USt-IdNr. " +
                   *inv.kaeufer.ust_id + ") adressiert, nicht an diesen Bereich (" + area.own_vat_id +
                   "). Bitte prüfen, ob sie überhaupt hierher gehört.");

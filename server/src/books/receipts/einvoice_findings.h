@@ -13,7 +13,7 @@
 namespace velkor::books::receipts {
 
 struct AreaFacts {
-  std::string own_vat_id;            // may be empty
+  std::string own_vat_id;              // may be empty
   std::vector<RateSpan> german_rates;  // empty: 0, 7 and 19 %
 };
 

@@ -99,8 +99,8 @@ Result<EInvoiceReading> read_einvoice_xml(std::string_view xml_text, const AreaF
   pugi::xml_document doc;
   // pugixml reads no DTD and expands no declared entity; the encoding comes from the
   // byte-order mark or the declaration.
-  const auto parsed = doc.load_buffer(xml_text.data(), xml_text.size(),
-                                      pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_auto);
+  const auto parsed = doc.load_buffer(xml_text.data(), xml_text.size(), pugi::parse_default & ~pugi::parse_doctype,
+                                      pugi::encoding_auto);
   if (!parsed)
     return make_error("kein_xml", std::string("Die Datei ist kein gültiges XML: ") + parsed.description(),
                       "offset " + std::to_string(parsed.offset));

@@ -26,7 +26,8 @@ struct CiiSpec {
         <ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>100.00</ram:LineTotalAmount>
         </ram:SpecifiedTradeSettlementLineMonetarySummation></ram:SpecifiedLineTradeSettlement>
     </ram:IncludedSupplyChainTradeLineItem>)";
-  std::string seller_ids = R"(<ram:SpecifiedTaxRegistration><ram:ID schemeID="VA">DE123456789</ram:ID></ram:SpecifiedTaxRegistration>)";
+  std::string seller_ids =
+      R"(<ram:SpecifiedTaxRegistration><ram:ID schemeID="VA">DE123456789</ram:ID></ram:SpecifiedTaxRegistration>)";
   std::string buyer_vat = "DE987654321";
   std::string iban = "DE89370400440532013000";
   std::string date = "20260315";
@@ -62,7 +63,8 @@ std::string cii(const CiiSpec& s) {
          s.currency + R"(</ram:InvoiceCurrencyCode>
    <ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>58</ram:TypeCode>
     <ram:PayeePartyCreditorFinancialAccount><ram:IBANID>)" +
-         s.iban + R"(</ram:IBANID></ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>)" +
+         s.iban +
+         R"(</ram:IBANID></ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>)" +
          s.groups + R"(
    <ram:SpecifiedTradePaymentTerms><ram:DueDateDateTime><udt:DateTimeString format="102">20260414</udt:DateTimeString>
    </ram:DueDateDateTime></ram:SpecifiedTradePaymentTerms>
@@ -164,7 +166,8 @@ TEST(EInvoiceReader, FindingsOfTheDocument) {
                           "Die Steuerbeträge der einzelnen Sätze ergeben zusammen 18.00, ausgewiesen sind 19.00."));
 
   CiiSpec no_ids;
-  no_ids.seller_ids = R"(<ram:SpecifiedTaxRegistration><ram:ID schemeID="FC">201/113/40209</ram:ID></ram:SpecifiedTaxRegistration>)";
+  no_ids.seller_ids =
+      R"(<ram:SpecifiedTaxRegistration><ram:ID schemeID="FC">201/113/40209</ram:ID></ram:SpecifiedTaxRegistration>)";
   const auto fc = read_ok(cii(no_ids));
   EXPECT_EQ(fc.rechnung.verkaeufer.steuernummer, "201/113/40209");
   EXPECT_FALSE(has_finding(fc, "Weder USt-IdNr."));
@@ -215,8 +218,11 @@ TEST(EInvoiceReader, CreditNotesAndCorrections) {
   const struct {
     std::string code;
     const char* art;
-  } cases[] = {{"381", "eine Gutschrift"}, {"261", "eine Gutschrift"}, {"396", "eine Gutschrift"},
-               {"384", "eine Korrekturrechnung"}, {"380", nullptr}};
+  } cases[] = {{"381", "eine Gutschrift"},
+               {"261", "eine Gutschrift"},
+               {"396", "eine Gutschrift"},
+               {"384", "eine Korrekturrechnung"},
+               {"380", nullptr}};
   for (const auto& c : cases) {
     CiiSpec s;
     s.type = c.code;
@@ -264,8 +270,8 @@ TEST(EInvoiceReader, UnusualRateUsesTheRatesOnTheInvoiceDate) {
   s.date = "20201015";
   EXPECT_FALSE(has_finding(read_ok(cii(s), {"", rates}), "keiner der deutschen Sätze"));
   s.date = "20260315";
-  EXPECT_TRUE(has_finding(read_ok(cii(s), {"", rates}),
-                          "Der Steuersatz 16 % ist keiner der deutschen Sätze (0, 7, 19)."));
+  EXPECT_TRUE(
+      has_finding(read_ok(cii(s), {"", rates}), "Der Steuersatz 16 % ist keiner der deutschen Sätze (0, 7, 19)."));
   s.groups = group("S", "5", "100.00", "5.00");
   s.tax = "5.00";
   s.gross = s.due = "105.00";

@@ -60,15 +60,15 @@ struct EInvoice {
   std::vector<Line> nebenzeilen;  // sub-lines and information lines, outside the sums
   std::vector<TaxGroup> steuergruppen;
   std::vector<AllowanceCharge> zu_und_abschlaege;
-  OptCents positionen_cent;  // BT-106
-  OptCents abschlaege_cent;  // BT-107
-  OptCents zuschlaege_cent;  // BT-108
-  OptCents netto_cent;       // BT-109
-  OptCents steuer_cent;      // BT-110, in the invoice currency
-  OptCents brutto_cent;      // BT-112
-  OptCents gezahlt_cent;     // BT-113
-  OptCents rundung_cent;     // BT-114
-  OptCents offen_cent;       // BT-115
+  OptCents positionen_cent;      // BT-106
+  OptCents abschlaege_cent;      // BT-107
+  OptCents zuschlaege_cent;      // BT-108
+  OptCents netto_cent;           // BT-109
+  OptCents steuer_cent;          // BT-110, in the invoice currency
+  OptCents brutto_cent;          // BT-112
+  OptCents gezahlt_cent;         // BT-113
+  OptCents rundung_cent;         // BT-114
+  OptCents offen_cent;           // BT-115
   OptCents drittzahlungen_cent;  // payments by third parties (XRechnung extension)
   OptText iban, verwendungszweck;
   std::vector<std::string> auffaelligkeiten;

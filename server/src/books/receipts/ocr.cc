@@ -45,7 +45,8 @@ Result<std::string> recognise(Pix* pix) {
     if (turned) pix = turned.get();
   }
   if (api.Init(nullptr, "deu") != 0)
-    return make_error("ocr_fehlt", "Die Texterkennung ist auf diesem Server nicht eingerichtet (deutsche Sprachdaten fehlen).",
+    return make_error("ocr_fehlt",
+                      "Die Texterkennung ist auf diesem Server nicht eingerichtet (deutsche Sprachdaten fehlen).",
                       "tesseract init deu");
   api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
   api.SetImage(pix);

@@ -1,12 +1,13 @@
 #include "books/receipts/pdf_content.h"
 
-#include <memory>
 #include <poppler-document.h>
 #include <poppler-embedded-file.h>
 #include <poppler-global.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
+
+#include <memory>
 
 namespace velkor::books::receipts {
 namespace {
@@ -77,7 +78,8 @@ Result<std::vector<GreyImage>> pdf_render_pages(std::string_view pdf, int max_pa
     g.width = img.width();
     g.height = img.height();
     g.pixels.reserve(static_cast<size_t>(g.width) * g.height);
-    for (int y = 0; y < g.height; ++y) g.pixels.append(img.const_data() + static_cast<size_t>(y) * img.bytes_per_row(), g.width);
+    for (int y = 0; y < g.height; ++y)
+      g.pixels.append(img.const_data() + static_cast<size_t>(y) * img.bytes_per_row(), g.width);
     out.push_back(std::move(g));
   }
   return out;

@@ -48,7 +48,9 @@ bool read_line(int fd, std::string& out, size_t max) {
   return false;
 }
 
-Json refusal(const Error& e) { return Json{{"ok", false}, {"code", e.code}, {"meldung", e.message}, {"detail", e.detail}}; }
+Json refusal(const Error& e) {
+  return Json{{"ok", false}, {"code", e.code}, {"meldung", e.message}, {"detail", e.detail}};
+}
 
 Json run_job(const Json& job, const std::string& bytes) {
   const std::string task = job.value("aufgabe", "");

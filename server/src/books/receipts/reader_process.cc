@@ -125,8 +125,8 @@ Result<Json> ReaderProcess::run(const Json& job, std::string_view bytes) {
   auto parsed = read_json(answer, 16);
   if (!parsed || !parsed->is_object()) return unreadable("Antwort unlesbar");
   if (!parsed->value("ok", false))
-    return make_error(parsed->value("code", "beleg_unlesbar"), parsed->value("meldung", "Der Beleg ließ sich nicht lesen."),
-                      parsed->value("detail", ""));
+    return make_error(parsed->value("code", "beleg_unlesbar"),
+                      parsed->value("meldung", "Der Beleg ließ sich nicht lesen."), parsed->value("detail", ""));
   return *parsed;
 }
 

@@ -52,8 +52,7 @@ std::string sniff_image(std::string_view b) {
 
 Result<std::string> load_bytes(const ReceiptServices& services, const std::string& area, const StoredFile& f) {
   // Keys were checked when stored; a key outside the area's folder is never opened.
-  if (f.key.rfind(area + "/", 0) != 0 || f.key.find("..") != std::string::npos ||
-      f.key.find('\0') != std::string::npos)
+  if (f.key.rfind(area + "/", 0) != 0 || f.key.find("..") != std::string::npos || f.key.find('\0') != std::string::npos)
     return make_error("P0001", "Diese Datei gibt es in diesem Bereich nicht.", "key outside area");
   const std::string path = services.storage_root + "/" + f.key;
   std::error_code ec;
@@ -279,9 +278,11 @@ void register_receipt_functions(rpc::Registry& registry, std::shared_ptr<const R
   registry.add_function("beleg-lesen", [services](rpc::FunctionContext& ctx, const Json& body) {
     return beleg_lesen(*services, ctx, body);
   });
-  registry.add_procedure(rpc::Procedure{
-      .name = "ausgabe_je_steuersatz", .params = {"p_expense_id"}, .optional_params = {}, .writes = true,
-      .fn = ausgabe_je_steuersatz});
+  registry.add_procedure(rpc::Procedure{.name = "ausgabe_je_steuersatz",
+                                        .params = {"p_expense_id"},
+                                        .optional_params = {},
+                                        .writes = true,
+                                        .fn = ausgabe_je_steuersatz});
 }
 
 }  // namespace velkor::books::receipts

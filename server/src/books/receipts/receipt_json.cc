@@ -9,8 +9,8 @@ Json opt(const std::optional<T>& v) {
 }
 
 Json party_json(const Party& p) {
-  return Json{{"name", opt(p.name)},   {"ustId", opt(p.ust_id)}, {"steuernummer", opt(p.steuernummer)},
-              {"strasse", opt(p.strasse)}, {"plz", opt(p.plz)},   {"ort", opt(p.ort)},
+  return Json{{"name", opt(p.name)},       {"ustId", opt(p.ust_id)}, {"steuernummer", opt(p.steuernummer)},
+              {"strasse", opt(p.strasse)}, {"plz", opt(p.plz)},      {"ort", opt(p.ort)},
               {"land", opt(p.land)}};
 }
 

@@ -194,11 +194,11 @@ std::vector<int64_t> amounts_in_line(std::string_view raw) {
     const auto& m = *it;
     const size_t pos = static_cast<size_t>(m.position(0)), end = pos + static_cast<size_t>(m.length(0));
     // Part of a date, a time or a longer number: "15.03.2026", "1.234.567", "12,345".
-    if (end < line.size() && (digit(line[end]) || ((line[end] == '.' || line[end] == ',') && end + 1 < line.size() &&
-                                                     digit(line[end + 1]))))
+    if (end < line.size() &&
+        (digit(line[end]) || ((line[end] == '.' || line[end] == ',') && end + 1 < line.size() && digit(line[end + 1]))))
       continue;
-    if (pos > 0 && (digit(line[pos - 1]) || ((line[pos - 1] == '.' || line[pos - 1] == ',') && pos > 1 &&
-                                               digit(line[pos - 2]))))
+    if (pos > 0 &&
+        (digit(line[pos - 1]) || ((line[pos - 1] == '.' || line[pos - 1] == ',') && pos > 1 && digit(line[pos - 2]))))
       continue;
     const std::string group = m[3].str(), decimal = m[4].str();
     if (!group.empty() && group == decimal) continue;
@@ -276,7 +276,8 @@ Extraction ocr_extraction(std::string_view text, const std::string& today) {
   e.rechnungsdatum = e.datum;
   e.iban = find_iban(lines);
   e.lieferant_ust_id = find_vat_id(lines);
-  if (e.lieferant_ust_id) e.lieferant_land = e.lieferant_ust_id->substr(0, 2) == "EL" ? "GR" : e.lieferant_ust_id->substr(0, 2);
+  if (e.lieferant_ust_id)
+    e.lieferant_land = e.lieferant_ust_id->substr(0, 2) == "EL" ? "GR" : e.lieferant_ust_id->substr(0, 2);
   e.steuernummer = find_tax_number(lines);
   e.rechnungsnummer = find_invoice_number(lines);
   e.lieferant = find_supplier(lines);

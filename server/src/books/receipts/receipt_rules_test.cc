@@ -35,13 +35,12 @@ TEST(ReceiptRules, ReadsAReceiptThroughOcrNoise) {
       {"bakery, lower-case tax word",
        "Baeckerei Sonnenkorn\nDatum: 02.03.2026\n2 x Laugenbrezei 2,40\nKaffee 3,10\nSUMME EUR 5,50\nuSt 7% 0,36\n",
        550, 36, 7.0, "2026-03-02"},
-      {"O for 0 in the total",
-       "Tankstelle Nord\n01.03.26\nSumme 5O,OO\nMwSt 19% 7,98\n", 5000, 798, 19.0, "2026-03-01"},
-      {"two rates",
-       "Markt GmbH\n05.03.2026\nA 7% 10,00 0,70 10,70\nB 19% 20,00 3,80 23,80\nZU ZAHLEN 34,50\n", 3450, 450, 19.0,
-       "2026-03-05"},
-      {"english separators", "Cloud Ltd\nInvoice No INV-77\nDate 2026-02-28\nTotal 1,190.00\nVAT 19% 190.00\n",
-       119000, 19000, 19.0, "2026-02-28"},
+      {"O for 0 in the total", "Tankstelle Nord\n01.03.26\nSumme 5O,OO\nMwSt 19% 7,98\n", 5000, 798, 19.0,
+       "2026-03-01"},
+      {"two rates", "Markt GmbH\n05.03.2026\nA 7% 10,00 0,70 10,70\nB 19% 20,00 3,80 23,80\nZU ZAHLEN 34,50\n", 3450,
+       450, 19.0, "2026-03-05"},
+      {"english separators", "Cloud Ltd\nInvoice No INV-77\nDate 2026-02-28\nTotal 1,190.00\nVAT 19% 190.00\n", 119000,
+       19000, 19.0, "2026-02-28"},
       {"no keyword: the largest amount", "Kiosk\n3,20\n1,10\n", 320, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -71,7 +70,8 @@ TEST(ReceiptRules, IdsAndNumbersOnlyWhenTheyCheckOut) {
   // Reconciled tax, date, supplier and number: high, yet below an e-invoice's 1.
   EXPECT_GT(e.konfidenz, 0.8);
 
-  const Extraction bad = ocr_extraction("Laden\nUSt-IdNr. DE136695977\nIBAN DE89 3704 0044 0532 0130 01\n", "2026-03-10");
+  const Extraction bad =
+      ocr_extraction("Laden\nUSt-IdNr. DE136695977\nIBAN DE89 3704 0044 0532 0130 01\n", "2026-03-10");
   EXPECT_FALSE(bad.lieferant_ust_id);
   EXPECT_FALSE(bad.iban);
   EXPECT_LT(bad.konfidenz, 0.5);

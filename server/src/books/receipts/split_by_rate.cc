@@ -32,7 +32,8 @@ Result<Json> ausgabe_je_steuersatz(rpc::CallContext& ctx, const Json& args) {
   // Each part remembers that it is one: splitting it again would book the invoice twice.
   if (extraction.is_object() && extraction.contains("aufgeteilt"))
     return make_error("P0001", "Diese Ausgabe ist schon je Steuersatz aufgeteilt.");
-  const EInvoice inv = einvoice_groups_from_json(extraction.is_object() ? extraction.value("erechnung", Json()) : Json());
+  const EInvoice inv =
+      einvoice_groups_from_json(extraction.is_object() ? extraction.value("erechnung", Json()) : Json());
 
   auto spans = ctx.session.query(
       "SELECT t.category, t.rate, t.valid_from, t.valid_to FROM tax_rates t JOIN workspaces w ON w.unternehmen_id = "

@@ -154,7 +154,8 @@ EInvoice read_ubl(const pugi::xml_node& root) {
   inv.offen_cent = xml::cents(child(sum, "PayableAmount"));
 
   for (const auto& paid : children(root, "PrepaidPayment")) {
-    if (auto c = xml::cents(child(paid, "PaidAmount"))) inv.drittzahlungen_cent = inv.drittzahlungen_cent.value_or(0) + *c;
+    if (auto c = xml::cents(child(paid, "PaidAmount")))
+      inv.drittzahlungen_cent = inv.drittzahlungen_cent.value_or(0) + *c;
   }
 
   for (const auto& means : children(root, "PaymentMeans")) {
