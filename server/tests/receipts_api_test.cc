@@ -56,7 +56,7 @@ const char* kReceiptText =
 
 // A PNG of receipt text, drawn by ImageMagick (the text as an argument: its policy
 // forbids reading text from files).
-std::string render_receipt(const std::string& text) {
+std::string render_receipt(const std::string& text, const std::string& extra = "") {
   char dir[] = "/tmp/vk-receipt-XXXXXX";
   if (!mkdtemp(dir)) return {};
   const std::string out = std::string(dir) + "/receipt.png";
@@ -66,7 +66,7 @@ std::string render_receipt(const std::string& text) {
   const std::string cmd =
       "convert -size 900x -density 150 -background white -fill black "
       "-font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 14 caption:" +
-      quoted + " -bordercolor white -border 30 " + out + " 2>/dev/null";
+      quoted + " -bordercolor white -border 30 " + extra + " " + out + " 2>/dev/null";
   std::string png;
   if (std::system(cmd.c_str()) == 0) {
     std::ifstream in(out, std::ios::binary);
@@ -340,6 +340,28 @@ TEST_F(Receipts, AnAttachmentBecomesAnExpenseAndSplitsByRate) {
   ASSERT_EQ(empty.status, 200) << empty.body;
   EXPECT_EQ(empty.json()["gelesen"], false);
   EXPECT_NE(empty.json()["meldung"].get<std::string>().find("trage die Werte bitte von Hand ein"), std::string::npos);
+}
+
+// Photos as they come: turned, tilted, noisy (fixed seed), small. Without a key the
+// rules read them all the same.
+TEST_F(Receipts, OcrReadsTurnedNoisyAndSmallPhotos) {
+  const struct {
+    const char* what;
+    const char* convert;
+  } cases[] = {{"sideways", "-rotate 90"},
+               {"tilted", "-background white -rotate 3"},
+               {"noisy", "-seed 7 -attenuate 0.6 +noise Gaussian"},
+               {"small", "-resize 60%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string png = render_receipt(kReceiptText, c.convert);
+    ASSERT_FALSE(png.empty());
+    Reply r = read(store("foto.png", png, "image/png", kStranger, other_area_), kStranger, other_area_);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json()["art"], "ocr");
+    EXPECT_EQ(r.json()["extraktion"]["brutto_cent"], 550);
+    EXPECT_EQ(r.json()["extraktion"]["steuersatz"], 7.0);
+  }
 }
 
 }  // namespace
