@@ -125,4 +125,43 @@ std::string build_pdf(const PdfSpec& spec) {
   return out;
 }
 
+std::string build_updated_pdf(const PdfSpec& spec, const PdfAttachment& added) {
+  std::string pdf = build_pdf(spec);
+  const size_t prev = std::stoul(pdf.substr(pdf.rfind("startxref\n") + 10));
+  const size_t size_at = pdf.rfind("/Size ") + 6;
+  const int size = std::stoi(pdf.substr(size_at));
+  const size_t root_at = pdf.rfind("/Root ") + 6;
+  const int root = std::stoi(pdf.substr(root_at));
+  // The pages object is named in the first catalogue; it is unchanged.
+  const size_t pages_at = pdf.find("/Type /Catalog /Pages ") + 22;
+  const int pages = std::stoi(pdf.substr(pages_at));
+  const std::string data = deflate(added.bytes);
+  std::vector<std::pair<int, std::string>> objects{
+      {size, "<< /Type /EmbeddedFile /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                 data + "\nendstream"},
+      {size + 1, "<< /Type /Filespec /F " + pdf_string(added.name) + " /EF << /F " + std::to_string(size) + " 0 R >> >>"},
+      {size + 2, "<< /Names [" + pdf_string(added.name) + " " + std::to_string(size + 1) + " 0 R] >>"},
+      {root, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /Names << /EmbeddedFiles " +
+                 std::to_string(size + 2) + " 0 R >> >>"}};
+  std::string xref = "xref\n";
+  std::vector<size_t> offsets;
+  for (const auto& [n, body] : objects) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  const size_t at = pdf.size();
+  char line[32];
+  xref += std::to_string(size) + " 3\n";
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[static_cast<size_t>(i)]);
+    xref += line;
+  }
+  xref += std::to_string(root) + " 1\n";
+  std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[3]);
+  xref += line;
+  pdf += xref + "trailer\n<< /Size " + std::to_string(size + 3) + " /Root " + std::to_string(root) +
+         " 0 R /Prev " + std::to_string(prev) + " >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+  return pdf;
+}
+
 }  // namespace velkor::testing

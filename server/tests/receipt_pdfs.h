@@ -23,6 +23,10 @@ struct PdfSpec {
 
 std::string build_pdf(const PdfSpec& spec);
 
+// `spec`'s PDF with an incremental update appended: a new revision whose catalogue
+// names only `added` as embedded file (the first revision's attachments are replaced).
+std::string build_updated_pdf(const PdfSpec& spec, const PdfAttachment& added);
+
 // Deflated with zlib framing.
 std::string deflate(const std::string& bytes);
 
