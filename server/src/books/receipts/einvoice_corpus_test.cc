@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "books/receipts/einvoice_reader.h"
+#include "books/receipts/einvoice_values.h"
 #include "books/receipts/receipt_json.h"
 #include "common/source_dir.h"
 
@@ -117,6 +118,71 @@ TEST(EInvoiceCorpus, UblAndCiiOfABusinessCaseReadTheSame) {
     }
   }
   EXPECT_GT(pairs, 30);
+}
+
+std::string xpath(const fs::path& file, const std::string& expr) {
+  const std::string cmd = "xmllint --xpath \"string(" + expr + ")\" '" + file.string() + "' 2>/dev/null";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[1024];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return trimmed(out);
+}
+
+std::string path_of(std::initializer_list<const char*> names) {
+  std::string p;
+  for (const char* n : names) p += std::string("/*[local-name()='") + n + "']";
+  return p;
+}
+
+// xmllint on the binding paths as an independent oracle for the fields a person sees.
+TEST(EInvoiceCorpus, FieldsAgreeWithXmllint) {
+  const auto files = corpus_files();
+  if (files.empty() || std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no corpus or xmllint";
+  const std::string cii_tx = path_of({"CrossIndustryInvoice", "SupplyChainTradeTransaction"});
+  const std::string seller = cii_tx + path_of({"ApplicableHeaderTradeAgreement", "SellerTradeParty"});
+  const std::string sum = cii_tx + path_of({"ApplicableHeaderTradeSettlement", "SpecifiedTradeSettlementHeaderMonetarySummation"});
+  const std::string ubl_sum = "/*" + path_of({"LegalMonetaryTotal"});
+  int compared = 0;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.filename().string());
+    auto r = read_einvoice_xml(slurp(f), AreaFacts{});
+    ASSERT_TRUE(r);
+    const EInvoice& inv = r->rechnung;
+    const bool cii = inv.format == "cii";
+    const std::string bt1 = xpath(f, cii ? path_of({"CrossIndustryInvoice", "ExchangedDocument", "ID"}) : "/*" + path_of({"ID"}));
+    const std::string bt2 = xpath(f, cii ? path_of({"CrossIndustryInvoice", "ExchangedDocument", "IssueDateTime", "DateTimeString"})
+                                         : "/*" + path_of({"IssueDate"}));
+    const std::string bt27 =
+        xpath(f, cii ? seller + path_of({"Name"})
+                     : "/*" + path_of({"AccountingSupplierParty", "Party", "PartyLegalEntity", "RegistrationName"}));
+    const std::string bt31 =
+        xpath(f, cii ? seller + "/*[local-name()='SpecifiedTaxRegistration']/*[local-name()='ID'][@schemeID='VA']"
+                     : "/*/*[local-name()='AccountingSupplierParty']/*[local-name()='Party']/*[local-name()='PartyTaxScheme']"
+                       "[*[local-name()='TaxScheme']/*[local-name()='ID']='VAT']/*[local-name()='CompanyID']");
+    const std::string bt84 =
+        xpath(f, cii ? cii_tx + path_of({"ApplicableHeaderTradeSettlement", "SpecifiedTradeSettlementPaymentMeans",
+                                         "PayeePartyCreditorFinancialAccount", "IBANID"})
+                     : "/*" + path_of({"PaymentMeans", "PayeeFinancialAccount", "ID"}));
+    const std::string bt112 = xpath(f, cii ? sum + path_of({"GrandTotalAmount"}) : ubl_sum + path_of({"TaxInclusiveAmount"}));
+    const std::string bt115 = xpath(f, cii ? sum + path_of({"DuePayableAmount"}) : ubl_sum + path_of({"PayableAmount"}));
+    EXPECT_EQ(inv.nummer.value_or(""), bt1);
+    EXPECT_EQ(inv.datum, date_value(bt2));
+    if (!bt27.empty()) {
+      EXPECT_EQ(inv.verkaeufer.name.value_or(""), bt27);
+    }
+    if (!bt31.empty()) {
+      EXPECT_EQ(inv.verkaeufer.ust_id.value_or(""), bt31);
+    }
+    EXPECT_EQ(inv.iban.value_or(""), bt84);
+    EXPECT_EQ(inv.brutto_cent, amount_cents(bt112));
+    EXPECT_EQ(inv.offen_cent, amount_cents(bt115));
+    ++compared;
+  }
+  EXPECT_GE(compared, 87);
 }
 
 // 02.01a carries a second tax total in the tax currency (GBP); its order must not matter.
