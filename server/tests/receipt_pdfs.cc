@@ -139,7 +139,8 @@ std::string build_updated_pdf(const PdfSpec& spec, const PdfAttachment& added) {
   std::vector<std::pair<int, std::string>> objects{
       {size, "<< /Type /EmbeddedFile /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" +
                  data + "\nendstream"},
-      {size + 1, "<< /Type /Filespec /F " + pdf_string(added.name) + " /EF << /F " + std::to_string(size) + " 0 R >> >>"},
+      {size + 1,
+       "<< /Type /Filespec /F " + pdf_string(added.name) + " /EF << /F " + std::to_string(size) + " 0 R >> >>"},
       {size + 2, "<< /Names [" + pdf_string(added.name) + " " + std::to_string(size + 1) + " 0 R] >>"},
       {root, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /Names << /EmbeddedFiles " +
                  std::to_string(size + 2) + " 0 R >> >>"}};
@@ -159,8 +160,8 @@ std::string build_updated_pdf(const PdfSpec& spec, const PdfAttachment& added) {
   xref += std::to_string(root) + " 1\n";
   std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[3]);
   xref += line;
-  pdf += xref + "trailer\n<< /Size " + std::to_string(size + 3) + " /Root " + std::to_string(root) +
-         " 0 R /Prev " + std::to_string(prev) + " >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+  pdf += xref + "trailer\n<< /Size " + std::to_string(size + 3) + " /Root " + std::to_string(root) + " 0 R /Prev " +
+         std::to_string(prev) + " >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
   return pdf;
 }
 

@@ -208,13 +208,18 @@ TEST_F(Receipts, RefusalsKeepTheFileAndTheServer) {
 
   PdfSpec bomb;
   bomb.page_text = "Rechnung";
-  bomb.bomb_gigabytes = 2;
+  bomb.bomb_gigabytes = 1;
   Reply boom = read(store("bombe.pdf", build_pdf(bomb), "application/pdf"));
   EXPECT_EQ(boom.status, 422) << boom.body;
   EXPECT_EQ(boom.json()["error"].get<std::string>().rfind("Der Beleg ließ sich nicht lesen (", 0), 0u) << boom.body;
   EXPECT_NE(boom.json()["error"].get<std::string>().find("der Beleg ist gespeichert."), std::string::npos);
-  // Still answering, and the file is still there.
+  // Still answering — a PDF too, through a fresh reading child — and the file is still there.
   EXPECT_EQ(read(mine).status, 200);
+  PdfSpec after;
+  after.attachments = {{"factur-x.xml", cii_invoice("NACH-1"), true}};
+  Reply next = read(store("danach.pdf", build_pdf(after), "application/pdf"));
+  ASSERT_EQ(next.status, 200) << next.body;
+  EXPECT_EQ(next.json()["extraktion"]["rechnungsnummer"], "NACH-1");
   EXPECT_EQ(server_->call("GET", "/rest/v1/files?select=id&name=eq.bombe.pdf", kOwner).json().size(), 1u);
 }
 

@@ -144,7 +144,8 @@ TEST(EInvoiceCorpus, FieldsAgreeWithXmllint) {
   if (files.empty() || std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no corpus or xmllint";
   const std::string cii_tx = path_of({"CrossIndustryInvoice", "SupplyChainTradeTransaction"});
   const std::string seller = cii_tx + path_of({"ApplicableHeaderTradeAgreement", "SellerTradeParty"});
-  const std::string sum = cii_tx + path_of({"ApplicableHeaderTradeSettlement", "SpecifiedTradeSettlementHeaderMonetarySummation"});
+  const std::string sum =
+      cii_tx + path_of({"ApplicableHeaderTradeSettlement", "SpecifiedTradeSettlementHeaderMonetarySummation"});
   const std::string ubl_sum = "/*" + path_of({"LegalMonetaryTotal"});
   int compared = 0;
   for (const auto& f : files) {
@@ -153,22 +154,26 @@ TEST(EInvoiceCorpus, FieldsAgreeWithXmllint) {
     ASSERT_TRUE(r);
     const EInvoice& inv = r->rechnung;
     const bool cii = inv.format == "cii";
-    const std::string bt1 = xpath(f, cii ? path_of({"CrossIndustryInvoice", "ExchangedDocument", "ID"}) : "/*" + path_of({"ID"}));
-    const std::string bt2 = xpath(f, cii ? path_of({"CrossIndustryInvoice", "ExchangedDocument", "IssueDateTime", "DateTimeString"})
-                                         : "/*" + path_of({"IssueDate"}));
+    const std::string bt1 =
+        xpath(f, cii ? path_of({"CrossIndustryInvoice", "ExchangedDocument", "ID"}) : "/*" + path_of({"ID"}));
+    const std::string bt2 =
+        xpath(f, cii ? path_of({"CrossIndustryInvoice", "ExchangedDocument", "IssueDateTime", "DateTimeString"})
+                     : "/*" + path_of({"IssueDate"}));
     const std::string bt27 =
         xpath(f, cii ? seller + path_of({"Name"})
                      : "/*" + path_of({"AccountingSupplierParty", "Party", "PartyLegalEntity", "RegistrationName"}));
-    const std::string bt31 =
-        xpath(f, cii ? seller + "/*[local-name()='SpecifiedTaxRegistration']/*[local-name()='ID'][@schemeID='VA']"
-                     : "/*/*[local-name()='AccountingSupplierParty']/*[local-name()='Party']/*[local-name()='PartyTaxScheme']"
-                       "[*[local-name()='TaxScheme']/*[local-name()='ID']='VAT']/*[local-name()='CompanyID']");
+    const std::string bt31 = xpath(
+        f, cii ? seller + "/*[local-name()='SpecifiedTaxRegistration']/*[local-name()='ID'][@schemeID='VA']"
+               : "/*/*[local-name()='AccountingSupplierParty']/*[local-name()='Party']/*[local-name()='PartyTaxScheme']"
+                 "[*[local-name()='TaxScheme']/*[local-name()='ID']='VAT']/*[local-name()='CompanyID']");
     const std::string bt84 =
         xpath(f, cii ? cii_tx + path_of({"ApplicableHeaderTradeSettlement", "SpecifiedTradeSettlementPaymentMeans",
                                          "PayeePartyCreditorFinancialAccount", "IBANID"})
                      : "/*" + path_of({"PaymentMeans", "PayeeFinancialAccount", "ID"}));
-    const std::string bt112 = xpath(f, cii ? sum + path_of({"GrandTotalAmount"}) : ubl_sum + path_of({"TaxInclusiveAmount"}));
-    const std::string bt115 = xpath(f, cii ? sum + path_of({"DuePayableAmount"}) : ubl_sum + path_of({"PayableAmount"}));
+    const std::string bt112 =
+        xpath(f, cii ? sum + path_of({"GrandTotalAmount"}) : ubl_sum + path_of({"TaxInclusiveAmount"}));
+    const std::string bt115 =
+        xpath(f, cii ? sum + path_of({"DuePayableAmount"}) : ubl_sum + path_of({"PayableAmount"}));
     EXPECT_EQ(inv.nummer.value_or(""), bt1);
     EXPECT_EQ(inv.datum, date_value(bt2));
     if (!bt27.empty()) {

@@ -3,6 +3,7 @@
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
+#include <cctype>
 #include <chrono>
 #include <memory>
 
@@ -16,44 +17,75 @@ struct PixFree {
 };
 using PixPtr = std::unique_ptr<Pix, PixFree>;
 
-// The one tesseract instance of this process.
+// The one tesseract instance of this process, kept initialised with the German data
+// between jobs; `loaded_` names what it holds.
 tesseract::TessBaseAPI& engine() {
   static tesseract::TessBaseAPI api;
   return api;
 }
+std::string loaded_;
 
-// Quarter turns that bring the text upright, from the orientation script data.
-int upright_quarters(Pix* pix) {
+bool load(const char* language) {
+  if (loaded_ == language) return true;
   auto& api = engine();
-  if (api.Init(nullptr, "osd") != 0) return 0;
+  api.End();
+  loaded_.clear();
+  if (api.Init(nullptr, language) != 0) return false;
+  loaded_ = language;
+  return true;
+}
+
+// Quarter turns that bring the text upright, from the orientation data.
+int upright_quarters(Pix* pix) {
+  if (!load("osd")) return 0;
+  auto& api = engine();
   api.SetPageSegMode(tesseract::PSM_OSD_ONLY);
   api.SetImage(pix);
   int degrees = 0;
   float orientation_conf = 0, script_conf = 0;
   const char* script = nullptr;
   const bool found = api.DetectOrientationScript(&degrees, &orientation_conf, &script, &script_conf);
-  api.End();
   if (!found || orientation_conf < 1.5f) return 0;
   return ((360 - degrees) % 360) / 90;
 }
 
-Result<std::string> recognise(Pix* pix) {
-  auto& api = engine();
-  PixPtr turned;
-  if (const int quarters = upright_quarters(pix); quarters != 0) {
-    turned.reset(pixRotateOrth(pix, quarters));
-    if (turned) pix = turned.get();
-  }
-  if (api.Init(nullptr, "deu") != 0)
+struct Pass {
+  std::string text;
+  int confidence = 0;
+  size_t letters = 0;
+};
+
+Result<Pass> read_text(Pix* pix) {
+  if (!load("deu"))
     return make_error("ocr_fehlt",
                       "Die Texterkennung ist auf diesem Server nicht eingerichtet (deutsche Sprachdaten fehlen).",
                       "tesseract init deu");
+  auto& api = engine();
   api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
   api.SetImage(pix);
   if (pixGetXRes(pix) < 70) api.SetSourceResolution(300);
   std::unique_ptr<char[]> text(api.GetUTF8Text());
-  api.End();
-  return std::string(text ? text.get() : "");
+  Pass p;
+  p.text = text ? text.get() : "";
+  p.confidence = api.MeanTextConf();
+  for (unsigned char c : p.text)
+    if (std::isalnum(c)) ++p.letters;
+  return p;
+}
+
+// Upright text reads well at once; only a poor first pass pays for orientation
+// detection (a sideways photo), and the better of the two passes wins.
+Result<std::string> recognise(Pix* pix) {
+  auto first = read_text(pix);
+  if (!first) return first.error();
+  if (first->confidence >= 60 && first->letters >= 20) return first->text;
+  const int quarters = upright_quarters(pix);
+  if (quarters == 0) return first->text;
+  PixPtr turned(pixRotateOrth(pix, quarters));
+  if (!turned) return first->text;
+  auto second = read_text(turned.get());
+  if (!second) return second.error();
+  return second->confidence > first->confidence ? second->text : first->text;
 }
 
 long elapsed_ms(std::chrono::steady_clock::time_point since) {

@@ -1,5 +1,6 @@
 // The child's side of the reading process: limits first, then one job.
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,26 +85,33 @@ int reader_child_main(int argc, char** argv) {
     if (a == "--cpu-s") cpu_s = std::strtol(argv[i + 1], nullptr, 10);
   }
   if (memory_mb > 0) limit(RLIMIT_AS, static_cast<rlim_t>(memory_mb) << 20, static_cast<rlim_t>(memory_mb) << 20);
-  if (cpu_s > 0) limit(RLIMIT_CPU, static_cast<rlim_t>(cpu_s), static_cast<rlim_t>(cpu_s + 5));
   limit(RLIMIT_CORE, 0, 0);
   limit(RLIMIT_FSIZE, 0, 0);
   ::setenv("OMP_THREAD_LIMIT", "1", 1);
   try {
-    std::string line, bytes;
-    if (!read_line(0, line, 64 * 1024)) return 2;
-    auto job = read_json(line, 8);
-    if (!job || !job->is_object()) return 2;
-    const size_t length = job->value("laenge", size_t{0});
-    if (length > kMaxReceiptBytes || !read_exact(0, bytes, length)) return 2;
-    const std::string answer = run_job(*job, bytes).dump(-1, ' ', false, Json::error_handler_t::replace);
-    size_t off = 0;
-    while (off < answer.size()) {
-      const ssize_t n = ::write(1, answer.data() + off, answer.size() - off);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return 2;
-      off += static_cast<size_t>(n);
+    for (;;) {
+      std::string line, bytes;
+      if (!read_line(0, line, 64 * 1024)) return line.empty() ? 0 : 2;
+      auto job = read_json(line, 8);
+      if (!job || !job->is_object()) return 2;
+      const size_t length = job->value("laenge", size_t{0});
+      if (length > kMaxReceiptBytes || !read_exact(0, bytes, length)) return 2;
+      // CPU time counts over the process's life: each job gets its own allowance.
+      if (cpu_s > 0) {
+        rusage used{};
+        ::getrusage(RUSAGE_SELF, &used);
+        const rlim_t spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+        limit(RLIMIT_CPU, spent + static_cast<rlim_t>(cpu_s), RLIM_INFINITY);
+      }
+      const std::string answer = run_job(*job, bytes).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+      size_t off = 0;
+      while (off < answer.size()) {
+        const ssize_t n = ::write(1, answer.data() + off, answer.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 2;
+        off += static_cast<size_t>(n);
+      }
     }
-    return 0;
   } catch (const std::bad_alloc&) {
     return 3;
   } catch (...) {

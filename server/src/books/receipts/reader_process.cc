@@ -61,8 +61,12 @@ Error unreadable(const std::string& reason, const std::string& detail) {
 ReaderProcess::ReaderProcess(std::string program, ReaderLimits limits)
     : program_(program.empty() ? default_program() : std::move(program)), limits_(limits) {}
 
-Result<Json> ReaderProcess::run(const Json& job, std::string_view bytes) {
+ReaderProcess::~ReaderProcess() {
   std::lock_guard<std::mutex> lock(mu_);
+  stop();
+}
+
+Status ReaderProcess::start() {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
     return unreadable("kein Leseprozess", "socketpair failed");
@@ -84,46 +88,81 @@ Result<Json> ReaderProcess::run(const Json& job, std::string_view bytes) {
     ::close(fds[0]);
     return unreadable("kein Leseprozess", "spawn " + program_ + ": " + std::to_string(spawned));
   }
+  pid_ = pid;
+  fd_ = fds[0];
+  jobs_ = 0;
+  return ok_status();
+}
+
+void ReaderProcess::stop() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+}
+
+Result<Json> ReaderProcess::run(const Json& job, std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (pid_ > 0 && jobs_ >= kJobsPerChild) stop();
+  if (pid_ <= 0)
+    if (auto st = start(); !st) return st.error();
+  ++jobs_;
 
   Json header = job;
   header["laenge"] = bytes.size();
-  const bool sent = send_all(fds[0], header.dump() + "\n") && send_all(fds[0], bytes);
-  ::shutdown(fds[0], SHUT_WR);
+  const bool sent = send_all(fd_, header.dump() + "\n") && send_all(fd_, bytes);
 
+  // The answer is one line; the child holds nothing back after it.
   std::string answer;
-  bool timed_out = false, too_long = false;
+  bool timed_out = false, too_long = false, complete = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits_.wall_seconds);
   char buf[65536];
-  for (;;) {
+  while (sent && !complete) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) {
       timed_out = true;
       break;
     }
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) continue;
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     answer.append(buf, static_cast<size_t>(n));
+    complete = !answer.empty() && answer.back() == '\n';
     if (answer.size() > kMaxAnswerBytes) {
       too_long = true;
       break;
     }
   }
-  ::close(fds[0]);
-  if (timed_out || too_long) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (!complete) {
+    // Crashed, killed by its limits, too slow or too talkative: end it and say why.
+    int status = 0;
+    if (!timed_out && !too_long) {
+      ::close(fd_);
+      fd_ = -1;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    } else {
+      stop();
+    }
+    if (too_long) return unreadable("Antwort zu groß");
+    return unreadable(reason_of(status, timed_out), sent ? "" : "job not fully sent");
   }
-  if (too_long) return unreadable("Antwort zu groß");
-  const bool clean = !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!clean) return unreadable(reason_of(status, timed_out), sent ? "" : "job not fully sent");
   auto parsed = read_json(answer, 16);
-  if (!parsed || !parsed->is_object()) return unreadable("Antwort unlesbar");
+  if (!parsed || !parsed->is_object()) {
+    stop();
+    return unreadable("Antwort unlesbar");
+  }
   if (!parsed->value("ok", false))
     return make_error(parsed->value("code", "beleg_unlesbar"),
                       parsed->value("meldung", "Der Beleg ließ sich nicht lesen."), parsed->value("detail", ""));

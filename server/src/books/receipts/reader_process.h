@@ -1,8 +1,10 @@
 // The reading child process: PDF and image decoding (poppler, tesseract) run in
-// `velkor-server belegleser`, one job per process, under memory and CPU limits, so a
-// hostile attachment or a deflate bomb ends only its own job. The server side runs one
-// job at a time per ReaderProcess (a mutex); a crashed child is simply not reused —
-// the next job starts a fresh one. Thread-safe.
+// `velkor-server belegleser`, started on the first job and kept for the next ones,
+// under an address-space limit and a CPU limit per job, so a hostile attachment or a
+// deflate bomb ends only the child and its job. The server side runs one job at a time
+// per ReaderProcess (a mutex); a child that crashed, ran out of time or answered
+// nonsense is ended and the next job starts a fresh one; after kJobsPerChild jobs it is
+// replaced to bound what a long-lived decoder may leak. Thread-safe.
 #pragma once
 
 #include <mutex>
@@ -34,18 +36,30 @@ class ReaderProcess {
 
   const std::string& program() const { return program_; }
 
+  ~ReaderProcess();
+  ReaderProcess(const ReaderProcess&) = delete;
+  ReaderProcess& operator=(const ReaderProcess&) = delete;
+
+  static constexpr int kJobsPerChild = 200;
+
  private:
+  Status start();  // under mu_
+  void stop();     // under mu_
+
   std::string program_;
   ReaderLimits limits_;
   std::mutex mu_;
+  int pid_ = -1;
+  int fd_ = -1;
+  int jobs_ = 0;
 };
 
 // The text of a job that ended the child, for the reason given.
 Error unreadable(const std::string& reason, const std::string& detail = {});
 
-// The child's side: applies the limits from `args` ("--speicher-mb N", "--cpu-s N"),
-// reads one job from standard input and writes its answer to standard output.
-// Returns the process's exit code.
+// The child's side: applies the limits from `args` ("--speicher-mb N", "--cpu-s N" per
+// job), then answers jobs from standard input on standard output, one JSON line each,
+// until standard input ends. Returns the process's exit code.
 int reader_child_main(int argc, char** argv);
 
 }  // namespace velkor::books::receipts
