@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
 
   const fs::path script = dir / "tools.sh";
   std::ofstream(script) << "for i in $(seq 0 " << n - 1 << "); do pdfdetach -saveall -o " << (dir / "out").string()
-                        << " " << dir.string() << "/r$i.pdf && xmllint --xpath \"string(//*[local-name()='GrandTotalAmount'])\" "
+                        << " " << dir.string()
+                        << "/r$i.pdf && xmllint --xpath \"string(//*[local-name()='GrandTotalAmount'])\" "
                         << (dir / "out").string() << "/factur-x.xml >/dev/null; done\n";
   t = Clock::now();
   const int rc = std::system(("bash " + script.string() + " 2>/dev/null").c_str());
@@ -92,13 +93,15 @@ int main(int argc, char** argv) {
   std::printf("pdfdetach + xmllint:   %d PDFs in %.0f ms (%.2f ms each), exit %d\n", n, tools, tools / n, rc);
 
   // OCR: the same rendered receipts through the reader and the tesseract command.
-  const char* text = "Baeckerei Sonnenkorn\nDatum: 02.03.2026\n2 x Laugenbrezel 2,40\nKaffee 3,10\nSUMME EUR 5,50\nMwSt 7% 0,36";
+  const char* text =
+      "Baeckerei Sonnenkorn\nDatum: 02.03.2026\n2 x Laugenbrezel 2,40\nKaffee 3,10\nSUMME EUR 5,50\nMwSt 7% 0,36";
   const int pages = 5;
   for (int i = 0; i < pages; ++i) {
-    const std::string cmd = "convert -size 900x -density 150 -background white -fill black -font "
-                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 14 caption:'" +
-                            std::string(text) + "' -bordercolor white -border 30 " + (i % 2 ? "-rotate 2 " : "") +
-                            (dir / ("p" + std::to_string(i) + ".png")).string();
+    const std::string cmd =
+        "convert -size 900x -density 150 -background white -fill black -font "
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 14 caption:'" +
+        std::string(text) + "' -bordercolor white -border 30 " + (i % 2 ? "-rotate 2 " : "") +
+        (dir / ("p" + std::to_string(i) + ".png")).string();
     if (std::system(cmd.c_str()) != 0) return 1;
   }
   t = Clock::now();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "books/receipts/einvoice_values.h"
+#include "common/einvoice_codes.h"
 #include "common/iban.h"
 
 namespace velkor::books::receipts {
@@ -45,17 +46,14 @@ bool same_rate(double a, double b) { return std::fabs(a - b) < 0.005; }
 
 std::string credit_or_correction(const EInvoice& inv) {
   const std::string code = inv.typcode.value_or("");
-  if (code == "384") return "eine Korrekturrechnung";
+  if (einvoice::is_corrected_invoice_type(code)) return "eine Korrekturrechnung";
   if (is_credit_note_code(code) || inv.gutschrift_dokument) return "eine Gutschrift";
   return {};
 }
 
 }  // namespace
 
-bool is_credit_note_code(const std::string& code) {
-  static const std::set<std::string> kCodes{"81", "83", "261", "262", "296", "308", "381", "396", "420", "458", "532"};
-  return kCodes.count(code) > 0;
-}
+bool is_credit_note_code(const std::string& code) { return einvoice::is_credit_note_type(code); }
 
 std::vector<std::string> document_findings(const EInvoice& inv) {
   std::vector<std::string> out;
@@ -118,11 +116,7 @@ int dominant_group(const EInvoice& inv) {
 
 std::string group_category(const std::string& raw_code, const std::optional<double>& rate, const std::string& day,
                            const std::vector<RateSpan>& german_rates) {
-  const std::string code = ascii_upper(raw_code);
-  if (code == "AE") return "reverse_charge";
-  if (code == "K") return "intra_community_acquisition";
-  if (code == "Z") return "zero";
-  if (code == "E" || code == "G" || code == "O") return "exempt";
+  if (std::string by_code = einvoice::purchase_category_of(raw_code); !by_code.empty()) return by_code;
   if (!rate) return "standard";
   if (same_rate(*rate, 0)) return "exempt";
   for (const auto& r : rates_on(german_rates, day))
