@@ -347,6 +347,26 @@ TEST_F(Receipts, AnAttachmentBecomesAnExpenseAndSplitsByRate) {
   EXPECT_NE(empty.json()["meldung"].get<std::string>().find("trage die Werte bitte von Hand ein"), std::string::npos);
 }
 
+// A PDF without an e-invoice is read from its text layer; a page without any text says
+// that the PDF holds no e-invoice.
+TEST_F(Receipts, APdfWithoutEInvoiceIsReadFromItsText) {
+  PdfSpec printed;
+  printed.page_text = kReceiptText;
+  Reply r = read(store("kassenbon.pdf", build_pdf(printed), "application/pdf", kStranger, other_area_), kStranger,
+                 other_area_);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json()["art"], "ocr");
+  EXPECT_EQ(r.json()["extraktion"]["brutto_cent"], 550);
+
+  PdfSpec blank;
+  Reply none = read(store("leer.pdf", build_pdf(blank), "application/pdf"));
+  EXPECT_EQ(none.status, 422);
+  EXPECT_EQ(
+      none.json()["error"],
+      "Dieses PDF enthält keine eingebettete E-Rechnung — es ist vermutlich ein gescannter oder gedruckter Beleg. "
+      "Bitte die Werte von Hand eintragen.");
+}
+
 // Photos as they come: turned, tilted, noisy (fixed seed), small. Without a key the
 // rules read them all the same.
 TEST_F(Receipts, OcrReadsTurnedNoisyAndSmallPhotos) {
