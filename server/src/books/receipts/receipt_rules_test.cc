@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "common/json_fields.h"
+#include "common/source_dir.h"
+
 namespace velkor::books::receipts {
 namespace {
 
@@ -75,6 +81,25 @@ TEST(ReceiptRules, IdsAndNumbersOnlyWhenTheyCheckOut) {
   EXPECT_FALSE(bad.lieferant_ust_id);
   EXPECT_FALSE(bad.iban);
   EXPECT_LT(bad.konfidenz, 0.5);
+}
+
+// IBANs made once with an independent implementation (python3-stdnum): valid ones are
+// found in their printed groups, one wrong digit is never taken.
+TEST(ReceiptRules, IbansFromAnIndependentFixture) {
+  std::ifstream in(std::string(velkor::testing::source_dir()) + "/server/src/books/receipts/testdata/ibans.json");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const Json cases = Json::parse(ss.str());
+  ASSERT_EQ(cases["gueltig"].size(), 6u);
+  for (const auto& v : cases["gueltig"]) {
+    const std::string printed = v.get<std::string>();
+    std::string compact;
+    for (char c : printed)
+      if (c != ' ') compact.push_back(c);
+    EXPECT_EQ(ocr_extraction("Laden\nIBAN: " + printed + "\n", "2026-03-10").iban, compact) << printed;
+  }
+  for (const auto& v : cases["falsch"])
+    EXPECT_FALSE(ocr_extraction("Laden\nIBAN: " + v.get<std::string>() + "\n", "2026-03-10").iban) << v;
 }
 
 TEST(ReceiptRules, Plausibility) {
