@@ -3,7 +3,6 @@
 //   velkor-server formel 'FORMEL' [NAME=WERT …] evaluate a formula and print the value
 //   velkor-server migrate-to-postgres [URL]     copy the SQLite file into PostgreSQL
 //   velkor-server ki-schluessel hinzufuegen …   an installation-wide AI key (secret on stdin)
-//   velkor-server belegleser …                  the receipt-reading child (started by the server)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -169,7 +168,8 @@ int serve(const std::string& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The reading child decodes untrusted files under its own limits, before anything else.
+  // velkor-server belegleser …: the receipt-reading child the server starts; it decodes
+  // untrusted files under its own limits, before anything else runs.
   if (argc >= 2 && std::string(argv[1]) == "belegleser") return velkor::books::receipts::reader_child_main(argc, argv);
   velkor::sales::pdf::keep_freed_memory();
   std::vector<std::string> args(argv + 1, argv + argc);
