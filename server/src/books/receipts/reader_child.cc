@@ -84,6 +84,8 @@ int reader_child_main(int argc, char** argv) {
     if (a == "--speicher-mb") memory_mb = std::strtol(argv[i + 1], nullptr, 10);
     if (a == "--cpu-s") cpu_s = std::strtol(argv[i + 1], nullptr, 10);
   }
+  // Nothing of the server (its sockets, its database) stays open in the decoder.
+  ::close_range(3, ~0U, 0);
   if (memory_mb > 0) limit(RLIMIT_AS, static_cast<rlim_t>(memory_mb) << 20, static_cast<rlim_t>(memory_mb) << 20);
   limit(RLIMIT_CORE, 0, 0);
   limit(RLIMIT_FSIZE, 0, 0);
