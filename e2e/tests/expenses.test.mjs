@@ -79,7 +79,7 @@ describe('expenses', () => {
       return dt;
     }, [...receipt]);
     await page.getByTestId('beleg-dropzone').dispatchEvent('drop', { dataTransfer: drop });
-    await page.getByText('Der Beleg ist gespeichert — trage die Werte bitte von Hand ein.').waitFor({ timeout: 15000 });
+    await page.getByTestId('beleg-quelle').filter({ hasText: 'Aus der E-Rechnung' }).waitFor({ timeout: 30000 });
     await page.getByText('Status: Zu prüfen').waitFor();
     const files = await rest('GET', `/rest/v1/files?select=id,entity_type,mime_type&workspace_id=eq.${area}`);
     assert.equal(files.body.length, 1);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/key_command.h"
+#include "books/receipts/reader_process.h"
 #include "commerce/formula_function.h"
 #include "common/timestamps.h"
 #include "core/diagnostics_setup.h"
@@ -189,6 +190,9 @@ int serve(const std::string& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // velkor-server belegleser …: the receipt-reading child the server starts; it decodes
+  // untrusted files under its own limits, before anything else runs.
+  if (argc >= 2 && std::string(argv[1]) == "belegleser") return velkor::books::receipts::reader_child_main(argc, argv);
   velkor::sales::pdf::keep_freed_memory();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string data_dir = "./data";

@@ -75,7 +75,7 @@ app::Subsystems all_subsystems() {
     sales::dunning::register_procedures(registry,
                                         {[m = &services.mailer] { return m; }, !services.settings.smtp_host.empty()});
     books::register_procedures(registry);  // after the documents: extends their chain check
-    books::register_functions(registry);
+    books::register_functions(registry, services.settings);
     ai::register_ai(registry, services.settings);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {

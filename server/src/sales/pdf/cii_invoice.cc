@@ -9,7 +9,7 @@
 #include <sstream>
 #include <utility>
 
-#include "common/text_case.h"
+#include "common/einvoice_codes.h"
 #include "sales/documents/engine/kinds.h"
 #include "sales/documents/engine/number_text.h"
 #include "sales/documents/engine/totals.h"
@@ -128,20 +128,8 @@ void add_date(pugi::xml_node parent, const char* name, CivilDate d, const char* 
   s.text().set(date_text(d).c_str());
 }
 
-struct TaxCode {
-  const char* code;
-  const char* reason;  // nullptr: none
-};
-
-TaxCode tax_code(std::string_view category) {
-  if (category == "zero") return {"G", "Steuerfreie Ausfuhrlieferung gemäß § 4 Nr. 1a i.V.m. § 6 UStG"};
-  if (category == "exempt") return {"E", "Steuerfreie Leistung gemäß § 4 UStG"};
-  if (category == "reverse_charge") return {"AE", "Steuerschuldnerschaft des Leistungsempfängers gemäß § 13b UStG"};
-  if (category == "intra_community")
-    return {"K", "Steuerfreie innergemeinschaftliche Lieferung gemäß § 4 Nr. 1b i.V.m. § 6a UStG"};
-  if (category == "small_business") return {"E", "Kleinunternehmer gemäß § 19 UStG — keine Umsatzsteuer"};
-  return {"S", nullptr};  // standard, reduced
-}
+// The code and exemption text of a category: one table for writer and reader.
+einvoice::VatCategory tax_code(std::string_view category) { return einvoice::vat_category_of(category); }
 
 // One VAT breakdown. Groups with the same code and rate are merged: the rules compare
 // each breakdown with the sum of ALL lines of its code and rate, so exempt and
@@ -157,7 +145,7 @@ struct Breakdown {
 std::vector<Breakdown> breakdowns(const std::vector<TaxGroup>& groups) {
   std::vector<Breakdown> out;
   for (const TaxGroup& g : groups) {
-    const TaxCode tc = tax_code(g.tax_category);
+    const einvoice::VatCategory tc = tax_code(g.tax_category);
     const std::string rate = percent_text(g.rate);
     auto it =
         std::find_if(out.begin(), out.end(), [&](const Breakdown& b) { return b.code == tc.code && b.rate == rate; });
@@ -433,145 +421,6 @@ std::string amount_text(Cents amount) {
   std::string cents = std::to_string(abs % 100);
   if (cents.size() < 2) cents.insert(0, "0");
   return (v < 0 ? "-" : "") + std::to_string(abs / 100) + "." + cents;
-}
-
-std::string unit_code(std::string_view unit) {
-  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
-      {"stück", "H87"},  {"stk", "H87"},     {"stk.", "H87"}, {"stück.", "H87"}, {"piece", "H87"}, {"pauschal", "LS"},
-      {"stunde", "HUR"}, {"stunden", "HUR"}, {"std", "HUR"},  {"tag", "DAY"},    {"tage", "DAY"},  {"monat", "MON"},
-      {"jahr", "ANN"},   {"km", "KMT"},      {"kg", "KGM"},   {"liter", "LTR"},  {"l", "LTR"},     {"meter", "MTR"},
-      {"m", "MTR"},      {"m²", "MTK"},      {"qm", "MTK"},
-  };
-  const std::string key = fold_case(trim(unit));
-  for (const auto& [name, code] : kUnits)
-    if (name == key) return std::string(code);
-  return "C62";
-}
-
-std::string country_code(std::string_view country) {
-  // Names as people type them, German first; compared case-folded.
-  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"deutschland", "DE"},
-      {"germany", "DE"},
-      {"bundesrepublik deutschland", "DE"},
-      {"d", "DE"},
-      {"österreich", "AT"},
-      {"oesterreich", "AT"},
-      {"austria", "AT"},
-      {"a", "AT"},
-      {"schweiz", "CH"},
-      {"switzerland", "CH"},
-      {"liechtenstein", "LI"},
-      {"frankreich", "FR"},
-      {"france", "FR"},
-      {"niederlande", "NL"},
-      {"holland", "NL"},
-      {"netherlands", "NL"},
-      {"belgien", "BE"},
-      {"belgium", "BE"},
-      {"luxemburg", "LU"},
-      {"luxembourg", "LU"},
-      {"dänemark", "DK"},
-      {"daenemark", "DK"},
-      {"denmark", "DK"},
-      {"schweden", "SE"},
-      {"sweden", "SE"},
-      {"finnland", "FI"},
-      {"finland", "FI"},
-      {"norwegen", "NO"},
-      {"norway", "NO"},
-      {"island", "IS"},
-      {"polen", "PL"},
-      {"poland", "PL"},
-      {"tschechien", "CZ"},
-      {"tschechische republik", "CZ"},
-      {"czechia", "CZ"},
-      {"slowakei", "SK"},
-      {"slovakia", "SK"},
-      {"ungarn", "HU"},
-      {"hungary", "HU"},
-      {"slowenien", "SI"},
-      {"slovenia", "SI"},
-      {"kroatien", "HR"},
-      {"croatia", "HR"},
-      {"italien", "IT"},
-      {"italy", "IT"},
-      {"spanien", "ES"},
-      {"spain", "ES"},
-      {"portugal", "PT"},
-      {"irland", "IE"},
-      {"ireland", "IE"},
-      {"griechenland", "GR"},
-      {"greece", "GR"},
-      {"zypern", "CY"},
-      {"cyprus", "CY"},
-      {"malta", "MT"},
-      {"bulgarien", "BG"},
-      {"bulgaria", "BG"},
-      {"rumänien", "RO"},
-      {"rumaenien", "RO"},
-      {"romania", "RO"},
-      {"estland", "EE"},
-      {"estonia", "EE"},
-      {"lettland", "LV"},
-      {"latvia", "LV"},
-      {"litauen", "LT"},
-      {"lithuania", "LT"},
-      {"vereinigtes königreich", "GB"},
-      {"großbritannien", "GB"},
-      {"england", "GB"},
-      {"united kingdom", "GB"},
-      {"monaco", "MC"},
-      {"andorra", "AD"},
-      {"san marino", "SM"},
-      {"vatikanstadt", "VA"},
-      {"türkei", "TR"},
-      {"turkey", "TR"},
-      {"ukraine", "UA"},
-      {"serbien", "RS"},
-      {"bosnien und herzegowina", "BA"},
-      {"albanien", "AL"},
-      {"nordmazedonien", "MK"},
-      {"montenegro", "ME"},
-      {"moldau", "MD"},
-      {"russland", "RU"},
-      {"usa", "US"},
-      {"vereinigte staaten", "US"},
-      {"vereinigte staaten von amerika", "US"},
-      {"united states", "US"},
-      {"kanada", "CA"},
-      {"canada", "CA"},
-      {"mexiko", "MX"},
-      {"brasilien", "BR"},
-      {"china", "CN"},
-      {"japan", "JP"},
-      {"indien", "IN"},
-      {"australien", "AU"},
-      {"neuseeland", "NZ"},
-      {"israel", "IL"},
-      {"südafrika", "ZA"},
-      {"singapur", "SG"},
-      {"südkorea", "KR"},
-      {"vereinigte arabische emirate", "AE"},
-  };
-  // Every ISO 3166-1 alpha-2 code, so a country already written as a code passes.
-  static constexpr std::string_view kCodes =
-      "ADAEAFAGAIALAMAOAQARASATAUAWAXAZBABBBDBEBFBGBHBIBJBLBMBNBOBQBRBSBTBVBWBYBZCACCCDCFCGCHCICKCLCMCNCOCRCUCV"
-      "CWCXCYCZDEDJDKDMDODZECEEEGEHERESETFIFJFKFMFOFRGAGBGDGEGFGGGHGIGLGMGNGPGQGRGSGTGUGWGYHKHMHNHRHTHUIDIEIL"
-      "IMINIOIQIRISITJEJMJOJPKEKGKHKIKMKNKPKRKWKYKZLALBLCLILKLRLSLTLULVLYMAMCMDMEMFMGMHMKMLMMMNMOMPMQMRMSMTMU"
-      "MVMWMXMYMZNANCNENFNGNINLNONPNRNUNZOMPAPEPFPGPHPKPLPMPNPRPSPTPWPYQARERORSRURWSASBSCSDSESGSHSISJSKSLSMSN"
-      "SOSRSSSTSVSXSYSZTCTDTFTGTHTJTKTLTMTNTOTRTTTVTWTZUAUGUMUSUYUZVAVCVEVGVIVNVUWFWSYEYTZAZMZW";
-  const std::string t = trim(country);
-  if (t.empty()) return "DE";
-  if (t.size() == 2) {
-    const std::string code = compact_upper(t);
-    for (size_t i = 0; i < kCodes.size(); i += 2)
-      if (kCodes.substr(i, 2) == code) return code;
-  }
-  const std::string key = fold_case(t);
-  for (const auto& [name, code] : kNames)
-    if (fold_case(name) == key) return std::string(code);
-  return "";
 }
 
 }  // namespace velkor::sales::pdf

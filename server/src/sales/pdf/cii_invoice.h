@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/einvoice_codes.h"
 #include "common/result.h"
 #include "sales/pdf/print_document.h"
 
@@ -24,12 +25,9 @@ enum class CiiProfile {
 // the party's VAT id, else DE, so a frozen document always gets its e-invoice.
 Result<std::string> cii_invoice_xml(const PrintDocument& doc, CiiProfile profile);
 
-// UN/ECE Recommendation 20 code of a unit ("Std" → "HUR", "Stück " → "H87", else "C62").
-std::string unit_code(std::string_view unit);
-
-// ISO 3166 alpha-2 code of a country as people write it ("Deutschland", "DE",
-// "Österreich", "at"); an empty country is "DE"; unknown names give "".
-std::string country_code(std::string_view country);
+// Unit and country codes live with the other e-invoice code tables (common/einvoice_codes.h).
+using einvoice::country_code;
+using einvoice::unit_code;
 
 // Amount text from cents: sign, whole euros, point, two digits ("-10.50").
 std::string amount_text(Cents amount);

@@ -5,8 +5,9 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FeedbackProvider } from '@/shared/feedback/FeedbackProvider';
 import { ExpenseForm } from './ExpenseForm';
 import type { ExpenseRow } from './expenseRules';
+import type { ReceiptReading } from './receiptReading';
 
-const api = vi.hoisted(() => ({ save: vi.fn(), confirm: vi.fn(), linkReceipt: vi.fn() }));
+const api = vi.hoisted(() => ({ save: vi.fn(), confirm: vi.fn(), linkReceipt: vi.fn(), splitByRate: vi.fn() }));
 vi.mock('@/core/frame/frameContext', () => ({ useFrame: () => ({ area: { id: 'a1', name: 'Hafen', created_at: '' } }) }));
 vi.mock('./expensesApi', () => ({
   useExpenseActions: () => api,
@@ -89,5 +90,40 @@ describe('the expense form', () => {
     await waitFor(() => expect(api.save).toHaveBeenCalled());
     expect(api.save.mock.calls[0]![2]).toBe(true);
     expect(api.confirm).not.toHaveBeenCalled();
+  });
+
+  it('opens prefilled from an e-invoice, shows its groups and splits it by rate', async () => {
+    const reading: ReceiptReading = {
+      art: 'erechnung',
+      anhang: 'factur-x.xml',
+      steuerkategorie: 'standard',
+      auffaelligkeiten: ['Die Rechnung enthält mehrere Steuersätze: 19 % (netto 100.00 €), 7 % (netto 50.00 €).'],
+      erechnung: {
+        steuergruppen: [
+          { steuerkategorie: 'S', steuersatzProzent: 19, nettoCent: 10000, steuerCent: 1900 },
+          { steuerkategorie: 'S', steuersatzProzent: 7, nettoCent: 5000, steuerCent: 350 },
+        ],
+        positionen: [],
+      },
+      extraktion: { lieferant: 'Papier KG', rechnungsnummer: 'RE-7', rechnungsdatum: '2026-03-01', brutto_cent: 17250, steuer_cent: 2250, steuersatz: 19, konfidenz: 1, iban: 'DE89370400440532013000' },
+    };
+    api.save.mockResolvedValue({ id: 'e1', status: 'review' });
+    api.splitByRate.mockResolvedValue([{ id: 'e1' }, { id: 'e2' }]);
+    const closed = vi.fn();
+    render(
+      <FeedbackProvider>
+        <ExpenseForm start={{ row: null, fileId: 'f1', status: 'review', reading }} onClose={closed} />
+      </FeedbackProvider>,
+    );
+    expect(field('Lieferant').value).toBe('Papier KG');
+    expect(field('Rechnungsdatum').value).toBe('2026-03-01');
+    expect(screen.getByTestId('x-gross-quelle').textContent).toMatch(/^Aus der E-Rechnung: 172,50/);
+    expect(screen.getByText(/Gelesen wurde die E-Rechnung im PDF-Anhang „factur-x.xml"/)).toBeTruthy();
+    expect(screen.getByText('DE89370400440532013000')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Je Steuersatz eine Ausgabe' }));
+    await waitFor(() => expect(closed).toHaveBeenCalled());
+    expect(api.save.mock.calls[0]![1]).toMatchObject({ status: 'review', file_id: 'f1', ai_extraction: reading.extraktion, ai_confidence: 1 });
+    expect(api.linkReceipt).toHaveBeenCalledWith('f1', 'e1');
+    expect(api.splitByRate).toHaveBeenCalledWith('e1');
   });
 });

@@ -1,10 +1,12 @@
 // The expense form: every field in its order, the amount rules (gross or tax moves
 // net), the plausibility warning with its recalculation, the three buttons of an open
 // expense and the one of a confirmed one. Confirming writes the row as "review" and
-// then calls confirm_expense; the confirmed row replaces the form.
+// then calls confirm_expense; the confirmed row replaces the form. A read receipt
+// prefills the form and marks each filled field with where its value came from.
 import { useMemo, useState } from 'react';
 import { useFrame } from '@/core/frame/frameContext';
 import { errorMessage } from '@/shared/backendError';
+import { useFeedback } from '@/shared/feedback/feedbackContext';
 import { addDays, formatDate, today, type CivilDate } from '@/shared/dates';
 import { vatIdBlockingError } from '@/shared/vatId';
 import { formatEdit, formatEur, parseCents, type Cents } from '@/shared/money';
@@ -23,22 +25,30 @@ import {
   type ExpenseRow,
   type ExpenseStatus,
 } from './expenseRules';
+import { ReceiptReadingPanel } from './ReceiptReadingPanel';
+import { prefillFromReading, type Prefill, type ReceiptReading } from './receiptReading';
 
 export interface FormStart {
   row: ExpenseRow | null;
   fileId?: string | null;
   status?: ExpenseStatus;
   notice?: string | null;
+  reading?: ReceiptReading | null;
 }
 
 const kAdPattern = /meta|facebook|google|tiktok|snap|pinterest/i;
 const cls = 'h-9 w-full rounded-vk border border-line bg-surface px-3 text-sm';
 
-function Field({ id, label, hint, children }: { id: string; label: string; hint?: string; children: React.ReactNode }) {
+function Field({ id, label, hint, source, children }: { id: string; label: string; hint?: string; source?: string; children: React.ReactNode }) {
   return (
     <div>
       <Label htmlFor={id}>{label}</Label>
       {children}
+      {source ? (
+        <p className="mt-1 text-xs text-accent" data-testid={`${id}-quelle`}>
+          {source}
+        </p>
+      ) : null}
       {hint ? <p className="mt-1 text-xs text-fg-muted">{hint}</p> : null}
     </div>
   );
@@ -51,8 +61,12 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
   const small = useSmallBusiness(area).data ?? false;
   const suppliers = useSupplierNames(area).data ?? [];
   const rates = useTaxRates(area).data ?? [];
+  const feedback = useFeedback();
   const [row, setRow] = useState<ExpenseRow | null>(start.row);
   const r = start.row;
+  // Computed once: accounts that load later do not move fields the person may have changed.
+  const [prefill] = useState<Prefill | null>(() => (!r && start.reading ? prefillFromReading(start.reading, accounts, today()) : null));
+  const sources = prefill?.sources ?? {};
   const [v, setV] = useState(() => ({
     supplier: r?.supplier ?? '',
     invoice_number: r?.invoice_number ?? '',
@@ -71,6 +85,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
     is_private: r?.is_private ?? false,
     ist_werbekosten: r?.ist_werbekosten ?? false,
     notes: r?.notes ?? '',
+    ...(prefill ? { ...prefill.values, steuersatz: prefill.values.steuersatz ?? 19 } : {}),
   }));
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -108,6 +123,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
     ist_werbekosten: v.ist_werbekosten,
     notes: v.notes.trim() || null,
     status: wanted === 'confirmed' ? 'review' : wanted,
+    ...(!row && start.reading ? { ai_extraction: start.reading.extraktion, ai_confidence: start.reading.extraktion.konfidenz ?? null } : {}),
   });
 
   const save = async (wanted: ExpenseStatus) => {
@@ -128,6 +144,25 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
     }
   };
 
+  // Saves what the form holds, then makes one review expense per tax rate of the e-invoice.
+  const splitByRate = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      const isNew = !row;
+      const saved = await actions.save(row?.id ?? null, record('review'), false);
+      if (isNew && fileId) await actions.linkReceipt(fileId, saved.id);
+      setRow(saved);
+      const parts = await actions.splitByRate(saved.id);
+      feedback.toast(`${parts.length} Ausgaben angelegt — je Steuersatz eine, alle zu prüfen.`, 'success');
+      onClose();
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
   const expected = taxInGross(gross, rate);
   const share = v.deductible_percent;
   const confirmTitle = gross === 0 ? 'Ohne Betrag lässt sich nichts bestätigen.' : problems.length || vatProblem ? 'Erst müssen die Zahlen aufgehen — siehe Warnung oben.' : undefined;
@@ -139,6 +174,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
         <span className="text-sm text-fg-muted">Status: {kStatusLabels[status].label}</span>
       </div>
       {start.notice ? <p className="rounded-vk bg-subtle p-3 text-sm">{start.notice}</p> : null}
+      {start.reading && !confirmed ? <ReceiptReadingPanel reading={start.reading} busy={busy} onSplit={() => void splitByRate()} /> : null}
       {error ? (
         <div role="alert" className="flex items-start justify-between gap-2 rounded-vk border border-danger/40 bg-danger-soft p-3 text-sm text-danger">
           <span>{error}</span>
@@ -153,7 +189,7 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
         </p>
       ) : null}
       <fieldset disabled={busy} className="grid gap-3 sm:grid-cols-2">
-        <Field id="x-supplier" label="Lieferant" hint="Verknüpft mit der Firma gleichen Namens (neu oder bestehend) — sichtbar in deren Firmenansicht.">
+        <Field id="x-supplier" label="Lieferant" source={sources.supplier} hint="Verknüpft mit der Firma gleichen Namens (neu oder bestehend) — sichtbar in deren Firmenansicht.">
           <Input id="x-supplier" list="x-suppliers" value={v.supplier} disabled={confirmed} onChange={(e) => set({ supplier: e.target.value })} />
           <datalist id="x-suppliers">
             {suppliers.map((s) => (
@@ -161,13 +197,13 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
             ))}
           </datalist>
         </Field>
-        <Field id="x-number" label="Rechnungsnummer">
+        <Field id="x-number" label="Rechnungsnummer" source={sources.invoice_number}>
           <Input id="x-number" value={v.invoice_number} disabled={confirmed} onChange={(e) => set({ invoice_number: e.target.value })} />
         </Field>
-        <Field id="x-date" label="Rechnungsdatum">
+        <Field id="x-date" label="Rechnungsdatum" source={sources.expense_date}>
           <Input id="x-date" type="date" value={v.expense_date} disabled={confirmed} onChange={(e) => set({ expense_date: e.target.value })} />
         </Field>
-        <Field id="x-due" label="Fällig am" hint="Das Zahlungsziel. Steht im Kalender und erinnert vorher — leer lassen, wenn sofort fällig.">
+        <Field id="x-due" label="Fällig am" source={sources.faellig_am} hint="Das Zahlungsziel. Steht im Kalender und erinnert vorher — leer lassen, wenn sofort fällig.">
           <Input id="x-due" type="date" value={v.faellig_am} onChange={(e) => set({ faellig_am: e.target.value })} />
           <div className="mt-1 flex gap-1">
             {[14, 30, 100].map((n) => (
@@ -206,16 +242,16 @@ export function ExpenseForm({ start, onClose }: { start: FormStart; onClose: () 
             </Field>
           </>
         ) : null}
-        <Field id="x-gross" label="Brutto" hint="Der Betrag, der auf dem Beleg unten steht.">
+        <Field id="x-gross" label="Brutto" source={sources.gross} hint="Der Betrag, der auf dem Beleg unten steht.">
           <Input id="x-gross" inputMode="decimal" value={v.gross} disabled={confirmed} onChange={(e) => set({ gross: e.target.value, net: formatEdit((parseCents(e.target.value) - tax) as Cents) })} />
         </Field>
-        <Field id="x-tax" label="Umsatzsteuer">
+        <Field id="x-tax" label="Umsatzsteuer" source={sources.tax}>
           <Input id="x-tax" inputMode="decimal" value={v.tax} disabled={confirmed} onChange={(e) => set({ tax: e.target.value, net: formatEdit((gross - parseCents(e.target.value)) as Cents) })} />
         </Field>
         <Field id="x-net" label="Netto">
           <Input id="x-net" inputMode="decimal" value={v.net} disabled={confirmed} onChange={(e) => set({ net: e.target.value })} />
         </Field>
-        <Field id="x-account" label="Konto" hint="Auf welches Aufwandskonto gehört die Ausgabe?">
+        <Field id="x-account" label="Konto" hint={prefill?.suggestion ? `KI-Vorschlag: „${prefill.suggestion}"` : 'Auf welches Aufwandskonto gehört die Ausgabe?'}>
           <select
             id="x-account"
             className={cls}

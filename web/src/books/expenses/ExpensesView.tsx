@@ -1,14 +1,15 @@
 // "Ausgaben": the receipt drop zone (drop, pick or paste anywhere in the view), the
 // open items, the recurring contracts and the list; a receipt or "Ausgabe ohne Beleg"
-// opens the form. Until receipts are read by the server, a stored receipt opens an
-// empty form to review with the hand-entry hint.
+// opens the form. A stored receipt is read by the server (e-invoice exactly, else OCR
+// and the AI) and opens the prefilled form; a receipt that cannot be read opens an
+// empty form to review, bound to the stored file, with the reason and the hand-entry hint.
 import { useEffect, useRef, useState } from 'react';
 import { useFrame } from '@/core/frame/frameContext';
 import { errorMessage } from '@/shared/backendError';
 import { Button } from '@/shared/ui/Button';
 import { ExpenseForm, type FormStart } from './ExpenseForm';
 import { ExpenseList } from './ExpenseList';
-import { useExpenseActions, useExpensesLive } from './expensesApi';
+import { useAccounts, useExpenseActions, useExpensesLive } from './expensesApi';
 import { OpenItems } from './OpenItems';
 import { RecurringSection } from './RecurringSection';
 
@@ -16,6 +17,8 @@ export default function ExpensesView() {
   const { area } = useFrame();
   const actions = useExpenseActions(area);
   useExpensesLive(area);
+  // Loaded before a receipt is read, so the prefill can pick the suggested account.
+  useAccounts(area, false);
   const [form, setForm] = useState<FormStart | null>(null);
   const [reading, setReading] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -29,8 +32,12 @@ export default function ExpensesView() {
     setError(null);
     try {
       const fileId = await actions.storeReceipt(file);
-      // Receipts are not read by the server yet: the stored file opens the form to review.
-      setForm({ row: null, fileId, status: 'review', notice: 'Der Beleg ist gespeichert — trage die Werte bitte von Hand ein.' });
+      try {
+        const reading = await actions.readReceipt(fileId);
+        setForm({ row: null, fileId, status: 'review', reading });
+      } catch (e) {
+        setForm({ row: null, fileId, status: 'review', notice: `${errorMessage(e)} Der Beleg ist gespeichert — trage die Werte bitte von Hand ein.` });
+      }
     } catch (e) {
       setError(errorMessage(e));
     } finally {

@@ -1,7 +1,8 @@
 // "Ausgabe erfassen": the quick capture a task or a calendar event hosts. It saves
 // through the expenses' save path with the gross amount only (the server completes
 // net and tax from the rate), status "review", the caller's task or event, the
-// reminders and the receipt (uploaded or an existing file of the area).
+// reminders and the receipt (uploaded or an existing file of the area). An uploaded
+// receipt is read by the server and fills what is still empty.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import type { AreaRow } from '@/core/company/rows';
@@ -9,13 +10,14 @@ import { clientForArea } from '@/core/backend/clientRegistry';
 import { dataOrThrow, errorMessage } from '@/shared/backendError';
 import { formatDate, today, type CivilDate } from '@/shared/dates';
 import { useFeedback } from '@/shared/feedback/feedbackContext';
-import { formatEur, parseCents, type Cents } from '@/shared/money';
+import { formatEdit, formatEur, parseCents, type Cents } from '@/shared/money';
 import { Button } from '@/shared/ui/Button';
 import { Input, Label } from '@/shared/ui/Input';
 import { Modal } from '@/shared/ui/Modal';
 import { categoryRate, plausibilityProblems, taxInGross } from './expenseRules';
 import { useExpenseActions } from './expensesApi';
-import { kDefaultReminders, kQuickRates, kReminderSuggestions, quickCaptureError, reminderLabel, withDays, withDue, withPurchase, type Timing } from './quickCaptureRules';
+import { kDefaultReminders, kQuickRates, kReminderSuggestions, quickCaptureError, rateFromExtraction, reminderLabel, withDays, withDue, withPurchase, type Timing } from './quickCaptureRules';
+import type { ReceiptReading } from './receiptReading';
 
 export interface QuickCaptureProps {
   area: AreaRow;
@@ -53,6 +55,7 @@ export function QuickCaptureDialog({ area, taskId = null, eventId = null, sugges
   const [reminders, setReminders] = useState<number[]>(kDefaultReminders);
   const [fileId, setFileId] = useState<string | null>(null);
   const [fileName, setFileName] = useState('');
+  const [readNote, setReadNote] = useState<string | null>(null);
   const [linking, setLinking] = useState(false);
   const [filter, setFilter] = useState('');
   const [error, setError] = useState<string | null>(null);
@@ -62,12 +65,35 @@ export function QuickCaptureDialog({ area, taskId = null, eventId = null, sugges
   const tax = taxInGross(gross, categoryRate(rate));
   const problem = plausibilityProblems(gross - tax, tax, gross, categoryRate(rate))[0];
 
+  // A read receipt fills only empty fields, always the purchase date, the due date when
+  // not before it, and the rate from the read rate.
+  const apply = (reading: ReceiptReading) => {
+    const x = reading.extraktion;
+    if (!supplier.trim() && x.lieferant) setSupplier(x.lieferant);
+    if (!number.trim() && x.rechnungsnummer) setNumber(x.rechnungsnummer);
+    if (!amount.trim() && typeof x.brutto_cent === 'number' && x.brutto_cent) setAmount(formatEdit(x.brutto_cent as Cents));
+    const day = (x.rechnungsdatum ?? x.datum ?? null) as CivilDate | null;
+    if (day) {
+      const moved = withPurchase(timing, day);
+      setTiming(x.faellig_am && x.faellig_am >= day ? withDue(moved, x.faellig_am as CivilDate) : moved);
+    }
+    setRate((r) => rateFromExtraction(x.steuersatz, r));
+    setReadNote(reading.art === 'erechnung' ? 'Werte strukturiert aus der E-Rechnung gelesen.' : 'Werte von der Bilderkennung vorgeschlagen — bitte prüfen.');
+  };
+
   const upload = async (file: File | undefined) => {
     if (!file) return;
     setBusy(true);
+    setReadNote(null);
     try {
-      setFileId(await actions.storeReceipt(file));
+      const id = await actions.storeReceipt(file);
+      setFileId(id);
       setFileName(file.name);
+      try {
+        apply(await actions.readReceipt(id));
+      } catch (e) {
+        setReadNote(`Der Beleg ist gespeichert, aber nicht lesbar gewesen: ${errorMessage(e)} Trag die Werte einfach von Hand ein.`);
+      }
     } catch (e) {
       setError(errorMessage(e));
     } finally {
@@ -121,7 +147,10 @@ export function QuickCaptureDialog({ area, taskId = null, eventId = null, sugges
         <div className="sm:col-span-2">
           <p className="mb-1 text-sm font-medium">Beleg</p>
           {fileId ? (
-            <p className="text-sm">{fileName}</p>
+            <>
+              <p className="text-sm">{fileName}</p>
+              {readNote ? <p className="mt-1 text-xs text-fg-muted">{readNote}</p> : null}
+            </>
           ) : (
             <div className="flex gap-2">
               <label className="inline-flex h-8 cursor-pointer items-center rounded-vk border border-line px-3 text-sm">

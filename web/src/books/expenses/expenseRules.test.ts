@@ -45,6 +45,7 @@ describe('prefill from a read receipt', () => {
     [null, null, 'standard', null],
     ['intra_community', 0, 'intra_community_acquisition', 19],
     ['K', 0, 'intra_community_acquisition', 19],
+    ['intra_community_acquisition', 0, 'intra_community_acquisition', 19],
     ['AE', 0, 'reverse_charge', 19],
     ['zero', 0, 'zero', null],
   ] as const)('reader %s, rate %s → %s', (reader, rate, category, steuersatz) => {

@@ -225,7 +225,7 @@ export interface Extraction {
 
 /** The category of a read receipt: the reader's own (intra_community, code K, is an acquisition; AE is §13b, both at 19 %), else by rate. */
 export function prefillCategory(readerCategory: string | null | undefined, rate: number | null | undefined): { tax_category: string; steuersatz: number | null } {
-  if (readerCategory === 'intra_community' || readerCategory === 'K') return { tax_category: 'intra_community_acquisition', steuersatz: 19 };
+  if (readerCategory === 'intra_community' || readerCategory === 'intra_community_acquisition' || readerCategory === 'K') return { tax_category: 'intra_community_acquisition', steuersatz: 19 };
   if (readerCategory === 'reverse_charge' || readerCategory === 'AE') return { tax_category: 'reverse_charge', steuersatz: 19 };
   if (readerCategory) return { tax_category: readerCategory, steuersatz: null };
   if (rate === 7) return { tax_category: 'reduced', steuersatz: null };

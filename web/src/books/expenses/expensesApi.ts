@@ -1,16 +1,18 @@
 // What the expense views read and write: the paged list, the header figures over the
 // filter (ausgaben_kennzahlen), the open items, the company's chart, the recurring
 // contracts, and the changes — save with the supplier link, confirm, counter-entry,
-// soft delete, paid, receipt upload. Figures come from the server; after a change the
+// soft delete, paid, receipt upload and reading, the split by tax rate. Figures come from the server; after a change the
 // lists are read again.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import type { AreaRow } from '@/core/company/rows';
 import { clientForArea, clientForStorageKey } from '@/core/backend/clientRegistry';
 import { BackendError, dataOrThrow } from '@/shared/backendError';
+import { callServerFunction } from '@/shared/serverFunction';
 import { kBucket, kCacheSeconds, storageKey } from '@/shared/documentStore';
 import { useLiveRefresh } from '@/shared/liveRefresh';
 import { readAllPages } from '@/shared/pagedRead';
 import type { AccountRow, DatedRate, ExpenseRow, OpenItemRow, RecurringRow } from './expenseRules';
+import type { ReceiptReading } from './receiptReading';
 
 const client = (area: AreaRow) => clientForArea(area.id);
 const companyOf = (area: AreaRow) => (typeof area.unternehmen_id === 'string' && area.unternehmen_id ? area.unternehmen_id : null);
@@ -193,6 +195,15 @@ export function useExpenseActions(area: AreaRow) {
         throw new BackendError(res.error);
       }
       return (res.data as { id: string }[])[0]!.id;
+    },
+    /** Reads a stored receipt on the server: e-invoice exactly, else OCR and the AI. Nothing is booked. */
+    readReceipt: (fileId: string) =>
+      callServerFunction<ReceiptReading>(c, 'beleg-lesen', { workspace_id: area.id, file_id: fileId }, 'Der Beleg ließ sich nicht lesen.'),
+    /** One review expense per tax rate of the e-invoice; the given expense takes the first. */
+    splitByRate: async (id: string): Promise<ExpenseRow[]> => {
+      const rows = dataOrThrow(await c.rpc('ausgabe_je_steuersatz', { p_expense_id: id })) as ExpenseRow[];
+      await refresh();
+      return rows;
     },
     /** Links the receipt's file row to the new expense; a failure is only logged. */
     linkReceipt: async (fileId: string, expenseId: string) => {
