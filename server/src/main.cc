@@ -3,6 +3,7 @@
 //   velkor-server formel 'FORMEL' [NAME=WERT …] evaluate a formula and print the value
 //   velkor-server migrate-to-postgres [URL]     copy the SQLite file into PostgreSQL
 //   velkor-server ki-schluessel hinzufuegen …   an installation-wide AI key (secret on stdin)
+//   velkor-server steuerbuchungen-neu          read every booking again under the current tax rules
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ai/key_command.h"
+#include "books/tax/tax_bookings.h"
 #include "commerce/formula_function.h"
 #include "common/timestamps.h"
 #include "core/sign_in.h"
@@ -52,6 +54,30 @@ int ai_key(const std::string& data_dir, const std::vector<std::string>& args) {
   if (!level) return fail(level.error());
   return velkor::ai::key_command({args.begin() + 1, args.end()}, **database, *world.clock, *settings, std::cin,
                                  std::cout, std::cerr);
+}
+
+// velkor-server steuerbuchungen-neu: reads every finalised document and confirmed
+// expense again under the current tax rules, in one transaction.
+int rebuild_tax_bookings(const std::string& data_dir) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  std::optional<velkor::FixedClock> test_clock;
+  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
+  auto database =
+      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
+  if (!database) return fail(database.error());
+  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
+  if (!level) return fail(level.error());
+  int64_t count = 0;
+  auto st = (*database)->write([&](velkor::db::Session& s) -> velkor::Status {
+    auto n = velkor::books::tax::rebuild_all(s, *world.clock);
+    if (!n) return n.error();
+    count = *n;
+    return velkor::ok_status();
+  });
+  if (!st) return fail(st.error());
+  std::printf("Steuerbuchungen neu gelesen: %lld Belege und Ausgaben.\n", static_cast<long long>(count));
+  return 0;
 }
 
 // velkor-server invite-owner [--email ADDRESS]: a new owner invitation while no account exists.
@@ -182,6 +208,7 @@ int main(int argc, char** argv) {
   if (args[0] == "invite-owner") return invite_owner(data_dir, args);
   if (args[0] == "migrate-to-postgres") return migrate_to_postgres(data_dir, args);
   if (args[0] == "ki-schluessel") return ai_key(data_dir, args);
+  if (args[0] == "steuerbuchungen-neu") return rebuild_tax_bookings(data_dir);
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
   std::fprintf(
       stderr,
@@ -189,6 +216,7 @@ int main(int argc, char** argv) {
       "       velkor-server invite-owner [--email ADRESSE]\n"
       "       velkor-server migrate-to-postgres [postgresql://…]\n"
       "       velkor-server formel 'FORMEL' [NAME=WERT …]\n"
+      "       velkor-server steuerbuchungen-neu\n"
       "       velkor-server ki-schluessel hinzufuegen --anbieter ANBIETER [--bezeichnung TEXT] [--adresse URL]\n");
   return 2;
 }

@@ -1,0 +1,188 @@
+#include "books/tax/engine/classify.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "books/tax/engine/countries.h"
+
+namespace velkor::books::tax {
+namespace {
+
+double rate_of(const std::string& text, double fallback) {
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  const double r = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(r) ? r : fallback;
+}
+
+bool is_rate(double r, double wanted) { return std::fabs(r - wanted) < 0.001; }
+
+// Entertainment keeps its whole input tax (§ 15 Abs. 1a Satz 2 UStG): its 70 % limits
+// the operating expense only. Private rows deduct nothing.
+int64_t deductible(int64_t tax, const TaxSource& s) {
+  if (s.is_private) return 0;
+  if (s.entertainment) return tax;
+  return percent_of(tax, s.deductible_percent);
+}
+
+std::string input_group(double rate, int64_t tax) {
+  if (tax == 0) return "ohne";
+  if (is_rate(rate, 19)) return "19";
+  if (is_rate(rate, 7)) return "7";
+  return "anderer";
+}
+
+// SKR03: class 3 is goods, class 0 fixed assets (0480 low-value assets); no account
+// is listed on its own rather than counted as costs.
+std::string origin_of(const std::string& account_code) {
+  if (account_code.empty()) return "unbekannt";
+  if (account_code[0] == '3') return "wareneinkauf";
+  if (account_code[0] == '0') return "anlagegut";
+  return "kosten";
+}
+
+void classify_sale(const TaxSource& s, TaxBooking& b) {
+  const double rate = rate_of(s.rate, 0);
+  const bool has_vat_id = !s.vat_id.empty();
+  // OSS reading of the sale; the own country is DE.
+  if (b.country.empty() || b.country == "XI")
+    b.oss_class = "unklar";
+  else if (b.country == "DE")
+    b.oss_class = "inland";
+  else if (!eu_standard_rate(b.country))
+    b.oss_class = "ausfuhr";
+  else if (has_vat_id)
+    b.oss_class = "eu_b2b";
+  else
+    b.oss_class = s.oss_active ? "oss" : "inland";
+
+  if (s.small_business) {
+    b.euer_line = "12";
+    b.euer_cents = s.net_cents + s.tax_cents;
+    return;
+  }
+  b.euer_cents = s.net_cents;
+  b.euer_line = "15";
+  const std::string& c = s.category;
+  if (c == "standard" || c == "reduced") {
+    if (b.oss_class == "oss") {
+      // Owed in the consumer's state and declared through the OSS, not here.
+      b.euer_line = "14";
+      b.owed_cents = 0;
+      return;
+    }
+    b.owed_cents = s.tax_cents;
+    b.base_cents = s.net_cents;
+    if (is_rate(rate, 19)) {
+      b.kz_base = "81";
+    } else if (is_rate(rate, 7)) {
+      b.kz_base = "86";
+    } else {
+      b.kz_base = "35";
+      b.kz_tax = "36";
+    }
+    return;
+  }
+  b.euer_line = "14";
+  b.base_cents = s.net_cents;
+  if (c == "intra_community") {
+    b.kz_base = "41";
+    b.zm_kind = "L";
+    if (b.country_class != CountryClass::Eu)
+      b.note = "Innergemeinschaftliche Lieferung ohne Empfänger in einem anderen EU-Staat.";
+  } else if (c == "reverse_charge") {
+    // Own §13b invoices: to an EU business a service of § 18b (21, also in the ZM), to a
+    // domestic recipient or one without country 60, to a third country not taxable (45).
+    if (b.country_class == CountryClass::Eu) {
+      b.kz_base = "21";
+      b.zm_kind = "S";
+    } else if (b.country_class == CountryClass::Third) {
+      b.kz_base = "45";
+    } else {
+      b.kz_base = "60";
+    }
+  } else if (c == "zero") {
+    b.kz_base = "43";
+  } else if (c == "exempt") {
+    b.kz_base = "48";
+  } else {
+    b.base_cents = 0;
+    b.note = "Steuerkategorie „" + c + "“ ohne Kennzahl im Regelbesteuerten — bitte prüfen.";
+  }
+}
+
+void classify_purchase(const TaxSource& s, TaxBooking& b) {
+  const std::string& c = s.category;
+  b.origin = origin_of(s.account_code);
+  if (s.is_private) {
+    b.input_group = "ohne";
+    return;
+  }
+  const int64_t gross = s.net_cents + s.tax_cents;
+  // Cash-basis expense: net times the deductible share; a Kleinunternehmer pays the
+  // gross amount as cost because he deducts no input tax.
+  b.euer_line = s.euer_line.empty() ? "66" : s.euer_line;
+  b.euer_cents = percent_of(s.small_business ? gross : s.net_cents, s.deductible_percent);
+
+  if (c == "reverse_charge" || c == "intra_community_acquisition") {
+    const double rate = rate_of(s.rate, 19);
+    b.owed_cents = percent_of(s.net_cents, rate);
+    b.base_cents = s.net_cents;
+    b.input_group = input_group(rate, b.owed_cents);
+    if (c == "reverse_charge") {
+      const bool eu = b.country_class == CountryClass::Eu || b.country_class == CountryClass::Unknown;
+      b.kz_base = eu ? "46" : "84";
+      b.kz_tax = eu ? "47" : "85";
+      if (b.country_class == CountryClass::Unknown)
+        b.note = "Ohne Land des Leistenden steht die Kennzahl nicht fest (46/47 oder 84/85).";
+    } else if (is_rate(rate, 19)) {
+      b.kz_base = "89";
+    } else if (is_rate(rate, 7)) {
+      b.kz_base = "93";
+    } else if (is_rate(rate, 0)) {
+      b.kz_base = "91";
+    } else {
+      b.kz_base = "95";
+      b.kz_tax = "98";
+    }
+    // §13b and acquisition tax is owed by a Kleinunternehmer too, but he deducts none.
+    if (!s.small_business && b.owed_cents != 0) {
+      b.input_cents = deductible(b.owed_cents, s);
+      b.not_deductible_cents = b.owed_cents - b.input_cents;
+      b.kz_input = c == "reverse_charge" ? "67" : "61";
+    } else {
+      b.not_deductible_cents = b.owed_cents;
+    }
+    return;
+  }
+  const double rate = rate_of(s.rate, 0);
+  b.input_group = input_group(rate, s.tax_cents);
+  if (s.tax_cents == 0) return;
+  if (s.small_business) {
+    b.not_deductible_cents = s.tax_cents;
+    return;
+  }
+  b.input_cents = deductible(s.tax_cents, s);
+  b.not_deductible_cents = s.tax_cents - b.input_cents;
+  b.kz_input = "66";
+}
+
+}  // namespace
+
+int64_t percent_of(int64_t cents, double percent) {
+  const long double v = static_cast<long double>(cents) * percent / 100.0L;
+  return static_cast<int64_t>(v < 0 ? -std::floor(-v + 0.5L + 1e-9L) : std::floor(v + 0.5L + 1e-9L));
+}
+
+TaxBooking classify(const TaxSource& source) {
+  TaxBooking b;
+  b.country = counterparty_country(source.country, source.vat_id);
+  b.country_class = classify_country(source.country, source.vat_id);
+  if (source.side == Side::Out)
+    classify_sale(source, b);
+  else
+    classify_purchase(source, b);
+  return b;
+}
+
+}  // namespace velkor::books::tax
