@@ -9,5 +9,6 @@ export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   vedizedaze: lazy(() => import('@/folder/VedizedazeView')),
   invoices: lazy(() => import('@/sales/documents/InvoicesView')),
   expenses: lazy(() => import('@/books/expenses/ExpensesView')),
+  reports: lazy(() => import('@/books/tax/ReportsView')),
   ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('@/sales/addressbook/AddressBookView'))),
 };

@@ -7,7 +7,7 @@ describe('compactRows', () => {
   it('shows the six rows with 0 for missing ones, then further and unknown Kennzahlen', () => {
     const rows = compactRows({ '81': cents(10000), '99': cents(5), '47': cents(1900), '46': cents(10000) });
     expect(rows.map((r) => r.kz)).toEqual(['81', '86', '41', '60', '48', '66', '46', '47', '99']);
-    expect(rows[1].cents).toBe(0);
+    expect(rows[1]?.cents).toBe(0);
     expect(rows[8]).toMatchObject({ label: 'Ohne hinterlegte Bezeichnung', known: false, cents: 5 });
   });
 });

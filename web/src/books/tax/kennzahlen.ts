@@ -59,7 +59,7 @@ export function compactRows(kennzahlen: Readonly<Record<string, Cents>>): Kennza
   const rest = [...known, ...unknown];
   for (const kz of rest) {
     const label = kKnown.get(kz);
-    rows.push({ kz, label: label ?? 'Ohne hinterlegte Bezeichnung', cents: kennzahlen[kz], known: label !== undefined });
+    rows.push({ kz, label: label ?? 'Ohne hinterlegte Bezeichnung', cents: kennzahlen[kz] ?? cents(0), known: label !== undefined });
   }
   return rows;
 }

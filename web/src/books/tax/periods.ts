@@ -36,6 +36,6 @@ export function switchMode(p: Period, mode: PeriodMode): Period {
 
 /** The default: the month before today's. */
 export function previousMonth(today: string, mode: PeriodMode): Period {
-  const [y, m] = today.split('-').map(Number);
+  const [y = 2000, m = 1] = today.split('-').map(Number);
   return switchMode(stepPeriod({ mode: 'month', year: y, index: m }, -1), mode);
 }

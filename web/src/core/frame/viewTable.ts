@@ -41,7 +41,7 @@ export const kViewTable: readonly ViewEntry[] = [
   { view: 'dunning', label: 'Mahnwesen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: false },
   { view: 'gewinn', label: 'Gewinn', group: 'finanzen', module: 'commerce', width: 'breit', gebaut: false },
   { view: 'kalkulation', label: 'Kalkulation', group: 'finanzen', module: 'kalkulation', width: 'breit', gebaut: false },
-  { view: 'reports', label: 'Auswertungen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: false },
+  { view: 'reports', label: 'Auswertungen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: true },
   { view: 'glossar', label: 'Begriffe', group: 'finanzen', abschaltbar: true, width: 'breit', gebaut: false },
   { view: 'automations', label: 'Automatisierungen', group: 'system', module: 'automations', width: 'breit', gebaut: false },
   { view: 'ai', label: 'KI', group: 'system', width: 'breit', gebaut: true },
