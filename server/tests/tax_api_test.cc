@@ -36,16 +36,36 @@ class Tax : public Documents {
                      {{"company_id", firm.json().at(0)["id"]}, {"contact_id", nullptr}});
     ASSERT_EQ(finalize(austria_).status, 200) << finalize(austria_).body;
     // Purchases: office supplies, an Irish §13b service, goods from the Netherlands, a private receipt.
-    expense({{"supplier", "Büro Nord"}, {"gross_cents", 11900}, {"tax_cents", 1900}, {"net_cents", 10000},
-             {"account_id", accounts_["4930"]}, {"paid_on", "2026-02-10"}});
-    expense({{"supplier", "Ads Ltd"}, {"gross_cents", 20000}, {"tax_cents", 0}, {"net_cents", 20000},
-             {"tax_category", "reverse_charge"}, {"steuersatz", 19}, {"supplier_country", "IE"},
-             {"account_id", accounts_["4600"]}, {"paid_on", "2026-02-11"}});
-    expense({{"supplier", "Tulp BV"}, {"gross_cents", 30000}, {"tax_cents", 0}, {"net_cents", 30000},
-             {"tax_category", "intra_community_acquisition"}, {"steuersatz", 19}, {"supplier_country", "NL"},
-             {"account_id", accounts_["3425"]}, {"paid_on", "2026-02-12"}});
-    expense({{"supplier", "Privat"}, {"gross_cents", 5950}, {"tax_cents", 950}, {"net_cents", 5000},
-             {"is_private", true}, {"paid_on", "2026-02-12"}});
+    expense({{"supplier", "Büro Nord"},
+             {"gross_cents", 11900},
+             {"tax_cents", 1900},
+             {"net_cents", 10000},
+             {"account_id", accounts_["4930"]},
+             {"paid_on", "2026-02-10"}});
+    expense({{"supplier", "Ads Ltd"},
+             {"gross_cents", 20000},
+             {"tax_cents", 0},
+             {"net_cents", 20000},
+             {"tax_category", "reverse_charge"},
+             {"steuersatz", 19},
+             {"supplier_country", "IE"},
+             {"account_id", accounts_["4600"]},
+             {"paid_on", "2026-02-11"}});
+    expense({{"supplier", "Tulp BV"},
+             {"gross_cents", 30000},
+             {"tax_cents", 0},
+             {"net_cents", 30000},
+             {"tax_category", "intra_community_acquisition"},
+             {"steuersatz", 19},
+             {"supplier_country", "NL"},
+             {"account_id", accounts_["3425"]},
+             {"paid_on", "2026-02-12"}});
+    expense({{"supplier", "Privat"},
+             {"gross_cents", 5950},
+             {"tax_cents", 950},
+             {"net_cents", 5000},
+             {"is_private", true},
+             {"paid_on", "2026-02-12"}});
   }
   static void expense(Json row) {
     row["workspace_id"] = area_;
@@ -166,15 +186,18 @@ TEST_F(Tax, ZmAndCrossBorderSums) {
   EXPECT_EQ(period.json()["quartal_erlaubt"], true);
   EXPECT_EQ(period.json()["quartale"].size(), 5u);
   const Json ids = Json::array({area_});
-  Reply rc = rpc(kOwner, "reverse_charge_summe", {{"p_workspace_id", area_}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}});
+  Reply rc = rpc(kOwner, "reverse_charge_summe",
+                 {{"p_workspace_id", area_}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}});
   ASSERT_EQ(rc.status, 200) << rc.body;
   EXPECT_EQ(rc.json()["steuer_cents"], 3800);
   EXPECT_EQ(rc.json()["belastung_cents"], 0);
   EXPECT_EQ(rc.json()["ohne_ustid"], 1);
-  Reply ig = rpc(kOwner, "ig_erwerb_summe", {{"p_workspace_ids", ids}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}});
+  Reply ig =
+      rpc(kOwner, "ig_erwerb_summe", {{"p_workspace_ids", ids}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}});
   ASSERT_EQ(ig.status, 200) << ig.body;
   EXPECT_EQ(ig.json()["kz89_netto"], 30000);
-  Reply head = rpc(kOwner, "vorsteuer_kopf", {{"p_workspace_ids", ids}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}});
+  Reply head =
+      rpc(kOwner, "vorsteuer_kopf", {{"p_workspace_ids", ids}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}});
   ASSERT_EQ(head.status, 200) << head.body;
   EXPECT_EQ(head.json()["abziehbar_cents"], 1900);
   // The row views list what the sums add up.
@@ -192,23 +215,52 @@ TEST_F(Tax, EstimatesAndKleinunternehmerStatus) {
   Reply status = rpc(kOwner, "kleinunternehmer_status", {{"p_workspace_id", area_}});
   ASSERT_EQ(status.status, 200) << status.body;
   EXPECT_EQ(status.json()["small_business"], false);
-  Reply imp = rpc(kOwner, "einfuhr", {{"p_warenwert_cents", 15001}, {"p_zollsatz_prozent", "12"},
-                                      {"p_kleinunternehmer", false}});
+  Reply imp = rpc(kOwner, "einfuhr",
+                  {{"p_warenwert_cents", 15001}, {"p_zollsatz_prozent", "12"}, {"p_kleinunternehmer", false}});
   ASSERT_EQ(imp.status, 200) << imp.body;
   EXPECT_EQ(imp.json()["zollCent"], 1800);
 }
 
 TEST_F(Tax, RightsParametersAndHebesatzRange) {
   // Viewing invoices alone is not enough: the return holds the expenses too.
-  EXPECT_EQ(rpc(kNoInvoices, "report_ustva", {{"p_workspace_id", area_}, {"p_from", "2026-02-01"}, {"p_to", "2026-02-28"}})
-                .status,
-            403);
-  Reply misspelt = rpc(kOwner, "report_ustva", {{"p_workspace_id", area_}, {"p_von", "2026-02-01"}, {"p_to", "2026-02-28"}});
+  EXPECT_EQ(
+      rpc(kNoInvoices, "report_ustva", {{"p_workspace_id", area_}, {"p_from", "2026-02-01"}, {"p_to", "2026-02-28"}})
+          .status,
+      403);
+  Reply misspelt =
+      rpc(kOwner, "report_ustva", {{"p_workspace_id", area_}, {"p_von", "2026-02-01"}, {"p_to", "2026-02-28"}});
   EXPECT_GE(misspelt.status, 400);
-  Reply bad_day = rpc(kOwner, "report_ustva", {{"p_workspace_id", area_}, {"p_from", "2026-02-30"}, {"p_to", "2026-02-28"}});
+  Reply bad_day =
+      rpc(kOwner, "report_ustva", {{"p_workspace_id", area_}, {"p_from", "2026-02-30"}, {"p_to", "2026-02-28"}});
   EXPECT_EQ(bad_day.status, 400);
   EXPECT_FALSE(sql_status("UPDATE unternehmen SET gewerbesteuer_hebesatz = 150 WHERE id = '" + company_ + "'"));
   EXPECT_TRUE(sql_status("UPDATE unternehmen SET gewerbesteuer_hebesatz = 400 WHERE id = '" + company_ + "'"));
+}
+
+TEST_F(Tax, CsvFilesComeFromTheServer) {
+  auto csv = [](const Json& body) {
+    return server_->call("POST", "/functions/v1/steuer-csv", kOwner, body.dump(),
+                         {{"Content-Type", "application/json"}});
+  };
+  // The compact return: six rows, then the further Kennzahlen; the refund or payable amount last.
+  Reply u = csv(
+      {{"p_bericht", "ustva_kompakt"}, {"p_workspace_id", area_}, {"p_from", "2026-02-01"}, {"p_to", "2026-02-28"}});
+  ASSERT_EQ(u.status, 200) << u.body;
+  EXPECT_EQ(u.body.rfind("\xEF\xBB\xBF\"Kennzahl\";\"Bezeichnung\";\"Betrag EUR\"\r\n", 0), 0u);
+  EXPECT_NE(u.body.find("\"81\";"), std::string::npos);
+  EXPECT_LT(u.body.find("\"66\";"), u.body.find("\"21\";"));
+  EXPECT_NE(u.body.find("\"\";\"Zahllast\";\"3,50\"\r\n"), std::string::npos);
+  // The ZM upload file: version line, VAT id with country code, whole euros, kind.
+  Reply zm = csv({{"p_bericht", "zm"}, {"p_workspace", area_}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}});
+  ASSERT_EQ(zm.status, 200) << zm.body;
+  EXPECT_EQ(zm.body.rfind("#v3.0\r\n", 0), 0u);
+  EXPECT_NE(zm.body.find("AT,ATU13585627,1234,S\r\n"), std::string::npos);
+  // Rights hold for files too.
+  Reply refused = server_->call(
+      "POST", "/functions/v1/steuer-csv", kNoInvoices,
+      Json{{"p_bericht", "13b"}, {"p_workspace_id", area_}, {"p_von", "2026-02-01"}, {"p_bis", "2026-02-28"}}.dump(),
+      {{"Content-Type", "application/json"}});
+  EXPECT_EQ(refused.status, 403) << refused.body;
 }
 
 }  // namespace

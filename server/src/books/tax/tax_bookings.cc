@@ -61,12 +61,45 @@ Status insert(db::Session& s, const Row& r, const TaxBooking& b, const std::stri
       "vorsteuer_gruppe, herkunft, hinweis, regelstand, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
       "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, "
       "?33, ?34, ?35, ?36, ?37, ?38, ?39)",
-      {random_uuid(), r.area, opt(r.company), r.kind, r.source_id, int64_t{r.group}, r.type, opt(r.refers_to),
-       opt(r.number), opt(r.party), r.side, r.category, r.rate, opt(b.country), opt(r.raw_country),
-       std::string(country_class_key(b.country_class)), opt(r.vat_id), int64_t{r.small_business ? 1 : 0}, r.day,
-       r.invoice_day, r.net, r.tax, r.net + r.tax, opt(b.kz_base), b.base_cents, opt(b.kz_tax), opt(b.kz_input),
-       b.owed_cents, b.input_cents, b.not_deductible_cents, opt(b.euer_line), b.euer_cents, opt(b.zm_kind),
-       opt(b.oss_class), opt(b.input_group), opt(b.origin), opt(b.note), int64_t{kRulesVersion}, now});
+      {random_uuid(),
+       r.area,
+       opt(r.company),
+       r.kind,
+       r.source_id,
+       int64_t{r.group},
+       r.type,
+       opt(r.refers_to),
+       opt(r.number),
+       opt(r.party),
+       r.side,
+       r.category,
+       r.rate,
+       opt(b.country),
+       opt(r.raw_country),
+       std::string(country_class_key(b.country_class)),
+       opt(r.vat_id),
+       int64_t{r.small_business ? 1 : 0},
+       r.day,
+       r.invoice_day,
+       r.net,
+       r.tax,
+       r.net + r.tax,
+       opt(b.kz_base),
+       b.base_cents,
+       opt(b.kz_tax),
+       opt(b.kz_input),
+       b.owed_cents,
+       b.input_cents,
+       b.not_deductible_cents,
+       opt(b.euer_line),
+       b.euer_cents,
+       opt(b.zm_kind),
+       opt(b.oss_class),
+       opt(b.input_group),
+       opt(b.origin),
+       opt(b.note),
+       int64_t{kRulesVersion},
+       now});
   if (!q) return q.error();
   return ok_status();
 }
@@ -119,8 +152,8 @@ Status record_document(db::Session& s, const Clock& clock, const std::string& do
   std::string party = text_at(recipient, "company");
   if (party.empty()) party = text_at(recipient, "name");
   if (!party.empty()) base.party = party;
-  const Json address = recipient.contains("address") && recipient["address"].is_object() ? recipient["address"]
-                                                                                          : Json::object();
+  const Json address =
+      recipient.contains("address") && recipient["address"].is_object() ? recipient["address"] : Json::object();
   const std::string raw_country = text_at(address, "country");
   if (!raw_country.empty()) base.raw_country = raw_country;
   const std::string vat_id = text_at(recipient, "vat_id");

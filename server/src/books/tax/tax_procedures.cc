@@ -41,7 +41,8 @@ void register_procedures(rpc::Registry& registry) {
       {"p_produktionstage", "p_zins_prozent", "p_ziel_kunde_tage", "p_ziel_lieferant_tage", "p_wareneinsatz_cents",
        "p_menge"},
       {"p_zins_prozent", "p_ziel_kunde_tage", "p_ziel_lieferant_tage", "p_menge"}, kapitalbindung);
-  add("einfuhr", {"p_warenwert_cents", "p_fracht_cents", "p_zollsatz_prozent", "p_ust_satz_prozent", "p_kleinunternehmer"},
+  add("einfuhr",
+      {"p_warenwert_cents", "p_fracht_cents", "p_zollsatz_prozent", "p_ust_satz_prozent", "p_kleinunternehmer"},
       {"p_fracht_cents", "p_ust_satz_prozent"}, einfuhr);
   register_cross_border(registry);
   registry.add_function("steuer-csv", steuer_csv);

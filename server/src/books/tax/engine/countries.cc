@@ -9,10 +9,9 @@ namespace {
 
 // Standard rates of the member states, July 2026.
 constexpr std::array<std::pair<std::string_view, double>, 27> kMemberStates{{
-    {"AT", 20},   {"BE", 21}, {"BG", 20}, {"CY", 19}, {"CZ", 21}, {"DE", 19}, {"DK", 25},
-    {"EE", 24},   {"ES", 21}, {"FI", 25.5}, {"FR", 20}, {"GR", 24}, {"HR", 25}, {"HU", 27},
-    {"IE", 23},   {"IT", 22}, {"LT", 21}, {"LU", 17}, {"LV", 21}, {"MT", 18}, {"NL", 21},
-    {"PL", 23},   {"PT", 23}, {"RO", 21}, {"SE", 25}, {"SI", 22}, {"SK", 23},
+    {"AT", 20},   {"BE", 21}, {"BG", 20}, {"CY", 19}, {"CZ", 21}, {"DE", 19}, {"DK", 25}, {"EE", 24}, {"ES", 21},
+    {"FI", 25.5}, {"FR", 20}, {"GR", 24}, {"HR", 25}, {"HU", 27}, {"IE", 23}, {"IT", 22}, {"LT", 21}, {"LU", 17},
+    {"LV", 21},   {"MT", 18}, {"NL", 21}, {"PL", 23}, {"PT", 23}, {"RO", 21}, {"SE", 25}, {"SI", 22}, {"SK", 23},
 }};
 
 std::string trimmed_upper(std::string_view text) {
@@ -28,10 +27,14 @@ std::string trimmed_upper(std::string_view text) {
 
 const char* country_class_key(CountryClass c) {
   switch (c) {
-    case CountryClass::De: return "DE";
-    case CountryClass::Eu: return "EU";
-    case CountryClass::Third: return "DRITTLAND";
-    case CountryClass::Unknown: break;
+    case CountryClass::De:
+      return "DE";
+    case CountryClass::Eu:
+      return "EU";
+    case CountryClass::Third:
+      return "DRITTLAND";
+    case CountryClass::Unknown:
+      break;
   }
   return "UNBEKANNT";
 }

@@ -16,8 +16,9 @@ struct Line {
 // Kleinunternehmer, 14 tax-free or not taxable (also own §13b sales), 15 taxable.
 constexpr std::array<Line, 21> kLines2024{{
     {"12", "Betriebseinnahmen als umsatzsteuerlicher Kleinunternehmer"},
-    {"14", "Umsatzsteuerfreie, nicht umsatzsteuerbare Betriebseinnahmen sowie Betriebseinnahmen, für die der "
-           "Leistungsempfänger die Umsatzsteuer nach § 13b UStG schuldet"},
+    {"14",
+     "Umsatzsteuerfreie, nicht umsatzsteuerbare Betriebseinnahmen sowie Betriebseinnahmen, für die der "
+     "Leistungsempfänger die Umsatzsteuer nach § 13b UStG schuldet"},
     {"15", "Umsatzsteuerpflichtige Betriebseinnahmen"},
     {"27", "Waren, Rohstoffe und Hilfsstoffe einschließlich der Nebenkosten"},
     {"29", "Bezogene Fremdleistungen"},

@@ -19,9 +19,9 @@ Decimal div(const Decimal& a, const Decimal& b) { return *decimal::divide(a, b);
 
 }  // namespace
 
-CapitalBinding capital_binding(const Decimal& production, const Decimal& rate,
-                               const std::optional<Decimal>& customer, const std::optional<Decimal>& supplier,
-                               const Decimal& goods_input, const Decimal& quantity) {
+CapitalBinding capital_binding(const Decimal& production, const Decimal& rate, const std::optional<Decimal>& customer,
+                               const std::optional<Decimal>& supplier, const Decimal& goods_input,
+                               const Decimal& quantity) {
   CapitalBinding b;
   const Decimal days =
       zero_floor(production) + zero_floor(customer.value_or(Decimal())) - zero_floor(supplier.value_or(Decimal()));

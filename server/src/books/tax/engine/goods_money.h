@@ -23,8 +23,8 @@ struct CapitalBinding {
 // Days = production + customer term − supplier term (each at least 0; absent terms 0).
 CapitalBinding capital_binding(const decimal::Decimal& production_days, const decimal::Decimal& rate_percent,
                                const std::optional<decimal::Decimal>& customer_days,
-                               const std::optional<decimal::Decimal>& supplier_days, const decimal::Decimal& goods_input,
-                               const decimal::Decimal& quantity);
+                               const std::optional<decimal::Decimal>& supplier_days,
+                               const decimal::Decimal& goods_input, const decimal::Decimal& quantity);
 
 struct ImportCosts {
   int64_t customs_value = 0;  // zollwertCent
@@ -38,8 +38,8 @@ struct ImportCosts {
 
 // Goods worth at most 150 € per consignment are duty-free; import VAT at `vat_rate`
 // (19 when absent) is real cost for a Kleinunternehmer, otherwise only pre-financed.
-ImportCosts import_costs(const decimal::Decimal& goods_value_cents, const std::optional<decimal::Decimal>& freight_cents,
-                         const decimal::Decimal& duty_rate, const std::optional<decimal::Decimal>& vat_rate,
-                         bool small_business);
+ImportCosts import_costs(const decimal::Decimal& goods_value_cents,
+                         const std::optional<decimal::Decimal>& freight_cents, const decimal::Decimal& duty_rate,
+                         const std::optional<decimal::Decimal>& vat_rate, bool small_business);
 
 }  // namespace velkor::books::tax

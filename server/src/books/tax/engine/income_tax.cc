@@ -13,8 +13,7 @@ using decimal::Decimal;
 
 // § 32a Abs. 1 EStG, version for 2026; the Freigrenze of § 3 Abs. 3 SolZG for 2026.
 constexpr std::array<TariffYear, 1> kTariffs{{
-    {2026, 12348, 17799, 69878, 277825, "914.51", "1400", "173.10", "2397", "1034.87", "11135.63", "19470.38",
-     20350},
+    {2026, 12348, 17799, 69878, 277825, "914.51", "1400", "173.10", "2397", "1034.87", "11135.63", "19470.38", 20350},
 }};
 
 Decimal dec(const char* text) { return *decimal::parse_decimal(text); }
@@ -87,9 +86,9 @@ ProfitTaxEstimate estimate_profit_tax(int64_t profit, LegalForm form, const Deci
   // The base is cut to whole hundreds of euros before the 3.5 % (§ 11 Abs. 1 GewStG).
   const int64_t base = std::max<int64_t>(0, profit - allowance) / 10000 * 10000;
   const int64_t measure = to_cent(percent(cents_dec(base), "3.5"));
-  e.trade_tax = multiplier.sign() > 0 ? to_cent(*decimal::divide(decimal::multiply(cents_dec(measure), multiplier),
-                                                                euros(100)))
-                                      : 0;
+  e.trade_tax = multiplier.sign() > 0
+                    ? to_cent(*decimal::divide(decimal::multiply(cents_dec(measure), multiplier), euros(100)))
+                    : 0;
   if (!corp) {
     const int64_t before = income_tax_cents(profit);
     const int64_t credit = std::min({4 * measure, e.trade_tax, before});

@@ -17,18 +17,18 @@ namespace velkor::books::tax {
 // One year's basic tariff: zone borders in whole euros and the coefficients.
 struct TariffYear {
   int year;
-  int64_t allowance;   // tax 0 up to here (12,348 € in 2026)
-  int64_t zone2_end;   // end of the first progression zone
-  int64_t zone3_end;   // end of the second progression zone
-  int64_t zone4_end;   // end of the 42 % zone
-  const char* a2;      // (a2 · y + b2) · y
+  int64_t allowance;  // tax 0 up to here (12,348 € in 2026)
+  int64_t zone2_end;  // end of the first progression zone
+  int64_t zone3_end;  // end of the second progression zone
+  int64_t zone4_end;  // end of the 42 % zone
+  const char* a2;     // (a2 · y + b2) · y
   const char* b2;
-  const char* a3;      // (a3 · z + b3) · z + c3
+  const char* a3;  // (a3 · z + b3) · z + c3
   const char* b3;
   const char* c3;
-  const char* c4;      // 0.42 · x − c4
-  const char* c5;      // 0.45 · x − c5
-  int64_t soli_free;   // income-tax Freigrenze of the surcharge, euros
+  const char* c4;     // 0.42 · x − c4
+  const char* c5;     // 0.45 · x − c5
+  int64_t soli_free;  // income-tax Freigrenze of the surcharge, euros
 };
 
 // The tariff in force for `year`: the newest row not after it (the earliest for older years).
@@ -50,12 +50,12 @@ enum class LegalForm { SoleTrader, Corporation };  // einzel, gmbh
 LegalForm legal_form_of(const std::string& company_legal_form);
 
 struct ProfitTaxEstimate {
-  int64_t trade_tax = 0;       // gewerbesteuerCent
-  int64_t income_tax = 0;      // einkommensteuerCent (after the credit)
-  int64_t corporate_tax = 0;   // koerperschaftsteuerCent
-  int64_t solidarity = 0;      // soliCent
-  int64_t total = 0;           // gesamtCent
-  int64_t after_tax = 0;       // nachSteuernCent
+  int64_t trade_tax = 0;              // gewerbesteuerCent
+  int64_t income_tax = 0;             // einkommensteuerCent (after the credit)
+  int64_t corporate_tax = 0;          // koerperschaftsteuerCent
+  int64_t solidarity = 0;             // soliCent
+  int64_t total = 0;                  // gesamtCent
+  int64_t after_tax = 0;              // nachSteuernCent
   std::optional<std::string> burden;  // quoteProzent with one decimal ("23.7"), none without profit
   std::vector<std::string> notes;
 };

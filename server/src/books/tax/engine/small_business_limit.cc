@@ -34,13 +34,16 @@ SmallBusinessStatus small_business_status(int year, bool founding_year, int64_t 
   s.limit = founding_year ? l.founding_year_cents : l.current_year_cents;
   s.previous_limit = l.previous_year_cents;
   s.rest = std::max<int64_t>(0, s.limit - turnover);
-  s.percent = s.limit > 0 ? std::round(static_cast<double>(turnover) * 1000.0 / static_cast<double>(s.limit)) / 10.0 : 0;
+  s.percent =
+      s.limit > 0 ? std::round(static_cast<double>(turnover) * 1000.0 / static_cast<double>(s.limit)) / 10.0 : 0;
   s.hint = l.current_ends_at_once
                ? "Gezählt wird der Gesamtumsatz aller Bereiche des Unternehmens nach Zahlungseingang (§ 19 UStG). "
-                 "Grenzen ab 2025: " + euros(l.previous_year_cents) + " im Vorjahr, " + euros(l.current_year_cents) +
+                 "Grenzen ab 2025: " +
+                     euros(l.previous_year_cents) + " im Vorjahr, " + euros(l.current_year_cents) +
                      " im laufenden Jahr."
                : "Gezählt wird der Gesamtumsatz aller Bereiche des Unternehmens nach Zahlungseingang (§ 19 UStG). "
-                 "Grenzen: " + euros(l.previous_year_cents) + " im Vorjahr, " + euros(l.current_year_cents) +
+                 "Grenzen: " +
+                     euros(l.previous_year_cents) + " im Vorjahr, " + euros(l.current_year_cents) +
                      " voraussichtlich im laufenden Jahr.";
   if (!founding_year && previous > l.previous_year_cents) {
     s.stage = "prev_year_exceeded";

@@ -14,13 +14,14 @@ ZmPeriodCheck zm_period_check(const std::vector<QuarterGoods>& quarters) {
     if (q.cents > kZmQuarterThresholdCents && !over) over = &q;
   }
   c.quarter_allowed = over == nullptr;
-  c.reason = c.quarter_allowed
-                 ? "Die innergemeinschaftlichen Warenlieferungen lagen im laufenden und in jedem der vier vorangegangenen "
-                   "Quartale bei höchstens 50.000 € — die Meldung darf vierteljährlich abgegeben werden (§ 18a Abs. 1 "
-                   "UStG)."
-                 : "Im " + std::to_string(over->quarter) + ". Quartal " + std::to_string(over->year) +
-                       " lagen die innergemeinschaftlichen Warenlieferungen über 50.000 € — die Meldung ist monatlich "
-                       "abzugeben (§ 18a Abs. 1 UStG).";
+  c.reason =
+      c.quarter_allowed
+          ? "Die innergemeinschaftlichen Warenlieferungen lagen im laufenden und in jedem der vier vorangegangenen "
+            "Quartale bei höchstens 50.000 € — die Meldung darf vierteljährlich abgegeben werden (§ 18a Abs. 1 "
+            "UStG)."
+          : "Im " + std::to_string(over->quarter) + ". Quartal " + std::to_string(over->year) +
+                " lagen die innergemeinschaftlichen Warenlieferungen über 50.000 € — die Meldung ist monatlich "
+                "abzugeben (§ 18a Abs. 1 UStG).";
   return c;
 }
 

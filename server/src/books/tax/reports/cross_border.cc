@@ -63,6 +63,8 @@ Result<bool> small_business(db::Session& s, const std::string& area) {
   return c->small_business;
 }
 
+}  // namespace
+
 Result<Json> reverse_charge_summe(rpc::CallContext& ctx, const Json& args) {
   auto p = period_of(ctx, args, "p_workspace_id", false);
   if (!p) return p.error();
@@ -71,7 +73,8 @@ Result<Json> reverse_charge_summe(rpc::CallContext& ctx, const Json& args) {
   auto r = ctx.session.query(
       "SELECT b.netto_cents, b.geschuldet_cents, b.vorsteuer_cents, b.ustid, b.land_klasse FROM steuer_buchungen b "
       "WHERE b.seite = 'eingang' AND b.kategorie = 'reverse_charge' AND b.rechnungstag >= ?1 AND b.rechnungstag <= ?2 "
-      "AND " + where,
+      "AND " +
+          where,
       params);
   if (!r) return r.error();
   int64_t net = 0, tax = 0, input = 0, items = 0, no_id = 0, no_land = 0;
@@ -87,9 +90,10 @@ Result<Json> reverse_charge_summe(rpc::CallContext& ctx, const Json& args) {
   if (!ku) return ku.error();
   Json per_source = Json::object();
   if (items > 0) per_source["beleg"] = Json{{"netto_cents", net}, {"steuer_cents", tax}, {"posten", items}};
-  return Json{{"netto_cents", net},      {"steuer_cents", tax},      {"vorsteuer_cents", input},
-              {"belastung_cents", tax - input}, {"posten", items}, {"ohne_ustid", no_id},
-              {"ohne_land", no_land},    {"je_quelle", per_source},  {"kleinunternehmer", *ku}};
+  return Json{
+      {"netto_cents", net},     {"steuer_cents", tax}, {"vorsteuer_cents", input}, {"belastung_cents", tax - input},
+      {"posten", items},        {"ohne_ustid", no_id}, {"ohne_land", no_land},     {"je_quelle", per_source},
+      {"kleinunternehmer", *ku}};
 }
 
 Result<Json> ig_erwerb_summe(rpc::CallContext& ctx, const Json& args) {
@@ -100,7 +104,8 @@ Result<Json> ig_erwerb_summe(rpc::CallContext& ctx, const Json& args) {
   auto r = ctx.session.query(
       "SELECT b.kz_basis, b.netto_cents, b.geschuldet_cents, b.vorsteuer_cents, b.ustid FROM steuer_buchungen b WHERE "
       "b.seite = 'eingang' AND b.kategorie = 'intra_community_acquisition' AND b.rechnungstag >= ?1 AND "
-      "b.rechnungstag <= ?2 AND " + where,
+      "b.rechnungstag <= ?2 AND " +
+          where,
       params);
   if (!r) return r.error();
   std::map<std::string, int64_t> base;
@@ -119,11 +124,13 @@ Result<Json> ig_erwerb_summe(rpc::CallContext& ctx, const Json& args) {
               {"posten", items},          {"ohne_ustid", no_id},      {"anderer_satz", other}};
 }
 
+namespace {
 // Input tax from receipts: everything with tax on the receipt, not §13b or acquisitions.
 constexpr const char* kReceiptInput =
     "SELECT b.vorsteuer_gruppe, b.herkunft, b.netto_cents, b.steuer_cents, b.vorsteuer_cents, b.nicht_abziehbar_cents "
     "FROM steuer_buchungen b WHERE b.seite = 'eingang' AND b.kategorie NOT IN ('reverse_charge', "
     "'intra_community_acquisition') AND b.rechnungstag >= ?1 AND b.rechnungstag <= ?2 AND ";
+}  // namespace
 
 Result<Json> vorsteuer_kopf(rpc::CallContext& ctx, const Json& args) {
   auto p = period_of(ctx, args, "p_workspace_ids", true);
@@ -144,9 +151,14 @@ Result<Json> vorsteuer_kopf(rpc::CallContext& ctx, const Json& args) {
     // A real partial share: some of the tax deductible, some not.
     if (int_of(c[4]) != 0 && int_of(c[5]) != 0) ++partial;
   }
-  return Json{{"steuer_cents", tax},       {"abziehbar_cents", deductible}, {"nicht_abziehbar_cents", not_deductible},
-              {"posten", items},           {"ohne_konto", no_account},      {"anderer_satz", other},
-              {"teilweise_abziehbar", partial}, {"posten_anlagegut", assets}};
+  return Json{{"steuer_cents", tax},
+              {"abziehbar_cents", deductible},
+              {"nicht_abziehbar_cents", not_deductible},
+              {"posten", items},
+              {"ohne_konto", no_account},
+              {"anderer_satz", other},
+              {"teilweise_abziehbar", partial},
+              {"posten_anlagegut", assets}};
 }
 
 Result<Json> vorsteuer_aufgliederung(rpc::CallContext& ctx, const Json& args) {
@@ -177,6 +189,7 @@ Result<Json> vorsteuer_aufgliederung(rpc::CallContext& ctx, const Json& args) {
   return rows;
 }
 
+namespace {
 // ZM lines: goods by invoice month, services by the day of the service (§ 18a Abs. 8 UStG).
 constexpr const char* kZmRows =
     "SELECT b.quelle_id, b.beleg, b.tag, b.rechnungstag, b.gegenpartei, b.kategorie, b.netto_cents, b.ustid, b.land, "
@@ -193,6 +206,7 @@ std::string zm_gap(const std::string& vat_id) {
   if (!check.eu_member || check.country == "DE") return "Die USt-IdNr. trägt kein EU-ausländisches Kürzel.";
   return "";
 }
+}  // namespace
 
 Result<Json> zm_meldung(rpc::CallContext& ctx, const Json& args) {
   auto p = period_of(ctx, args, "p_workspace", false);
@@ -328,16 +342,17 @@ Result<Json> oss_schwelle(rpc::CallContext& ctx, const Json& args) {
   std::set<std::string> countries, prev_countries;
   if (auto st = sum(*year, net, sales, countries, no_country); !st) return st.error();
   if (auto st = sum(*year - 1, prev, prev_sales, prev_countries, prev_no); !st) return st.error();
-  return Json{{"jahr", *year},         {"netto_cents", net}, {"vorjahr_netto_cents", prev},
-              {"verkaeufe", sales},     {"laender", countries.size()}, {"ohne_land", no_country}};
+  return Json{{"jahr", *year},      {"netto_cents", net},          {"vorjahr_netto_cents", prev},
+              {"verkaeufe", sales}, {"laender", countries.size()}, {"ohne_land", no_country}};
 }
-
-}  // namespace
 
 void register_cross_border(rpc::Registry& registry) {
   auto add = [&](std::string name, std::vector<std::string> params, rpc::ProcedureFn fn) {
-    registry.add_procedure(rpc::Procedure{
-        .name = std::move(name), .params = std::move(params), .optional_params = {}, .writes = false, .fn = std::move(fn)});
+    registry.add_procedure(rpc::Procedure{.name = std::move(name),
+                                          .params = std::move(params),
+                                          .optional_params = {},
+                                          .writes = false,
+                                          .fn = std::move(fn)});
   };
   add("reverse_charge_summe", {"p_workspace_id", "p_von", "p_bis"}, reverse_charge_summe);
   add("ig_erwerb_summe", {"p_workspace_ids", "p_von", "p_bis"}, ig_erwerb_summe);

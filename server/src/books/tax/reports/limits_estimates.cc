@@ -36,9 +36,12 @@ Result<std::optional<Decimal>> number_param(const Json& args, const char* name, 
 }
 
 Json estimate_json(const ProfitTaxEstimate& e) {
-  return Json{{"gewerbesteuerCent", e.trade_tax},       {"einkommensteuerCent", e.income_tax},
-              {"koerperschaftsteuerCent", e.corporate_tax}, {"soliCent", e.solidarity},
-              {"gesamtCent", e.total},                  {"nachSteuernCent", e.after_tax},
+  return Json{{"gewerbesteuerCent", e.trade_tax},
+              {"einkommensteuerCent", e.income_tax},
+              {"koerperschaftsteuerCent", e.corporate_tax},
+              {"soliCent", e.solidarity},
+              {"gesamtCent", e.total},
+              {"nachSteuernCent", e.after_tax},
               {"quoteProzent", e.burden ? Json(std::stod(*e.burden)) : Json(nullptr)},
               {"hinweise", e.notes}};
 }
@@ -73,13 +76,20 @@ Result<Json> kleinunternehmer_status(rpc::CallContext& ctx, const Json& args) {
   if (!before) return before.error();
   const bool founding = company->founding_year && *company->founding_year == year;
   const SmallBusinessStatus st = small_business_status(year, founding, *now, *before);
-  return Json{{"small_business", true},   {"note", nullptr},
-              {"jahr", year},             {"gruendungsjahr", founding},
-              {"umsatz", *now},           {"limit", st.limit},
-              {"rest", st.rest},          {"prozent", st.percent},
-              {"stufe", st.stage},        {"titel", st.title},
-              {"text", st.text},          {"hinweis", st.hint},
-              {"vorjahr_umsatz", *before}, {"limit_vorjahr", st.previous_limit}};
+  return Json{{"small_business", true},
+              {"note", nullptr},
+              {"jahr", year},
+              {"gruendungsjahr", founding},
+              {"umsatz", *now},
+              {"limit", st.limit},
+              {"rest", st.rest},
+              {"prozent", st.percent},
+              {"stufe", st.stage},
+              {"titel", st.title},
+              {"text", st.text},
+              {"hinweis", st.hint},
+              {"vorjahr_umsatz", *before},
+              {"limit_vorjahr", st.previous_limit}};
 }
 
 Result<Json> ertragsteuer_schaetzung(rpc::CallContext& ctx, const Json& args) {
@@ -118,8 +128,8 @@ Result<Json> kapitalbindung(rpc::CallContext& ctx, const Json& args) {
   if (!input) return input.error();
   auto quantity = number_param(args, "p_menge", true);
   if (!quantity) return quantity.error();
-  const CapitalBinding b = capital_binding(**days, rate->value_or(Decimal()), *customer, *supplier, **input,
-                                           quantity->value_or(Decimal()));
+  const CapitalBinding b =
+      capital_binding(**days, rate->value_or(Decimal()), *customer, *supplier, **input, quantity->value_or(Decimal()));
   return Json{{"umschlagTage", b.days},
               {"gebundenCent", b.tied_cents},
               {"zinskostenCent", b.interest_cents},
@@ -138,10 +148,15 @@ Result<Json> einfuhr(rpc::CallContext& ctx, const Json& args) {
   auto vat = number_param(args, "p_ust_satz_prozent", true);
   if (!vat) return vat.error();
   auto small = args.find("p_kleinunternehmer");
-  if (small == args.end() || !small->is_boolean()) return make_error("22023", "p_kleinunternehmer muss wahr oder falsch sein.");
+  if (small == args.end() || !small->is_boolean())
+    return make_error("22023", "p_kleinunternehmer muss wahr oder falsch sein.");
   const ImportCosts c = import_costs(**value, *freight, **duty, *vat, small->get<bool>());
-  return Json{{"zollwertCent", c.customs_value}, {"zollCent", c.duty},         {"eustBemessungCent", c.vat_base},
-              {"eustCent", c.vat},               {"kostenCent", c.expense},    {"vorfinanzierungCent", c.prefinanced},
+  return Json{{"zollwertCent", c.customs_value},
+              {"zollCent", c.duty},
+              {"eustBemessungCent", c.vat_base},
+              {"eustCent", c.vat},
+              {"kostenCent", c.expense},
+              {"vorfinanzierungCent", c.prefinanced},
               {"hinweise", c.notes}};
 }
 

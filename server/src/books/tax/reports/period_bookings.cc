@@ -21,10 +21,10 @@ constexpr size_t kFixed = 32;
 
 PeriodBooking read_row(const std::vector<db::Value>& c) {
   PeriodBooking b;
-  std::string* texts[] = {&b.source, &b.source_id, &b.type,      &b.side,     &b.category,    &b.rate,
-                          &b.day,    &b.invoice_day, &b.country, &b.country_class, &b.vat_id, &b.party,
-                          &b.number, &b.raw_country, &b.kz_base, &b.kz_tax,   &b.kz_input,    &b.euer_line,
-                          &b.zm_kind, &b.oss_class, &b.input_group, &b.origin, &b.note};
+  std::string* texts[] = {&b.source,  &b.source_id,   &b.type,        &b.side,          &b.category, &b.rate,
+                          &b.day,     &b.invoice_day, &b.country,     &b.country_class, &b.vat_id,   &b.party,
+                          &b.number,  &b.raw_country, &b.kz_base,     &b.kz_tax,        &b.kz_input, &b.euer_line,
+                          &b.zm_kind, &b.oss_class,   &b.input_group, &b.origin,        &b.note};
   for (size_t i = 0; i < std::size(texts); ++i) *texts[i] = text_of(c[i]);
   b.small_business = int_of(c[23]) != 0;
   b.net = int_of(c[24]);
@@ -64,8 +64,7 @@ PeriodBooking paid_share(PeriodBooking b, const GroupAmount& part) {
 }  // namespace
 
 Result<std::vector<PeriodBooking>> period_bookings(db::Session& s, const Scope& scope, const std::string& from,
-                                                   const std::string& to, Basis sales_basis,
-                                                   bool purchases_when_paid) {
+                                                   const std::string& to, Basis sales_basis, bool purchases_when_paid) {
   std::vector<PeriodBooking> out;
   // Purchases.
   {
@@ -76,7 +75,8 @@ Result<std::vector<PeriodBooking>> period_bookings(db::Session& s, const Scope& 
                                 : "b.rechnungstag";
     auto r = s.query(std::string("SELECT ") + kColumns + ", " + day +
                          " FROM steuer_buchungen b JOIN expenses e ON e.id = b.quelle_id WHERE b.seite = 'eingang' "
-                         "AND " + where + " AND " + day + " >= ?1 AND " + day + " <= ?2",
+                         "AND " +
+                         where + " AND " + day + " >= ?1 AND " + day + " <= ?2",
                      params);
     if (!r) return r.error();
     for (const auto& c : r->rows) {
@@ -88,9 +88,8 @@ Result<std::vector<PeriodBooking>> period_bookings(db::Session& s, const Scope& 
   if (sales_basis == Basis::Accrual) {
     std::vector<db::Value> params{from, to};
     const std::string where = scope_sql(scope, params);
-    auto r = s.query(std::string("SELECT ") + kColumns +
-                         " FROM steuer_buchungen b WHERE b.seite = 'ausgang' AND " + where +
-                         " AND b.tag >= ?1 AND b.tag <= ?2",
+    auto r = s.query(std::string("SELECT ") + kColumns + " FROM steuer_buchungen b WHERE b.seite = 'ausgang' AND " +
+                         where + " AND b.tag >= ?1 AND b.tag <= ?2",
                      params);
     if (!r) return r.error();
     for (const auto& c : r->rows) out.push_back(read_row(c));
@@ -131,8 +130,8 @@ Result<std::vector<PeriodBooking>> period_bookings(db::Session& s, const Scope& 
     }
     const int64_t paid = rows.front().second;
     const int64_t sign = gross < 0 ? -1 : 1;
-    const int64_t total = rows.front().first.type == "cancellation" ? sign * -cancellation_cash(gross, paid)
-                                                                    : sign * paid;
+    const int64_t total =
+        rows.front().first.type == "cancellation" ? sign * -cancellation_cash(gross, paid) : sign * paid;
     const std::vector<GroupAmount> parts = spread_payment(total, groups);
     for (size_t i = 0; i < rows.size(); ++i) {
       PeriodBooking b = paid_share(rows[i].first, parts[i]);

@@ -38,8 +38,9 @@ Status may_read_tax(rpc::CallContext& ctx, const std::string& area) {
   if (auto st = kit::require_signed_in(ctx.access); !st) return st;
   if (!ctx.access.area_permits(area, "invoices", rest::Action::View) ||
       !ctx.access.area_permits(area, "expenses", rest::Action::View))
-    return make_error("42501", "Die Steuerzahlen dieses Bereichs darfst du nicht sehen — dafür braucht es Leserechte "
-                               "auf Rechnungen und Ausgaben.");
+    return make_error("42501",
+                      "Die Steuerzahlen dieses Bereichs darfst du nicht sehen — dafür braucht es Leserechte "
+                      "auf Rechnungen und Ausgaben.");
   return ok_status();
 }
 
@@ -62,8 +63,6 @@ Result<CompanyRegime> company_of_area(db::Session& s, const std::string& area) {
   return g;
 }
 
-CivilDate month_end(int year, unsigned month) {
-  return add_days(add_months(CivilDate(year, month, 1), 1), -1);
-}
+CivilDate month_end(int year, unsigned month) { return add_days(add_months(CivilDate(year, month, 1), 1), -1); }
 
 }  // namespace velkor::books::tax

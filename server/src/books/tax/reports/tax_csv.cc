@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "books/tax/engine/zm.h"
+#include "books/tax/reports/cross_border_csv.h"
 #include "books/tax/reports/euer.h"
 #include "books/tax/reports/ustva.h"
 #include "common/csv.h"
@@ -28,14 +28,16 @@ const char* kz_label(const std::string& kz) {
       {"95", "Innergemeinschaftliche Erwerbe zu anderen Steuersätzen — Bemessungsgrundlage"},
       {"98", "Innergemeinschaftliche Erwerbe zu anderen Steuersätzen — Steuer"},
       {"91", "Innergemeinschaftliche Erwerbe, steuerfrei nach § 4b UStG"},
-      {"46", "Sonstige Leistungen nach § 3a Abs. 2 UStG eines im übrigen Gemeinschaftsgebiet ansässigen "
-             "Unternehmers (§ 13b Abs. 1 UStG) — Bemessungsgrundlage"},
+      {"46",
+       "Sonstige Leistungen nach § 3a Abs. 2 UStG eines im übrigen Gemeinschaftsgebiet ansässigen "
+       "Unternehmers (§ 13b Abs. 1 UStG) — Bemessungsgrundlage"},
       {"47", "Sonstige Leistungen eines im übrigen Gemeinschaftsgebiet ansässigen Unternehmers — Steuer"},
       {"84", "Andere Leistungen (§ 13b Abs. 2 Nr. 1, 2, 4 bis 12 UStG) — Bemessungsgrundlage"},
       {"85", "Andere Leistungen (§ 13b Abs. 2 Nr. 1, 2, 4 bis 12 UStG) — Steuer"},
       {"66", "Vorsteuerbeträge aus Rechnungen von anderen Unternehmern (§ 15 Abs. 1 Satz 1 Nr. 1 UStG)"},
-      {"61", "Vorsteuerbeträge aus dem innergemeinschaftlichen Erwerb von Gegenständen (§ 15 Abs. 1 Satz 1 Nr. 3 "
-             "UStG)"},
+      {"61",
+       "Vorsteuerbeträge aus dem innergemeinschaftlichen Erwerb von Gegenständen (§ 15 Abs. 1 Satz 1 Nr. 3 "
+       "UStG)"},
       {"67", "Vorsteuerbeträge aus Leistungen im Sinne des § 13b UStG (§ 15 Abs. 1 Satz 1 Nr. 4 UStG)"},
   };
   auto it = labels.find(kz);
@@ -130,6 +132,7 @@ rpc::FunctionAnswer steuer_csv(rpc::FunctionContext& ctx, const Json& body) {
   const std::string report = body.value("p_bericht", "");
   Json answer;
   std::string name;
+  CsvFile other;
   auto st = ctx.database.read([&](db::Session& s) -> Status {
     rpc::CallContext call{s, ctx.access, ctx.clock};
     if (report == "ustva" || report == "ustva_kompakt") {
@@ -146,9 +149,28 @@ rpc::FunctionAnswer steuer_csv(rpc::FunctionContext& ctx, const Json& body) {
       name = "euer-" + std::to_string(answer["jahr"].get<int>()) + ".csv";
       return ok_status();
     }
-    return make_error("22023", "p_bericht muss „ustva_kompakt“, „ustva“ oder „euer“ sein.");
+    using Maker = Result<CsvFile> (*)(rpc::CallContext&, const Json&);
+    static const std::map<std::string, Maker> makers = {{"13b", reverse_charge_csv},    {"ig_erwerb", ig_erwerb_csv},
+                                                        {"vorsteuer", vorsteuer_csv},   {"zm", zm_upload_csv},
+                                                        {"zm_fehlend", zm_missing_csv}, {"oss", oss_csv}};
+    auto maker = makers.find(report);
+    if (maker == makers.end())
+      return make_error("22023",
+                        "p_bericht muss „ustva_kompakt“, „ustva“, „euer“, „13b“, „ig_erwerb“, „vorsteuer“, „zm“, "
+                        "„zm_fehlend“ oder „oss“ sein.");
+    auto made = maker->second(call, body);
+    if (!made) return made.error();
+    other = *made;
+    return ok_status();
   });
   if (!st) return failure(st.error());
+  if (!other.name.empty()) {
+    rpc::FunctionAnswer a;
+    a.file = other.content;
+    a.content_type = other.type;
+    a.file_name = other.name;
+    return a;
+  }
   CsvWriter csv;
   if (report == "euer") {
     csv.add_row({"Einnahmen-Überschuss-Rechnung", std::to_string(answer["jahr"].get<int>())});

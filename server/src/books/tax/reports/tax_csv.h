@@ -6,9 +6,11 @@
 
 namespace velkor::books::tax {
 
-// Server function steuer-csv: {p_workspace_id, p_bericht: "ustva_kompakt" | "ustva" |
-// "euer" | "zm", p_from/p_to (UStVA, ZM) or p_year (EÜR)} → the file. Errors as JSON
-// {error} with status 400 (bad request), 403 (rights) or 500.
+// Server function steuer-csv: {p_bericht, and the parameters of the procedure the file
+// lists}: "ustva_kompakt" and "ustva" (p_workspace_id, p_from, p_to), "euer"
+// (p_workspace_id, p_year), "13b", "ig_erwerb", "vorsteuer" (p_workspace_id, p_von,
+// p_bis), "zm", "zm_fehlend" (p_workspace, p_von, p_bis), "oss" (p_workspace, p_jahr,
+// p_quartal) → the file. Errors as JSON {error} with status 400, 403 or 500.
 rpc::FunctionAnswer steuer_csv(rpc::FunctionContext& ctx, const Json& body);
 
 }  // namespace velkor::books::tax

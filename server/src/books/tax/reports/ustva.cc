@@ -87,8 +87,8 @@ Result<Json> ustva_answer(db::Session& s, const std::string& area, const Company
                          : "Soll-Versteuerung: Ausgangsrechnungen zählen nach Leistungsdatum, sonst Rechnungsdatum; "
                            "Vorsteuer nach Rechnungsdatum.";
   if (unclear > 0)
-    hint += " " + std::to_string(unclear) +
-            (unclear == 1 ? " Umsatz hat" : " Umsätze haben") + " kein eindeutiges Empfängerland — siehe OSS.";
+    hint += " " + std::to_string(unclear) + (unclear == 1 ? " Umsatz hat" : " Umsätze haben") +
+            " kein eindeutiges Empfängerland — siehe OSS.";
   answer["hinweis"] = hint;
   return answer;
 }
