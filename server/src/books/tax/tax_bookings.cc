@@ -1,5 +1,6 @@
 #include "books/tax/tax_bookings.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "books/tax/engine/classify.h"
@@ -190,6 +191,7 @@ Status record_document(db::Session& s, const Clock& clock, const std::string& do
     row.tax = sign * (g.contains("tax") && g["tax"].is_number_integer() ? g["tax"].get<int64_t>() : 0);
     TaxSource src;
     src.side = Side::Out;
+    src.year = std::atoi(row.day.substr(0, 4).c_str());
     src.category = row.category;
     src.rate = row.rate;
     src.net_cents = row.net;
@@ -237,6 +239,7 @@ Status record_expense(db::Session& s, const Clock& clock, const std::string& exp
 
   TaxSource src;
   src.side = Side::In;
+  src.year = std::atoi(row.day.substr(0, 4).c_str());
   src.category = row.category;
   if (row.category == "reverse_charge" || row.category == "intra_community_acquisition") {
     src.rate = optional_text(c[10]).value_or("19");

@@ -26,6 +26,7 @@ enum class CountryClass { De, Eu, Third, Unknown };
 // books see them: a credit note negated, a cancellation as it stands) or an expense.
 struct TaxSource {
   Side side = Side::Out;
+  int year = 2026;       // year of the booking day: picks the form's Kennzahlen
   std::string category;  // standard, reduced, zero, exempt, reverse_charge, …
   std::string rate;      // percent text of the group ("19", "5.5"); for §13b and
                          // acquisitions the German rate the buyer owes ("0" = § 4b)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "books/tax/engine/countries.h"
+#include "books/tax/engine/ustva_form.h"
 
 namespace velkor::books::tax {
 namespace {
@@ -42,6 +43,7 @@ std::string origin_of(const std::string& account_code) {
 }
 
 void classify_sale(const TaxSource& s, TaxBooking& b) {
+  const UstvaForm& f = ustva_form(s.year);
   const double rate = rate_of(s.rate, 0);
   const bool has_vat_id = !s.vat_id.empty();
   // OSS reading of the sale; the own country is DE.
@@ -74,19 +76,19 @@ void classify_sale(const TaxSource& s, TaxBooking& b) {
     b.owed_cents = s.tax_cents;
     b.base_cents = s.net_cents;
     if (is_rate(rate, 19)) {
-      b.kz_base = "81";
+      b.kz_base = f.sale_19;
     } else if (is_rate(rate, 7)) {
-      b.kz_base = "86";
+      b.kz_base = f.sale_7;
     } else {
-      b.kz_base = "35";
-      b.kz_tax = "36";
+      b.kz_base = f.sale_other;
+      b.kz_tax = f.sale_other_tax;
     }
     return;
   }
   b.euer_line = "14";
   b.base_cents = s.net_cents;
   if (c == "intra_community") {
-    b.kz_base = "41";
+    b.kz_base = f.ic_supply;
     b.zm_kind = "L";
     if (b.country_class != CountryClass::Eu)
       b.note = "Innergemeinschaftliche Lieferung ohne Empfänger in einem anderen EU-Staat.";
@@ -94,17 +96,17 @@ void classify_sale(const TaxSource& s, TaxBooking& b) {
     // Own §13b invoices: to an EU business a service of § 18b (21, also in the ZM), to a
     // domestic recipient or one without country 60, to a third country not taxable (45).
     if (b.country_class == CountryClass::Eu) {
-      b.kz_base = "21";
+      b.kz_base = f.eu_service;
       b.zm_kind = "S";
     } else if (b.country_class == CountryClass::Third) {
-      b.kz_base = "45";
+      b.kz_base = f.not_taxable;
     } else {
-      b.kz_base = "60";
+      b.kz_base = f.own_13b;
     }
   } else if (c == "zero") {
-    b.kz_base = "43";
+    b.kz_base = f.export_free;
   } else if (c == "exempt") {
-    b.kz_base = "48";
+    b.kz_base = f.exempt;
   } else {
     b.base_cents = 0;
     b.note = "Steuerkategorie „" + c + "“ ohne Kennzahl im Regelbesteuerten — bitte prüfen.";
@@ -112,6 +114,7 @@ void classify_sale(const TaxSource& s, TaxBooking& b) {
 }
 
 void classify_purchase(const TaxSource& s, TaxBooking& b) {
+  const UstvaForm& f = ustva_form(s.year);
   const std::string& c = s.category;
   b.origin = origin_of(s.account_code);
   if (s.is_private) {
@@ -131,25 +134,25 @@ void classify_purchase(const TaxSource& s, TaxBooking& b) {
     b.input_group = input_group(rate, b.owed_cents);
     if (c == "reverse_charge") {
       const bool eu = b.country_class == CountryClass::Eu || b.country_class == CountryClass::Unknown;
-      b.kz_base = eu ? "46" : "84";
-      b.kz_tax = eu ? "47" : "85";
+      b.kz_base = eu ? f.rc_eu : f.rc_other;
+      b.kz_tax = eu ? f.rc_eu_tax : f.rc_other_tax;
       if (b.country_class == CountryClass::Unknown)
         b.note = "Ohne Land des Leistenden steht die Kennzahl nicht fest (46/47 oder 84/85).";
     } else if (is_rate(rate, 19)) {
-      b.kz_base = "89";
+      b.kz_base = f.acq_19;
     } else if (is_rate(rate, 7)) {
-      b.kz_base = "93";
+      b.kz_base = f.acq_7;
     } else if (is_rate(rate, 0)) {
-      b.kz_base = "91";
+      b.kz_base = f.acq_free;
     } else {
-      b.kz_base = "95";
-      b.kz_tax = "98";
+      b.kz_base = f.acq_other;
+      b.kz_tax = f.acq_other_tax;
     }
     // §13b and acquisition tax is owed by a Kleinunternehmer too, but he deducts none.
     if (!s.small_business && b.owed_cents != 0) {
       b.input_cents = deductible(b.owed_cents, s);
       b.not_deductible_cents = b.owed_cents - b.input_cents;
-      b.kz_input = c == "reverse_charge" ? "67" : "61";
+      b.kz_input = c == "reverse_charge" ? f.input_13b : f.input_acq;
     } else {
       b.not_deductible_cents = b.owed_cents;
     }
@@ -164,7 +167,7 @@ void classify_purchase(const TaxSource& s, TaxBooking& b) {
   }
   b.input_cents = deductible(s.tax_cents, s);
   b.not_deductible_cents = s.tax_cents - b.input_cents;
-  b.kz_input = "66";
+  b.kz_input = f.input_invoices;
 }
 
 }  // namespace

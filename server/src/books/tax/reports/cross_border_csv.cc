@@ -22,7 +22,9 @@ std::string rate_cell(std::string rate) {
   return rate;
 }
 std::string today_of(rpc::CallContext& ctx) { return format_iso(civil_date_at(ctx.clock.now())); }
-CsvFile report(std::string name, const CsvWriter& w) { return CsvFile{std::move(name), w.str(), std::string(kCsvContentType)}; }
+CsvFile report(std::string name, const CsvWriter& w) {
+  return CsvFile{std::move(name), w.str(), std::string(kCsvContentType)};
+}
 
 // The rows of a row view in the order the tax view lists them, for the areas the
 // summary procedure has already checked.
@@ -42,8 +44,8 @@ Result<CsvFile> reverse_charge_csv(rpc::CallContext& ctx, const Json& args) {
                         args.at("p_workspace_id").get<std::string>(), args);
   if (!rows) return rows.error();
   CsvWriter w;
-  w.add_row({"Tag", "Quelle", "Gegenpartei", "Beleg", "Netto EUR", "Satz %", "Steuer EUR", "Vorsteuer EUR",
-             "USt-IdNr.", "Land", "Steuer heute als Kosten gebucht"});
+  w.add_row({"Tag", "Quelle", "Gegenpartei", "Beleg", "Netto EUR", "Satz %", "Steuer EUR", "Vorsteuer EUR", "USt-IdNr.",
+             "Land", "Steuer heute als Kosten gebucht"});
   int64_t net = 0, tax = 0, input = 0, as_cost = 0;
   for (const auto& c : rows->rows) {
     const bool cost = int_of(c[10]) != 0;
@@ -51,8 +53,9 @@ Result<CsvFile> reverse_charge_csv(rpc::CallContext& ctx, const Json& args) {
     tax += int_of(c[6]);
     input += int_of(c[7]);
     if (cost) as_cost += int_of(c[6]);
-    const std::string source = text_of(c[1]) == "beleg" ? "Beleg" : text_of(c[1]) == "kosten" ? "Laufende Kosten"
-                                                                                              : "Werbekonto";
+    const std::string source = text_of(c[1]) == "beleg"    ? "Beleg"
+                               : text_of(c[1]) == "kosten" ? "Laufende Kosten"
+                                                           : "Werbekonto";
     w.add_row({text_of(c[0]), source, text_of(c[2]).empty() ? "(ohne Angabe)" : text_of(c[2]), text_of(c[3]),
                amount(int_of(c[4])), rate_cell(text_of(c[5])), amount(int_of(c[6])), amount(int_of(c[7])),
                text_of(c[8]), text_of(c[9]), cost ? "ja" : "nein"});
@@ -67,15 +70,16 @@ Result<CsvFile> ig_erwerb_csv(rpc::CallContext& ctx, const Json& args) {
   summary_args["p_workspace_ids"] = Json::array({args.value("p_workspace_id", "")});
   auto sum = ig_erwerb_summe(ctx, summary_args);
   if (!sum) return sum.error();
-  auto rows = view_rows(ctx,
-                        "SELECT tag, gegenpartei, beleg, netto_cents, satz, steuer_cents, vorsteuer_cents, kennzahl, "
-                        "ustid, land FROM ig_erwerb_posten WHERE workspace_id = ?1 AND tag >= ?2 AND tag <= ?3 ORDER BY "
-                        "tag DESC, quelle_id",
-                        args.at("p_workspace_id").get<std::string>(), args);
+  auto rows =
+      view_rows(ctx,
+                "SELECT tag, gegenpartei, beleg, netto_cents, satz, steuer_cents, vorsteuer_cents, kennzahl, "
+                "ustid, land FROM ig_erwerb_posten WHERE workspace_id = ?1 AND tag >= ?2 AND tag <= ?3 ORDER BY "
+                "tag DESC, quelle_id",
+                args.at("p_workspace_id").get<std::string>(), args);
   if (!rows) return rows.error();
   CsvWriter w;
-  w.add_row({"Tag", "Lieferant", "Beleg", "Netto EUR", "Satz %", "Steuer EUR", "Vorsteuer EUR", "Kennzahl",
-             "USt-IdNr.", "Land"});
+  w.add_row({"Tag", "Lieferant", "Beleg", "Netto EUR", "Satz %", "Steuer EUR", "Vorsteuer EUR", "Kennzahl", "USt-IdNr.",
+             "Land"});
   int64_t net = 0, tax = 0, input = 0;
   for (const auto& c : rows->rows) {
     net += int_of(c[3]);
@@ -96,10 +100,14 @@ Result<CsvFile> vorsteuer_csv(rpc::CallContext& ctx, const Json& args) {
   if (!head) return head.error();
   auto rows = vorsteuer_aufgliederung(ctx, a);
   if (!rows) return rows.error();
-  static const std::map<std::string, std::string> rates = {
-      {"19", "19 % (Regelsteuersatz)"}, {"7", "7 % (ermässigt)"}, {"anderer", "Anderer Satz"}, {"ohne", "Ohne Vorsteuer"}};
-  static const std::map<std::string, std::string> origins = {
-      {"wareneinkauf", "Wareneinkauf"}, {"anlagegut", "Anlagegut"}, {"kosten", "Laufende Kosten"}, {"unbekannt", "Ohne Konto"}};
+  static const std::map<std::string, std::string> rates = {{"19", "19 % (Regelsteuersatz)"},
+                                                           {"7", "7 % (ermässigt)"},
+                                                           {"anderer", "Anderer Satz"},
+                                                           {"ohne", "Ohne Vorsteuer"}};
+  static const std::map<std::string, std::string> origins = {{"wareneinkauf", "Wareneinkauf"},
+                                                             {"anlagegut", "Anlagegut"},
+                                                             {"kosten", "Laufende Kosten"},
+                                                             {"unbekannt", "Ohne Konto"}};
   CsvWriter w;
   w.add_row({"Steuersatz", "Herkunft", "Netto EUR", "Steuer EUR", "Abziehbar EUR", "Nicht abziehbar EUR", "Belege"});
   int64_t s[5] = {0, 0, 0, 0, 0};
@@ -142,8 +150,8 @@ Result<CsvFile> zm_missing_csv(rpc::CallContext& ctx, const Json& args) {
   auto missing = zm_fehlende_ustid(ctx, args);
   if (!missing) return missing.error();
   CsvWriter w;
-  w.add_row({"NICHT GEMELDET — " + std::to_string(missing->size()) +
-             (missing->size() == 1 ? " Umsatz" : " Umsaetze") + " ohne brauchbare USt-IdNr."});
+  w.add_row({"NICHT GEMELDET — " + std::to_string(missing->size()) + (missing->size() == 1 ? " Umsatz" : " Umsaetze") +
+             " ohne brauchbare USt-IdNr."});
   w.add_row({"Beleg", "Tag", "Empfaenger", "Betrag EUR", "Grund"});
   for (const auto& m : *missing)
     w.add_row({m["nummer"].get<std::string>(), m["tag"].get<std::string>(), m["empfaenger"].get<std::string>(),
