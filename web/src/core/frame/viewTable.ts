@@ -39,7 +39,7 @@ export const kViewTable: readonly ViewEntry[] = [
   { view: 'shop', label: 'Verkaufskanäle', group: 'finanzen', module: 'commerce', width: 'breit', gebaut: false },
   { view: 'lager', label: 'Lager', group: 'finanzen', module: 'lager', width: 'breit', gebaut: false },
   { view: 'dunning', label: 'Mahnwesen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: false },
-  { view: 'gewinn', label: 'Gewinn', group: 'finanzen', module: 'commerce', width: 'breit', gebaut: false },
+  { view: 'gewinn', label: 'Gewinn', group: 'finanzen', module: 'commerce', width: 'breit', gebaut: true },
   { view: 'kalkulation', label: 'Kalkulation', group: 'finanzen', module: 'kalkulation', width: 'breit', gebaut: false },
   { view: 'reports', label: 'Auswertungen', group: 'finanzen', module: 'invoices', width: 'breit', gebaut: true },
   { view: 'glossar', label: 'Begriffe', group: 'finanzen', abschaltbar: true, width: 'breit', gebaut: false },
