@@ -100,7 +100,7 @@ export function FullUstvaBlock({ area, endDate }: { area: AreaRow; endDate: stri
                             {!kLabels.has(k) && <span className="block text-warning">Diese Kennzahl liefert die Datenbank, dieses Modul kennt sie noch nicht. Nicht ignorieren — sie gehört in die Anmeldung.</span>}
                           </td>
                           <td className="pr-2">{kTaxFields.has(k) ? 'Steuerbetrag' : 'Bemessungsgrundlage'}</td>
-                          <td className="text-right tabular-nums">{formatEur(u.kennzahlen[k])}</td>
+                          <td className="whitespace-nowrap text-right tabular-nums">{formatEur(u.kennzahlen[k])}</td>
                         </tr>
                       ))}
                     </tbody>

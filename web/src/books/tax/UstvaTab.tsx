@@ -63,7 +63,7 @@ export function UstvaSummary({ u }: { u: UstvaAnswer }) {
                 {r.label}
                 {!r.known && <span className="block text-xs text-warning">Diese Kennzahl liefert die Datenbank, dieses Modul kennt sie noch nicht. Nicht ignorieren — sie gehört in die Anmeldung.</span>}
               </td>
-              <td className="py-1 text-right tabular-nums">{formatEur(r.cents)}</td>
+              <td className="whitespace-nowrap py-1 text-right tabular-nums">{formatEur(r.cents)}</td>
             </tr>
           ))}
         </tbody>

@@ -27,5 +27,8 @@ export function useEuer(area: AreaRow, year: number) {
 export async function saveTaxCsv(area: AreaRow, body: Record<string, unknown>, name: string): Promise<void> {
   const file = await callServerFunction<unknown>(clientForArea(area.id), 'steuer-csv', { p_workspace_id: area.id, ...body }, 'Die CSV-Datei ließ sich nicht erzeugen.');
   if (typeof file !== 'string' && !(file instanceof Blob)) throw new Error('Der Server hat keine CSV-Datei geliefert.');
-  await saveFile(file, name, kCsvType);
+  // Text answers arrive decoded, and decoding drops the byte-order mark that the report
+  // CSVs carry for the spreadsheet; it goes back on. The ZM upload file has none.
+  const bom = typeof file === 'string' && body.p_bericht !== 'zm' && !file.startsWith('\uFEFF') ? '\uFEFF' : '';
+  await saveFile(typeof file === 'string' ? bom + file : file, name, kCsvType);
 }
