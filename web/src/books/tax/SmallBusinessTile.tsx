@@ -44,11 +44,13 @@ function useStatus(area: AreaRow | null) {
   });
 }
 
-export default function SmallBusinessTile() {
+/** The tile. `hideWithoutCandidate`: a host that did not choose the tile (the start view) shows nothing while no company is a Kleinunternehmer. */
+export function SmallBusinessTile({ hideWithoutCandidate = false }: { hideWithoutCandidate?: boolean }) {
   const frame = useFrame();
   const candidates = useCandidates(frame.areas, frame.area);
   const first = candidates.data?.[0] ?? null;
   const status = useStatus(first?.area ?? null);
+  if (hideWithoutCandidate && (candidates.isPending || (candidates.data && candidates.data.length === 0))) return null;
   const header = (subtitle: string, tone: Tone = 'akzent') => (
     <div className="mb-2">
       <p className="font-medium">Kleinunternehmer §19</p>
@@ -137,4 +139,9 @@ export default function SmallBusinessTile() {
       <div data-kachel="kleinunternehmer">{body}</div>
     </Card>
   );
+}
+
+/** On the start view until the dashboard hosts it. */
+export default function StartViewSmallBusinessTile() {
+  return <SmallBusinessTile hideWithoutCandidate />;
 }
