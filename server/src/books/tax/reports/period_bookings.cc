@@ -73,10 +73,10 @@ Result<std::vector<PeriodBooking>> period_bookings(db::Session& s, const Scope& 
     const std::string day = purchases_when_paid
                                 ? "coalesce(e.paid_on, CASE WHEN e.faellig_am IS NULL THEN e.expense_date END)"
                                 : "b.rechnungstag";
-    auto r = s.query(std::string("SELECT ") + kColumns + ", " + day +
-                         " FROM steuer_buchungen b JOIN expenses e ON e.id = b.quelle_id WHERE b.seite = 'eingang' "
-                         "AND " +
-                         where + " AND " + day + " >= ?1 AND " + day + " <= ?2",
+    // The payment day lives on the expense: it may be set after confirmation.
+    const std::string join = purchases_when_paid ? " JOIN expenses e ON e.id = b.quelle_id" : "";
+    auto r = s.query(std::string("SELECT ") + kColumns + ", " + day + " FROM steuer_buchungen b" + join +
+                         " WHERE b.seite = 'eingang' AND " + where + " AND " + day + " >= ?1 AND " + day + " <= ?2",
                      params);
     if (!r) return r.error();
     for (const auto& c : r->rows) {
