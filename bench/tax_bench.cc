@@ -43,13 +43,15 @@ struct Fixture {
     if (!started) std::abort();
     inst = std::move(started).value();
     auto st = inst->database->write([&](db::Session& q) -> Status {
-      auto u = q.query("INSERT INTO unternehmen (id, name, taxation, created_at, updated_at) VALUES (?1, 'Bank GmbH', "
-                       "'accrual', 'x', 'x')",
-                       {company});
+      auto u = q.query(
+          "INSERT INTO unternehmen (id, name, taxation, created_at, updated_at) VALUES (?1, 'Bank GmbH', "
+          "'accrual', 'x', 'x')",
+          {company});
       if (!u) return u.error();
-      auto w = q.query("INSERT INTO workspaces (id, name, unternehmen_id, created_at, updated_at) VALUES (?1, 'Bereich', "
-                       "?2, 'x', 'x')",
-                       {area, company});
+      auto w = q.query(
+          "INSERT INTO workspaces (id, name, unternehmen_id, created_at, updated_at) VALUES (?1, 'Bereich', "
+          "?2, 'x', 'x')",
+          {area, company});
       if (!w) return w.error();
       for (int i = 0; i < kRows; ++i) {
         const bool sale = i % 2 == 0;
@@ -58,9 +60,11 @@ struct Fixture {
         const int64_t net = 1000 + i % 5000;
         auto r = q.query(
             "INSERT INTO steuer_buchungen (id, workspace_id, unternehmen_id, quelle, quelle_id, gruppe, beleg_typ, "
-            "seite, kategorie, satz, land_klasse, tag, rechnungstag, netto_cents, steuer_cents, brutto_cents, kz_basis, "
+            "seite, kategorie, satz, land_klasse, tag, rechnungstag, netto_cents, steuer_cents, brutto_cents, "
+            "kz_basis, "
             "basis_cents, kz_vorsteuer, geschuldet_cents, vorsteuer_cents, euer_zeile, euer_cents, regelstand, "
-            "created_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, 'standard', '19', 'DE', ?8, ?8, ?9, ?10, ?11, ?12, ?13, "
+            "created_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, 'standard', '19', 'DE', ?8, ?8, ?9, ?10, ?11, ?12, "
+            "?13, "
             "?14, ?15, ?16, '15', ?9, 1, 'x')",
             {random_uuid(), area, company, std::string(sale ? "dokument" : "ausgabe"), random_uuid(),
              std::string(sale ? "invoice" : "expense"), std::string(sale ? "ausgang" : "eingang"), day, net,

@@ -142,4 +142,48 @@ Result<std::vector<PeriodBooking>> period_bookings(db::Session& s, const Scope& 
   return out;
 }
 
+Result<std::vector<PeriodBooking>> period_sums(db::Session& s, const Scope& scope, const std::string& from,
+                                               const std::string& to, Basis sales_basis) {
+  std::vector<PeriodBooking> out;
+  std::vector<db::Value> params{from, to};
+  const std::string where = scope_sql(scope, params);
+  // Sales by the accrual day unless they go by payments; purchases by invoice date.
+  const std::string sides = sales_basis == Basis::Accrual
+                                ? "((b.seite = 'ausgang' AND b.tag >= ?1 AND b.tag <= ?2) OR (b.seite = 'eingang' AND "
+                                  "b.rechnungstag >= ?1 AND b.rechnungstag <= ?2))"
+                                : "(b.seite = 'eingang' AND b.rechnungstag >= ?1 AND b.rechnungstag <= ?2)";
+  auto r = s.query(
+      "SELECT b.seite, b.kategorie, b.kz_basis, b.kz_steuer, b.kz_vorsteuer, b.land_klasse, b.oss_klasse, count(*), "
+      "CAST(sum(b.netto_cents) AS bigint), CAST(sum(b.basis_cents) AS bigint), CAST(sum(b.geschuldet_cents) AS "
+      "bigint), "
+      "CAST(sum(b.vorsteuer_cents) AS bigint) FROM steuer_buchungen b WHERE " +
+          where + " AND " + sides +
+          " GROUP BY b.seite, b.kategorie, b.kz_basis, b.kz_steuer, b.kz_vorsteuer, b.land_klasse, b.oss_klasse",
+      params);
+  if (!r) return r.error();
+  for (const auto& c : r->rows) {
+    PeriodBooking b;
+    b.side = text_of(c[0]);
+    b.category = text_of(c[1]);
+    b.kz_base = text_of(c[2]);
+    b.kz_tax = text_of(c[3]);
+    b.kz_input = text_of(c[4]);
+    b.country_class = text_of(c[5]);
+    b.oss_class = text_of(c[6]);
+    b.count = int_of(c[7]);
+    b.net = int_of(c[8]);
+    b.base = int_of(c[9]);
+    b.owed = int_of(c[10]);
+    b.input = int_of(c[11]);
+    out.push_back(std::move(b));
+  }
+  if (sales_basis == Basis::Cash) {
+    auto sales = period_bookings(s, scope, from, to, Basis::Cash);
+    if (!sales) return sales.error();
+    for (auto& b : *sales)
+      if (b.side == "ausgang") out.push_back(std::move(b));
+  }
+  return out;
+}
+
 }  // namespace velkor::books::tax

@@ -17,6 +17,7 @@ struct PeriodBooking {
   std::string country, country_class, vat_id, party, number, raw_country;
   std::string kz_base, kz_tax, kz_input, euer_line, zm_kind, oss_class, input_group, origin, note;
   bool small_business = false;
+  int64_t count = 1;  // rows summed into this one (period_sums)
   int64_t net = 0, tax = 0, gross = 0, base = 0, owed = 0, input = 0, not_deductible = 0, euer = 0;
 };
 
@@ -34,5 +35,11 @@ enum class Basis { Accrual, Cash };
 Result<std::vector<PeriodBooking>> period_bookings(db::Session& s, const Scope& scope, const std::string& from,
                                                    const std::string& to, Basis sales_basis,
                                                    bool purchases_when_paid = false);
+
+// The same rows summed per reading (side, category, Kennzahlen, country class, OSS
+// class): what the VAT return needs, added up by the database on an accrual basis.
+// On a cash basis the rows are spread per document first (period_bookings).
+Result<std::vector<PeriodBooking>> period_sums(db::Session& s, const Scope& scope, const std::string& from,
+                                               const std::string& to, Basis sales_basis);
 
 }  // namespace velkor::books::tax

@@ -21,8 +21,8 @@ Json note(std::vector<std::string> kennzahlen, std::string reason, int64_t items
 
 Result<Json> ustva_answer(db::Session& s, const std::string& area, const CompanyRegime& company, const CivilDate& from,
                           const CivilDate& to) {
-  auto rows = period_bookings(s, Scope{"workspace_id", {area}}, format_iso(from), format_iso(to),
-                              company.cash_basis ? Basis::Cash : Basis::Accrual);
+  auto rows = period_sums(s, Scope{"workspace_id", {area}}, format_iso(from), format_iso(to),
+                          company.cash_basis ? Basis::Cash : Basis::Accrual);
   if (!rows) return rows.error();
   std::map<std::string, int64_t> kz;
   int64_t output = 0, input = 0;
@@ -35,20 +35,20 @@ Result<Json> ustva_answer(db::Session& s, const std::string& area, const Company
     output += b.owed;
     input += b.input;
     if (b.side == "eingang" && (b.category == "reverse_charge" || b.category == "intra_community_acquisition")) {
-      ++rc_items;
+      rc_items += b.count;
       rc_net += b.net;
       rc_tax += b.owed;
       rc_input += b.input;
     }
     if (b.side == "eingang" && b.category == "reverse_charge" && b.country_class == "UNBEKANNT") {
-      ++unknown_land;
+      unknown_land += b.count;
       unknown_land_net += b.net;
     }
     if (b.kz_base == "35") {
-      ++other_rate;
+      other_rate += b.count;
       other_rate_net += b.net;
     }
-    if (b.side == "ausgang" && b.oss_class == "unklar") ++unclear;
+    if (b.side == "ausgang" && b.oss_class == "unklar") unclear += b.count;
   }
   Json kennzahlen = Json::object();
   for (const auto& [k, v] : kz) kennzahlen[k] = v;
