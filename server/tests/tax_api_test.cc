@@ -265,3 +265,78 @@ TEST_F(Tax, CsvFilesComeFromTheServer) {
 
 }  // namespace
 }  // namespace velkor::testing
+
+namespace velkor::testing {
+namespace {
+
+// A Kleinunternehmer company with two areas: the limit counts both, and a §13b purchase
+// makes him file for that month with the tax as the payable amount.
+class SmallBusinessTax : public Documents {
+ protected:
+  static void SetUpTestSuite() {
+    start([](Settings& s) { s.test_clock = feb20(); });
+    sql("UPDATE unternehmen SET small_business = 1, small_business_note = 'Gemäß § 19 UStG wird keine Umsatzsteuer "
+        "berechnet.', taxation = 'actual', gruendungsjahr = 2020 WHERE id = '" +
+        company_ + "'");
+    second_ = "b0000000-0000-4000-8000-0000000000b2";
+    sql("INSERT INTO workspaces (id, name, unternehmen_id, created_at, updated_at) VALUES ('" + second_ +
+        "', 'Zweiter Bereich', '" + company_ + "', 'x', 'x')");
+    sql("INSERT INTO workspace_members (id, workspace_id, user_id, role_id, status, created_at) SELECT "
+        "'a9999999-9999-4999-8999-999999999999', '" +
+        second_ + "', user_id, role_id, status, created_at FROM workspace_members WHERE workspace_id = '" + area_ +
+        "' AND user_id = '" + kOwner + "'");
+    for (const std::string& area : {area_, second_}) {
+      const std::string id = draft("invoice", {{"Kurs", 1, 1000000, "small_business"}}, Json::object(), area);
+      ASSERT_EQ(finalize(id).status, 200) << finalize(id).body;
+      ASSERT_EQ(
+          insert(kOwner, "payments",
+                 {{"workspace_id", area}, {"document_id", id}, {"amount_cents", 1000000}, {"paid_on", "2026-02-10"}})
+              .status,
+          201);
+    }
+    Reply e = insert(kOwner, "expenses",
+                     {{"workspace_id", area_},
+                      {"expense_date", "2026-02-05"},
+                      {"status", "review"},
+                      {"supplier", "Ads Ltd"},
+                      {"gross_cents", 20000},
+                      {"tax_cents", 0},
+                      {"net_cents", 20000},
+                      {"tax_category", "reverse_charge"},
+                      {"steuersatz", 19},
+                      {"supplier_country", "IE"}});
+    ASSERT_EQ(e.status, 201) << e.body;
+    ASSERT_EQ(rpc(kOwner, "confirm_expense", {{"p_expense_id", e.json().at(0)["id"]}}).status, 200);
+  }
+  static inline std::string second_;
+};
+
+TEST_F(SmallBusinessTax, ReverseChargeMakesHimFileAndTheLimitCountsEveryArea) {
+  Reply r = rpc(kOwner, "report_ustva", {{"p_workspace_id", area_}, {"p_from", "2026-02-01"}, {"p_to", "2026-02-28"}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Json u = r.json();
+  EXPECT_EQ(u["small_business"], true);
+  EXPECT_EQ(u["voranmeldung_noetig"], true);
+  EXPECT_EQ(u["kennzahlen"], (Json{{"46", 20000}, {"47", 3800}}));  // no 67: he deducts nothing
+  EXPECT_EQ(u["zahllast"], 3800);
+  EXPECT_EQ(u["reverse_charge"]["belastung_cents"], 3800);
+  // March: nothing bought abroad, nothing to file.
+  Reply march =
+      rpc(kOwner, "report_ustva", {{"p_workspace_id", area_}, {"p_from", "2026-03-01"}, {"p_to", "2026-03-31"}});
+  EXPECT_EQ(march.json()["voranmeldung_noetig"], false);
+
+  Reply s = rpc(kOwner, "kleinunternehmer_status", {{"p_workspace_id", area_}});
+  ASSERT_EQ(s.status, 200) << s.body;
+  EXPECT_EQ(s.json()["umsatz"], 2000000);  // both areas, as paid
+  EXPECT_EQ(s.json()["limit"], 10000000);
+  EXPECT_EQ(s.json()["gruendungsjahr"], false);
+  EXPECT_EQ(s.json()["stufe"], "ok");
+
+  // The EÜR of a Kleinunternehmer counts gross; the §13b service as its net cost.
+  Reply e = rpc(kOwner, "report_euer", {{"p_workspace_id", area_}, {"p_year", 2026}});
+  ASSERT_EQ(e.status, 200) << e.body;
+  EXPECT_EQ(e.json()["einnahmen"], 1000000);
+}
+
+}  // namespace
+}  // namespace velkor::testing

@@ -56,9 +56,9 @@ Result<Json> kleinunternehmer_status(rpc::CallContext& ctx, const Json& args) {
   if (!company) return company.error();
   if (!company->small_business)
     return Json{{"small_business", false},
-                {"note", company->note ? Json(*company->note)
-                                       : Json("Dieses Unternehmen weist Umsatzsteuer aus. Die "
-                                              "Kleinunternehmergrenzen spielen damit keine Rolle.")}};
+                {"note",
+                 "Dieses Unternehmen weist Umsatzsteuer aus. Die Kleinunternehmergrenzen spielen damit keine Rolle — "
+                 "es gibt hier nichts zu überwachen."}};
   const int year = civil_date_at(ctx.clock.now()).year();
   // The limit is the company's, never one area's: every area counts.
   auto turnover = [&](int y) -> Result<int64_t> {

@@ -58,7 +58,6 @@ Result<CompanyRegime> company_of_area(db::Session& s, const std::string& area) {
   g.small_business = db::int_of(c[2]) != 0;
   g.cash_basis = db::text_of(c[3]) == "actual";
   g.oss_active = db::int_of(c[4]) != 0;
-  g.note = db::optional_text(c[5]);
   if (auto y = db::optional_text(c[6])) g.founding_year = db::int_of(c[6]);
   return g;
 }

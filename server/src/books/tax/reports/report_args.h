@@ -28,7 +28,6 @@ struct CompanyRegime {
   bool small_business = false;
   bool cash_basis = false;  // taxation = actual
   bool oss_active = false;
-  std::optional<std::string> note;
   std::optional<int64_t> founding_year;
 };
 

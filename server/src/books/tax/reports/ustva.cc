@@ -53,7 +53,8 @@ Result<Json> ustva_answer(db::Session& s, const std::string& area, const Company
   Json kennzahlen = Json::object();
   for (const auto& [k, v] : kz) kennzahlen[k] = v;
   Json answer{{"small_business", company.small_business},
-              {"note", company.note ? Json(*company.note) : Json(nullptr)},
+              // The invoice's §19 sentence is no explanation of the return: the page has its own.
+              {"note", nullptr},
               {"kennzahlen", kennzahlen},
               {"umsatzsteuer", output},
               {"vorsteuer", input},
