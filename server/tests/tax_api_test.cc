@@ -234,6 +234,16 @@ TEST_F(Tax, RightsParametersAndHebesatzRange) {
       rpc(kOwner, "report_ustva", {{"p_workspace_id", area_}, {"p_from", "2026-02-30"}, {"p_to", "2026-02-28"}});
   EXPECT_EQ(bad_day.status, 400);
   EXPECT_FALSE(sql_status("UPDATE unternehmen SET gewerbesteuer_hebesatz = 150 WHERE id = '" + company_ + "'"));
+  // The settings procedure says so before the database has to.
+  for (double value : {0.0, 199.0, 1000.5}) {
+    Reply saved = rpc(kOwner, "einstellungen_speichern",
+                      {{"p_workspace_id", area_}, {"p_unternehmen", {{"gewerbesteuer_hebesatz", value}}}});
+    EXPECT_EQ(saved.status, 400) << value << saved.body;
+  }
+  EXPECT_EQ(rpc(kOwner, "einstellungen_speichern",
+                {{"p_workspace_id", area_}, {"p_unternehmen", {{"gewerbesteuer_hebesatz", 410}}}})
+                .status,
+            200);
   EXPECT_TRUE(sql_status("UPDATE unternehmen SET gewerbesteuer_hebesatz = 400 WHERE id = '" + company_ + "'"));
 }
 
