@@ -5,6 +5,7 @@
 
 #include "books/tax/engine/countries.h"
 #include "books/tax/engine/ustva_form.h"
+#include "common/json_fields.h"
 
 namespace velkor::books::tax {
 namespace {
@@ -42,21 +43,64 @@ std::string origin_of(const std::string& account_code) {
   return "kosten";
 }
 
+// The OSS reading of a sale with its notes; the own country is DE. Greece's VAT ids
+// start with EL, which is no mismatch for GR.
+void classify_oss(const TaxSource& s, TaxBooking& b, bool has_vat_id, double rate) {
+  const std::string prefix = normalize_country(s.vat_id.size() >= 2 ? s.vat_id.substr(0, 2) : "");
+  const std::string written = normalize_country(s.country);
+  auto add = [&](const std::string& note) { b.note += (b.note.empty() ? "" : " ") + note; };
+  if (written.empty() && !has_vat_id) {
+    b.oss_class = "unklar";
+    add("Kein Empfängerland angegeben — ohne Land ist die Umsatzsteuer nicht bestimmbar.");
+  } else if (b.country == "XI") {
+    b.oss_class = "unklar";
+    add("Nordirland (XI) hat für Warenlieferungen einen Sonderstatus, den dieses System nicht abbildet. Bitte "
+        "einzeln beurteilen.");
+  } else if (b.country == "DE") {
+    b.oss_class = "inland";
+  } else if (!eu_standard_rate(b.country)) {
+    b.oss_class = "ausfuhr";
+    if (has_vat_id)
+      add("USt-IdNr. angegeben, Empfängerland " + b.country + " liegt aber ausserhalb der EU — als Ausfuhr behandelt.");
+    if (s.tax_cents > 0)
+      add("Ausfuhr in ein Drittland, es wurde aber Steuer berechnet (" + std::to_string(s.tax_cents / 100) + "." +
+          (s.tax_cents % 100 < 10 ? "0" : "") + std::to_string(s.tax_cents % 100) + " €). Das ist zu prüfen.");
+  } else if (has_vat_id) {
+    b.oss_class = "eu_b2b";
+    if (!written.empty() && prefix != written)
+      add("USt-IdNr. beginnt mit \"" + s.vat_id.substr(0, 2) + "\", das Empfängerland ist aber " + b.country +
+          ". Vor der Steuerbefreiung prüfen.");
+    if (s.tax_cents > 0 && s.category == "intra_community")
+      add("Innergemeinschaftliche Lieferung ist steuerfrei, es wurde aber Steuer berechnet. Bitte prüfen.");
+  } else if (!s.oss_active) {
+    b.oss_class = "inland";
+    add("Privatkunde in " + b.country +
+        ", aber OSS ist nicht aktiv — dann gilt der deutsche Steuersatz. Wird die Schwelle von 10.000 € "
+        "überschritten, ist OSS zwingend.");
+  } else {
+    b.oss_class = "oss";
+    const double standard = *eu_standard_rate(b.country);
+    if (std::fabs(rate - standard) > 0.001) {
+      // "19", "25,5": whole rates without decimals.
+      auto text = [](double r) {
+        if (std::fabs(r - std::round(r)) < 1e-9) return std::to_string(static_cast<int64_t>(std::llround(r)));
+        std::string t = Json(r).dump();
+        for (char& c : t)
+          if (c == '.') c = ',';
+        return t;
+      };
+      add("Berechnet wurden " + text(rate) + " % für " + b.country + "; der Regelsatz dort ist " + text(standard) +
+          " % (Stand Juli 2026). Möglich sind ein ermässigter Satz oder eine veraltete Einstellung im Shop — "
+          "gebucht wird der berechnete Betrag.");
+    }
+  }
+}
+
 void classify_sale(const TaxSource& s, TaxBooking& b) {
   const UstvaForm& f = ustva_form(s.year);
   const double rate = rate_of(s.rate, 0);
   const bool has_vat_id = !s.vat_id.empty();
-  // OSS reading of the sale; the own country is DE.
-  if (b.country.empty() || b.country == "XI")
-    b.oss_class = "unklar";
-  else if (b.country == "DE")
-    b.oss_class = "inland";
-  else if (!eu_standard_rate(b.country))
-    b.oss_class = "ausfuhr";
-  else if (has_vat_id)
-    b.oss_class = "eu_b2b";
-  else
-    b.oss_class = s.oss_active ? "oss" : "inland";
+  classify_oss(s, b, has_vat_id, rate);
 
   if (s.small_business) {
     b.euer_line = "12";
@@ -91,7 +135,8 @@ void classify_sale(const TaxSource& s, TaxBooking& b) {
     b.kz_base = f.ic_supply;
     b.zm_kind = "L";
     if (b.country_class != CountryClass::Eu)
-      b.note = "Innergemeinschaftliche Lieferung ohne Empfänger in einem anderen EU-Staat.";
+      b.note += std::string(b.note.empty() ? "" : " ") +
+                "Innergemeinschaftliche Lieferung ohne Empfänger in einem anderen EU-Staat.";
   } else if (c == "reverse_charge") {
     // Own §13b invoices: to an EU business a service of § 18b (21, also in the ZM), to a
     // domestic recipient or one without country 60, to a third country not taxable (45).
@@ -109,7 +154,8 @@ void classify_sale(const TaxSource& s, TaxBooking& b) {
     b.kz_base = f.exempt;
   } else {
     b.base_cents = 0;
-    b.note = "Steuerkategorie „" + c + "“ ohne Kennzahl im Regelbesteuerten — bitte prüfen.";
+    b.note += std::string(b.note.empty() ? "" : " ") + "Steuerkategorie „" + c +
+              "“ ohne Kennzahl im Regelbesteuerten — bitte prüfen.";
   }
 }
 

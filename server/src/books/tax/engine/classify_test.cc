@@ -156,6 +156,17 @@ TEST(Classify, OssClassOfSales) {
       EXPECT_EQ(b.owed_cents, 0);
     }
   }
+  // The notes: a Greek EL id is no mismatch; AT at 19 % is not Austria's standard rate.
+  TaxSource greek = sale("intra_community", "0", 1000, 0, "GR", "EL123456789");
+  EXPECT_EQ(classify(greek).note, "");
+  TaxSource austria = sale("standard", "19", 1000, 190, "AT");
+  austria.oss_active = true;
+  EXPECT_EQ(classify(austria).note,
+            "Berechnet wurden 19 % für AT; der Regelsatz dort ist 20 % (Stand Juli 2026). Möglich sind ein ermässigter "
+            "Satz oder eine veraltete Einstellung im Shop — gebucht wird der berechnete Betrag.");
+  EXPECT_NE(
+      classify(sale("intra_community", "0", 1000, 0, "AT", "DE123456789")).note.find("USt-IdNr. beginnt mit \"DE\""),
+      std::string::npos);
   EXPECT_EQ(classify_country("", "EL123"), CountryClass::Eu);
   EXPECT_EQ(*eu_standard_rate("AT"), 20);
   EXPECT_EQ(*eu_standard_rate("el"), 24);
