@@ -90,6 +90,6 @@ SELECT b.id, b.workspace_id, 'rechnung' AS quelle, b.quelle_id AS beleg_id, b.be
        b.gruppe AS position, b.tag, b.land, b.land_roh, CASE WHEN b.land_roh IS NULL THEN 'ustid' ELSE 'adresse' END
        AS land_quelle, b.ustid AS ust_id_nr, CASE WHEN b.ustid IS NULL THEN 0 ELSE 1 END AS ist_b2b,
        b.kategorie AS leistungsart, b.netto_cents, b.steuer_cents, b.satz AS satz_prozent, 'EUR' AS waehrung,
-       b.oss_klasse
+       b.oss_klasse, b.hinweis
 FROM steuer_buchungen b
 WHERE b.seite = 'ausgang';

@@ -273,6 +273,34 @@ TEST_F(Tax, CsvFilesComeFromTheServer) {
   EXPECT_EQ(refused.status, 403) << refused.body;
 }
 
+TEST_F(Tax, OssSalesLeaveTheReturnAndFormTheQuarterFile) {
+  sql("UPDATE unternehmen SET oss_aktiv = 1 WHERE id = '" + company_ + "'");
+  Reply consumer = insert(kOwner, "companies",
+                          {{"workspace_id", area_},
+                           {"name", "Frau Gruber"},
+                           {"address", {{"street", "Gasse 2"}, {"zip", "8010"}, {"city", "Graz"}, {"country", "AT"}}}});
+  ASSERT_EQ(consumer.status, 201) << consumer.body;
+  const Json before = ustva("2026-02-20", "2026-02-20")["kennzahlen"];
+  const std::string id = draft("invoice", {{"Lampe", 1, 10000, "standard"}},
+                               {{"company_id", consumer.json().at(0)["id"]}, {"contact_id", nullptr}});
+  ASSERT_EQ(finalize(id).status, 200) << finalize(id).body;
+  sql("UPDATE unternehmen SET oss_aktiv = 0 WHERE id = '" + company_ + "'");
+  // Owed in Austria and declared through the OSS: nothing of it in 81.
+  EXPECT_EQ(ustva("2026-02-20", "2026-02-20")["kennzahlen"], before);
+  Json rows = get(kOwner, "oss_verkaeufe?select=land,oss_klasse,hinweis&beleg_id=eq." + id);
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_EQ(rows[0]["oss_klasse"], "oss");
+  EXPECT_NE(rows[0]["hinweis"].get<std::string>().find("der Regelsatz dort ist 20 %"), std::string::npos);
+  sql("UPDATE unternehmen SET oss_aktiv = 1 WHERE id = '" + company_ + "'");
+  Reply file =
+      server_->call("POST", "/functions/v1/steuer-csv", kOwner,
+                    Json{{"p_bericht", "oss"}, {"p_workspace", area_}, {"p_jahr", 2026}, {"p_quartal", 1}}.dump(),
+                    {{"Content-Type", "application/json"}});
+  ASSERT_EQ(file.status, 200) << file.body;
+  EXPECT_NE(file.body.find("\"2026 Q1\";\"AT\";\"19\";\"1\";\"100,00\";\"19,00\""), std::string::npos) << file.body;
+  sql("UPDATE unternehmen SET oss_aktiv = 0 WHERE id = '" + company_ + "'");
+}
+
 }  // namespace
 }  // namespace velkor::testing
 

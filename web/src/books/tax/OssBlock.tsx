@@ -138,9 +138,22 @@ export function OssBlock({ area, endDate }: { area: AreaRow; endDate: string }) 
                 </tbody>
               </table>
             )}
+            {[...new Set(oss.map((r) => r.hinweis).filter((h): h is string => typeof h === 'string' && h !== ''))].map((h) => (
+              <p key={h} className="text-fg-muted">
+                {h}
+              </p>
+            ))}
             {unclear.length > 0 && (
               <Warning>
                 {unclear.length} Vorgänge konnten nicht eingeordnet werden ({formatEur(cents(unclear.reduce((s, r) => s + r.netto_cents, 0)))} netto). Sie sind in KEINER Summe oben enthalten. Sie stillschweigend dem Inland zuzuschlagen wäre die bequeme Variante — und ergäbe eine falsche Zahllast, die niemandem auffällt.
+                <ul className="mt-1">
+                  {unclear.slice(0, 20).map((r) => (
+                    <li key={`${String(r.beleg_id)}-${String(r.position)}`}>
+                      {String(r.beleg_nummer ?? '') || '(ohne Nummer)'} · {String(r.tag)} · {String(r.land_roh ?? '')} · {typeof r.hinweis === 'string' && r.hinweis ? r.hinweis : 'Ohne Angabe des Empfängerlands nicht bestimmbar.'}
+                    </li>
+                  ))}
+                </ul>
+                {unclear.length > 20 && <span>… und {unclear.length - 20} weitere. Alle stehen in der CSV-Datei.</span>}
               </Warning>
             )}
             {(oss.length > 0 || unclear.length > 0) && <CsvButton area={area} body={{ p_bericht: 'oss', p_workspace: area.id, p_jahr: year, p_quartal: quarter }} name={`oss-meldung-${year}-Q${quarter}.csv`} />}

@@ -176,7 +176,7 @@ Result<CsvFile> oss_csv(rpc::CallContext& ctx, const Json& args) {
   const std::string from = format_iso(CivilDate(y, static_cast<unsigned>(q * 3 - 2), 1));
   const std::string to = format_iso(month_end(y, static_cast<unsigned>(q * 3)));
   auto rows = ctx.session.query(
-      "SELECT land, satz_prozent, netto_cents, steuer_cents, oss_klasse, tag, beleg_nummer, land_roh FROM "
+      "SELECT land, satz_prozent, netto_cents, steuer_cents, oss_klasse, tag, beleg_nummer, land_roh, hinweis FROM "
       "oss_verkaeufe WHERE workspace_id = ?1 AND tag >= ?2 AND tag <= ?3 AND oss_klasse IN ('oss', 'unklar') ORDER BY "
       "tag DESC, beleg_id, position",
       {*area, from, to});
@@ -191,7 +191,7 @@ Result<CsvFile> oss_csv(rpc::CallContext& ctx, const Json& args) {
     if (text_of(c[4]) == "unklar") {
       unclear.push_back({text_of(c[5]), text_of(c[6]).empty() ? "(ohne Nummer)" : text_of(c[6]),
                          text_of(c[7]).empty() ? "(kein Land am Beleg)" : text_of(c[7]), "", amount(int_of(c[2])),
-                         "Ohne Angabe des Empfängerlands nicht bestimmbar."});
+                         text_of(c[8]).empty() ? "Ohne Angabe des Empfängerlands nicht bestimmbar." : text_of(c[8])});
       continue;
     }
     Sum& s = groups[{text_of(c[0]), text_of(c[1])}];
