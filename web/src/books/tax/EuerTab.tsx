@@ -7,7 +7,7 @@ import { useFrame } from '@/core/frame/frameContext';
 import { errorMessage } from '@/shared/backendError';
 import { today } from '@/shared/dates';
 import { useFeedback } from '@/shared/feedback/feedbackContext';
-import { cents, formatEur } from '@/shared/money';
+import { formatEur } from '@/shared/money';
 import { Button } from '@/shared/ui/Button';
 import type { EuerAnswer } from './strictRead';
 import { saveTaxCsv, useEuer } from './taxApi';
@@ -56,13 +56,7 @@ export function EuerBody({ e, year }: { e: EuerAnswer; year: number }) {
       </figure>
       <figure aria-label="Gewinnentwicklung (kumuliert)">
         <figcaption className="font-medium">Gewinnentwicklung (kumuliert)</figcaption>
-        <ol className="mt-1 grid grid-cols-12 gap-1 text-xs tabular-nums">
-          {e.monate.map((m, i) => (
-            <li key={m.monat} className={(cumulative[i] ?? 0) >= 0 ? 'text-success' : 'text-danger'}>
-              {formatEur(cents(cumulative[i] ?? 0))}
-            </li>
-          ))}
-        </ol>
+        <CumulativeLine values={cumulative} />
         <p className="mt-1">
           Jahresende: <span className="font-medium">{formatEur(e.gewinn)}</span>
         </p>
@@ -84,6 +78,21 @@ export function EuerBody({ e, year }: { e: EuerAnswer; year: number }) {
         </table>
       )}
     </div>
+  );
+}
+
+/** The cumulative profit as a line over the twelve months, zero marked. */
+function CumulativeLine({ values }: { values: number[] }) {
+  const low = Math.min(0, ...values);
+  const high = Math.max(0, ...values);
+  const span = high - low || 1;
+  const y = (v: number) => 4 + ((high - v) / span) * 72;
+  const points = values.map((v, i) => `${(i + 0.5) * (600 / 12)},${y(v)}`).join(' ');
+  return (
+    <svg viewBox="0 0 600 80" preserveAspectRatio="none" className="mt-1 h-20 w-full" role="img" aria-label="Kumulierter Gewinn je Monat">
+      <line x1="0" x2="600" y1={y(0)} y2={y(0)} className="stroke-line" strokeDasharray="4 4" />
+      <polyline points={points} fill="none" className={(values[values.length - 1] ?? 0) >= 0 ? 'stroke-success' : 'stroke-danger'} strokeWidth="2" vectorEffect="non-scaling-stroke" />
+    </svg>
   );
 }
 

@@ -67,8 +67,8 @@ Result<Json> report_euer(rpc::CallContext& ctx, const Json& args) {
   if (open_count > 0)
     hint += " " + std::to_string(open_count) +
             (open_count == 1 ? " festgeschriebene Rechnung über " : " festgeschriebene Rechnungen über ") +
-            format_eur(Cents(open_sum)) + (open_count == 1 ? " ist" : " sind") +
-            " zum Jahresende noch offen und zählt erst, wenn das Geld eingeht.";
+            format_eur(Cents(open_sum)) + (open_count == 1 ? " ist" : " sind") + " zum Jahresende noch offen und " +
+            (open_count == 1 ? "zählt" : "zählen") + " erst, wenn das Geld eingeht.";
   return Json{{"jahr", y},
               {"einnahmen", income},
               {"ausgaben", expenses},
