@@ -14,6 +14,15 @@ import { useTaxUstva } from './taxViewApi';
 const isArt = (v: unknown): v is PeriodMode => v === 'month' || v === 'quarter';
 const kTaxFields = new Set(['36', '47', '85', '98', '66', '61', '67']);
 const kLabels = new Map(kKennzahlen);
+const kGroups: [string, string[]][] = [
+  ['Eigene steuerpflichtige Umsätze', ['81', '86', '35', '36']],
+  ['Steuerfrei und nicht steuerbar', ['41', '43', '48', '21', '45']],
+  ['Eigene Rechnungen mit §13b-Übergang', ['60']],
+  ['Innergemeinschaftlicher Erwerb (§1a) — Eingangsseite', ['89', '93', '95', '98', '91']],
+  ['Bezogene Leistungen (§13b) — Eingangsseite', ['46', '47', '84', '85']],
+  ['Vorsteuer', ['66', '61', '67']],
+];
+const groupOf = (kz: string) => kGroups.find(([, list]) => list.includes(kz))?.[0] ?? 'Ohne Zuordnung — diesem Modul unbekannt';
 
 function NoteLine({ n, byHand }: { n: TaxNote; byHand: boolean }) {
   const head = byHand ? `Kennzahl ${n.kennzahlen.join(' und ')}: von Hand einzutragen` : `Kennzahl ${n.kennzahlen.join(', ')}: im Programm nicht erfasst`;
@@ -92,7 +101,14 @@ export function FullUstvaBlock({ area, endDate }: { area: AreaRow; endDate: stri
                       </tr>
                     </thead>
                     <tbody>
-                      {[...known, ...unknown].map((k) => (
+                      {[...known, ...unknown].map((k, i, all) => [
+                        i === 0 || groupOf(all[i - 1] ?? '') !== groupOf(k) ? (
+                          <tr key={`g${k}`}>
+                            <th colSpan={4} className="pt-3 pb-1 text-left font-medium">
+                              {groupOf(k)}
+                            </th>
+                          </tr>
+                        ) : null,
                         <tr key={k} className="border-b border-line/60">
                           <td className="py-1 pr-2">{k}</td>
                           <td className="pr-2">
@@ -101,8 +117,8 @@ export function FullUstvaBlock({ area, endDate }: { area: AreaRow; endDate: stri
                           </td>
                           <td className="pr-2">{kTaxFields.has(k) ? 'Steuerbetrag' : 'Bemessungsgrundlage'}</td>
                           <td className="whitespace-nowrap text-right tabular-nums">{formatEur(u.kennzahlen[k])}</td>
-                        </tr>
-                      ))}
+                        </tr>,
+                      ])}
                     </tbody>
                   </table>
                 )}
