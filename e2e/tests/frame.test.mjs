@@ -45,7 +45,7 @@ describe('the frame', () => {
     await shot(page, 'rahmen-uebersicht');
     const labels = async (nav) => (await nav.getByRole('button').allTextContents()).map((t) => t.trim());
     assert.deepEqual(await labels(menu()), ['Übersicht', 'Kontakte & Firmen']);
-    assert.deepEqual(await labels(finances()), ['Rechnungen', 'Ausgaben']);
+    assert.deepEqual(await labels(finances()), ['Rechnungen', 'Ausgaben', 'Gewinn', 'Auswertungen']);
     assert.equal(await page.getByRole('button', { name: 'Benachrichtigungen' }).count(), 0);
 
     await page.keyboard.press('Control+k');

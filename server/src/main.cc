@@ -6,6 +6,7 @@
 //   velkor-server betreiber --email ADRESSE      make an account operator (--entfernen: take it back)
 //   velkor-server fehlerbuch-schluessel NAME     a read-only key for a watcher of this error book
 //   velkor-server system-lage | fehler-sammeln   have the running server measure itself or collect books
+//   velkor-server steuerbuchungen-neu          read every booking again under the current tax rules
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +16,7 @@
 
 #include "ai/key_command.h"
 #include "books/receipts/reader_process.h"
+#include "books/tax/tax_bookings.h"
 #include "commerce/formula_function.h"
 #include "common/timestamps.h"
 #include "core/diagnostics_setup.h"
@@ -75,6 +77,30 @@ int loopback(const std::string& data_dir, const std::string& function) {
   auto keys = velkor::auth::load_or_create_keys(settings->data_dir);
   if (!keys) return fail(keys.error());
   return velkor::core::loopback_command(function, *settings, keys->service_key, std::cout, std::cerr);
+}
+
+// velkor-server steuerbuchungen-neu: reads every finalised document and confirmed
+// expense again under the current tax rules, in one transaction.
+int rebuild_tax_bookings(const std::string& data_dir) {
+  auto settings = settings_for(data_dir);
+  if (!settings) return 2;
+  std::optional<velkor::FixedClock> test_clock;
+  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
+  auto database =
+      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
+  if (!database) return fail(database.error());
+  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
+  if (!level) return fail(level.error());
+  int64_t count = 0;
+  auto st = (*database)->write([&](velkor::db::Session& s) -> velkor::Status {
+    auto n = velkor::books::tax::rebuild_all(s, *world.clock);
+    if (!n) return n.error();
+    count = *n;
+    return velkor::ok_status();
+  });
+  if (!st) return fail(st.error());
+  std::printf("Steuerbuchungen neu gelesen: %lld Belege und Ausgaben.\n", static_cast<long long>(count));
+  return 0;
 }
 
 // velkor-server invite-owner [--email ADDRESS]: a new owner invitation while no account exists.
@@ -218,6 +244,7 @@ int main(int argc, char** argv) {
     });
   if (args[0] == "system-lage") return loopback(data_dir, "system-lage-messen");
   if (args[0] == "fehler-sammeln") return loopback(data_dir, "fehler-sammeln");
+  if (args[0] == "steuerbuchungen-neu") return rebuild_tax_bookings(data_dir);
   if (args[0] == "formel") return velkor::commerce::formel_command({args.begin() + 1, args.end()}, std::cout);
   std::fprintf(
       stderr,
@@ -228,6 +255,7 @@ int main(int argc, char** argv) {
       "       velkor-server betreiber --email ADRESSE [--entfernen]\n"
       "       velkor-server fehlerbuch-schluessel NAME [--widerrufen]\n"
       "       velkor-server system-lage | fehler-sammeln\n"
+      "       velkor-server steuerbuchungen-neu\n"
       "       velkor-server ki-schluessel hinzufuegen --anbieter ANBIETER [--bezeichnung TEXT] [--adresse URL]\n");
   return 2;
 }

@@ -6,6 +6,7 @@
 #include "books/procedures.h"
 #include "books/receipt_intake.h"
 #include "books/recurring_expenses.h"
+#include "books/tax/tax_procedures.h"
 #include "commerce/formula_function.h"
 #include "core/company_settings.h"
 #include "core/core_tables.h"
@@ -50,6 +51,7 @@ app::Subsystems all_subsystems() {
   for (auto& rule : sales::documents::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : sales::dunning::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : books::table_rules()) s.tables.push_back(std::move(rule));
+  for (auto& rule : books::tax::table_rules()) s.tables.push_back(std::move(rule));
   for (auto& rule : ai::table_rules()) s.tables.push_back(std::move(rule));
   // The jobs are registered after the procedures; they reach the system mail through this slot.
   auto mailer = std::make_shared<auth::Mailer*>(nullptr);
@@ -76,6 +78,7 @@ app::Subsystems all_subsystems() {
                                         {[m = &services.mailer] { return m; }, !services.settings.smtp_host.empty()});
     books::register_procedures(registry);  // after the documents: extends their chain check
     books::register_functions(registry, services.settings);
+    books::tax::register_procedures(registry);
     ai::register_ai(registry, services.settings);
   };
   s.register_jobs = [mailer](jobs::Scheduler& scheduler) {

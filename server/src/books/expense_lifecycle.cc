@@ -3,6 +3,7 @@
 #include "books/engine/amounts.h"
 #include "books/engine/expense_hash.h"
 #include "books/expense_rows.h"
+#include "books/tax/tax_bookings.h"
 #include "common/crypto.h"
 #include "common/dates.h"
 #include "common/money.h"
@@ -68,6 +69,7 @@ Result<Json> confirm_expense(db::Session& s, const Clock& clock, const std::stri
       {e.id, *e.confirmed_at, *e.hash, e.prev_hash ? db::Value(*e.prev_hash) : db::Value(nullptr), *e.chain_seq, now});
   if (!up) return up.error();
   if (auto st = chain::advance_head(s, kExpenseChains, e.workspace_id, *e.chain_seq, *e.hash); !st) return st.error();
+  if (auto st = tax::record_expense(s, clock, e.id); !st) return st.error();
   return expense_json(s, e.id);
 }
 
@@ -105,6 +107,7 @@ Result<Json> reverse_expense(db::Session& s, const Clock& clock, const std::stri
   if (auto st = chain_record(s, c); !st) return st.error();
   if (auto st = insert_confirmed(s, c, now); !st) return st.error();
   if (auto st = chain::advance_head(s, kExpenseChains, c.workspace_id, *c.chain_seq, *c.hash); !st) return st.error();
+  if (auto st = tax::record_expense(s, clock, c.id); !st) return st.error();
   return expense_json(s, c.id);
 }
 

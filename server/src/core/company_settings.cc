@@ -50,8 +50,15 @@ std::string invalid_company_value(const std::string& key, const Json& v) {
   if (key == "small_business_note") return is_text_or_null(v, 2000) ? "" : "Hinweistext auf dem Beleg";
   if (key == "taxation") return v == "actual" || v == "accrual" ? "" : "Versteuerung";
   if (key == "gewerbesteuer_hebesatz")
-    return v.is_null() || (v.is_number() && v.get<double>() >= 0 && v.get<double>() < 10000) ? ""
-                                                                                             : "Gewerbesteuer-Hebesatz";
+    // A municipality's multiplier is at least 200 % (§ 16 Abs. 4 GewStG); none asks more than 1000 %.
+    return v.is_null() || (v.is_number() && v.get<double>() >= 200 && v.get<double>() <= 1000)
+               ? ""
+               : "Gewerbesteuer-Hebesatz (200 % bis 1000 %)";
+  if (key == "oss_aktiv") return v.is_boolean() ? "" : "One-Stop-Shop";
+  if (key == "gruendungsjahr")
+    return v.is_null() || (v.is_number_integer() && v.get<int64_t>() >= 1900 && v.get<int64_t>() <= 2999)
+               ? ""
+               : "Gründungsjahr";
   if (key == "default_payment_days")
     return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 365 ? "" : "Zahlungsziel (Tage)";
   if (key == "default_payment_terms") return is_text_or_null(v, 2000) ? "" : "Zahlungsbedingungen";

@@ -14,6 +14,7 @@ const kComponents: ViewComponents = {
   settingsTabs: kTabComponents,
   overlay: lazy(() => import('@/vault/VaultGate')),
   areaSetup: lazy(() => import('@/ai/setup/AiSetupDialog')),
+  startTiles: [lazy(() => import('@/books/tax/SmallBusinessTile'))],
 };
 
 export function App({ serverVersion }: { serverVersion: string | null }) {

@@ -11,5 +11,7 @@ export const kViewComponents: Readonly<Record<string, ViewComponent>> = {
   invoices: lazy(() => import('@/sales/documents/InvoicesView')),
   expenses: lazy(() => import('@/books/expenses/ExpensesView')),
   dunning: lazy(() => import('@/sales/dunning/DunningView')),
+  reports: lazy(() => import('@/books/tax/ReportsView')),
+  gewinn: lazy(() => import('@/books/tax/GewinnView')),
   ...((book) => ({ adressbuch: book, contacts: book, companies: book }))(lazy(() => import('@/sales/addressbook/AddressBookView'))),
 };

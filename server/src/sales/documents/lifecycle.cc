@@ -1,5 +1,6 @@
 #include "sales/documents/lifecycle.h"
 
+#include "books/tax/tax_bookings.h"
 #include "common/crypto.h"
 #include "common/timestamps.h"
 #include "platform/chain/chain_head.h"
@@ -254,6 +255,8 @@ Result<DocumentRow> finalize(db::Session& s, const Clock& clock, const std::stri
        opt(d.finalized_at), *d.hash, opt(prev), seq, now, d.design.dump()});
   if (!up) return up.error();
   if (auto st = chain::advance_head(s, kDocumentChains, d.workspace_id, seq, *d.hash); !st) return st.error();
+  // The tax reading commits with the document: the reports never see one without the other.
+  if (auto st = books::tax::record_document(s, clock, d.id); !st) return st.error();
   return d;
 }
 

@@ -21,6 +21,8 @@ export interface ViewComponents {
   settingsTabs: Readonly<Record<string, ViewComponent>>;
   /** Lies above the frame while signed in (the vault's set-up and lock screen). */
   overlay?: ViewComponent;
+  /** Tiles of the start view until the dashboard has its own (the Kleinunternehmer limit). */
+  startTiles?: readonly ViewComponent[];
   /** The AI set-up dialog, when its subsystem is built. */
   areaSetup?: LazyExoticComponent<ComponentType<AreaSetupProps>>;
 }
