@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { QueryState } from '../../shared/QueryState';
 import { Card } from '../../shared/ui/Card';
 import { Select } from '../../shared/ui/Select';
-import { identityProblems, kLegalForms, legalFormFromName, missingMandatory, needsRegister, needsSeat, parseHebesatz, type CompanyBlock } from './companyRules';
+import { hebesatzProblem, identityProblems, kLegalForms, legalFormFromName, missingMandatory, needsRegister, needsSeat, parseHebesatz, type CompanyBlock } from './companyRules';
 import { Section, TextField } from './fields';
 import { useSettingsDraft } from './settingsDraft';
 
@@ -57,6 +57,7 @@ export default function LegalTab() {
                       d.setCompany({ gewerbesteuer_hebesatz: parseHebesatz(v) });
                     }}
                     hint="Der Hebesatz deiner Gemeinde in Prozent — er liegt zwischen 200 % und über 900 %. Nicht die Steuermesszahl von 3,5 % eintragen."
+                    error={hebesatz === null ? null : hebesatzProblem(hebesatz)}
                   />
                   <label className="flex items-center gap-2 text-sm text-fg sm:col-span-2">
                     <input type="checkbox" checked={c.small_business} onChange={(e) => d.setCompany({ small_business: e.target.checked })} />

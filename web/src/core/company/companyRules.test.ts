@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { companySlug, areaSlug } from '../auth/slug';
 import legalForms from '../../../../common/cases/legal_forms.json';
-import { cleanForSave, displayName, expandForGrid, identityProblems, legalFormFromName, missingMandatory, parseHebesatz, rightsSummary, roleKey } from './companyRules';
+import { cleanForSave, displayName, expandForGrid, hebesatzProblem, identityProblems, legalFormFromName, missingMandatory, parseHebesatz, rightsSummary, roleKey } from './companyRules';
 
 describe('names and keys', () => {
   it('makes slugs with four random base-36 characters', () => {
@@ -45,6 +45,20 @@ describe('company data', () => {
     ['3,5 %', null],
   ])('trade tax rate %s → %s', (text, value) => {
     expect(parseHebesatz(text)).toBe(value);
+  });
+
+  it.each([
+    ['', null],
+    ['420', null],
+    ['200', null],
+    ['1000', null],
+    ['199,9', 'zwischen 200 % und 1000 %'],
+    ['1000,5', 'zwischen 200 % und 1000 %'],
+    ['3,5 %', 'als Zahl'],
+  ])('trade tax rate %s is refused while typing: %s', (text, problem) => {
+    const got = hebesatzProblem(text);
+    if (problem === null) expect(got).toBeNull();
+    else expect(got).toContain(problem);
   });
 });
 

@@ -119,6 +119,15 @@ export function parseHebesatz(text: string): number | null {
   return Number(t);
 }
 
+/** The municipal multiplier lies between 200 % and 1000 % (§ 16 Abs. 4 GewStG); null when fine or empty. */
+export function hebesatzProblem(text: string): string | null {
+  if (!text.trim()) return null;
+  const value = parseHebesatz(text);
+  if (value === null) return 'Bitte den Hebesatz als Zahl in Prozent eintragen, z. B. 420.';
+  if (value < 200 || value > 1000) return 'Der Hebesatz liegt zwischen 200 % und 1000 % (§ 16 Abs. 4 GewStG).';
+  return null;
+}
+
 /** Key of an own role: umlauts dropped (not decomposed), runs of others as "_". */
 export function roleKey(name: string): string {
   const key = name
