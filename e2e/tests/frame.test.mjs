@@ -45,23 +45,25 @@ describe('the frame', () => {
     await shot(page, 'rahmen-uebersicht');
     const labels = async (nav) => (await nav.getByRole('button').allTextContents()).map((t) => t.trim());
     assert.deepEqual(await labels(menu()), ['Übersicht', 'Kontakte & Firmen']);
-    assert.deepEqual(await labels(finances()), ['Rechnungen', 'Ausgaben', 'Gewinn', 'Auswertungen']);
+    assert.deepEqual(await labels(finances()), ['Rechnungen', 'Ausgaben', 'Mahnwesen', 'Gewinn', 'Auswertungen']);
     assert.equal(await page.getByRole('button', { name: 'Benachrichtigungen' }).count(), 0);
 
     await page.keyboard.press('Control+k');
     const palette = page.getByTestId('palette-liste');
     await palette.getByRole('option').first().waitFor();
     const entries = (await palette.getByRole('option').allTextContents()).join(' | ');
-    for (const gone of ['Mail schreiben', 'Diagnose', 'Automationen', 'Geteilte Bereiche', 'Programm herunterladen']) {
+    for (const gone of ['Mail schreiben', 'Automationen', 'Geteilte Bereiche', 'Programm herunterladen']) {
       assert.ok(!entries.includes(gone), `${gone} in ${entries}`);
     }
     await page.keyboard.press('Escape');
 
     await page.getByRole('button', { name: 'Einstellungen' }).click();
+    await page.getByRole('tab', { name: 'Darstellung' }).waitFor();
     const tabs = (await page.getByRole('tab').allTextContents()).map((t) => t.trim());
-    for (const gone of ['Daten & Aufbewahrung', 'Diagnose', 'Mail', 'Automatisierungen', 'Geteilte Bereiche']) {
+    for (const gone of ['Mail', 'Automatisierungen', 'Geteilte Bereiche']) {
       assert.ok(!tabs.includes(gone), `${gone} in ${tabs}`);
     }
+    for (const built of ['Daten & Aufbewahrung', 'Diagnose']) assert.ok(tabs.includes(built), `${built} fehlt in ${tabs}`);
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press('?');
     const overview = page.getByRole('dialog', { name: 'Tastenkombinationen' });

@@ -24,7 +24,9 @@ export function BookEntryItem({ entry, book, now, onStatus }: { entry: BookEntry
       setBusy(false);
     }
   };
-  const where = book === 'hier' ? `${entry.unternehmen ? `${entry.unternehmen} · ` : ''}${entry.bereich ?? 'ohne Bereich'}` : null;
+  // Company and area; an area named like its company is named once.
+  const company = entry.unternehmen && entry.unternehmen !== entry.bereich ? `${entry.unternehmen} · ` : '';
+  const where = book === 'hier' ? `${company}${entry.bereich ?? 'ohne Bereich'}` : null;
   return (
     <li className="px-3 py-2 text-sm">
       <button type="button" className="flex w-full items-start gap-2 text-left" aria-expanded={open} onClick={() => setOpen(!open)}>
