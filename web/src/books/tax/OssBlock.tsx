@@ -20,7 +20,7 @@ export function thresholdState(net: number, previous: number) {
   const message = exceeded
     ? 'Die Lieferschwelle von 10.000 € ist überschritten. Ab dem Umsatz, der sie überschreitet, gilt der Steuersatz des Empfängerlands — die Registrierung zum OSS beim BZSt ist erforderlich.'
     : share >= 80
-      ? `${Math.round(share)} % der Lieferschwelle erreicht (noch ${(rest / 100).toFixed(2).replace('.', ',')} €). Die Umstellung auf OSS rechtzeitig mit dem Steuerberater vorbereiten.`
+      ? `${Math.round(share)} % der Lieferschwelle erreicht (noch ${formatEur(cents(rest))}). Die Umstellung auf OSS rechtzeitig mit dem Steuerberater vorbereiten.`
       : null;
   return { share, prevShare, exceeded, light, message };
 }
