@@ -82,31 +82,22 @@ int loopback(const std::string& data_dir, const std::string& function) {
 // velkor-server steuerbuchungen-neu: reads every finalised document and confirmed
 // expense again under the current tax rules, in one transaction.
 int rebuild_tax_bookings(const std::string& data_dir) {
-  auto settings = settings_for(data_dir);
-  if (!settings) return 2;
-  std::optional<velkor::FixedClock> test_clock;
-  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
-  auto database =
-      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
-  if (!database) return fail(database.error());
-  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
-  if (!level) return fail(level.error());
-  int64_t count = 0;
-  auto st = (*database)->write([&](velkor::db::Session& s) -> velkor::Status {
-    auto n = velkor::books::tax::rebuild_all(s, *world.clock);
-    if (!n) return n.error();
-    count = *n;
-    return velkor::ok_status();
+  return with_database(data_dir, [](velkor::db::Database& db, const velkor::Clock& clock, const velkor::Settings&) {
+    int64_t count = 0;
+    auto st = db.write([&](velkor::db::Session& s) -> velkor::Status {
+      auto n = velkor::books::tax::rebuild_all(s, clock);
+      if (!n) return n.error();
+      count = *n;
+      return velkor::ok_status();
+    });
+    if (!st) return fail(st.error());
+    std::printf("Steuerbuchungen neu gelesen: %lld Belege und Ausgaben.\n", static_cast<long long>(count));
+    return 0;
   });
-  if (!st) return fail(st.error());
-  std::printf("Steuerbuchungen neu gelesen: %lld Belege und Ausgaben.\n", static_cast<long long>(count));
-  return 0;
 }
 
 // velkor-server invite-owner [--email ADDRESS]: a new owner invitation while no account exists.
 int invite_owner(const std::string& data_dir, const std::vector<std::string>& args) {
-  auto settings = settings_for(data_dir);
-  if (!settings) return 2;
   std::optional<std::string> email;
   if (args.size() == 3 && args[1] == "--email")
     email = args[2];
@@ -114,26 +105,21 @@ int invite_owner(const std::string& data_dir, const std::vector<std::string>& ar
     std::fprintf(stderr, "Aufruf: velkor-server invite-owner [--email ADRESSE]\n");
     return 2;
   }
-  auto keys = velkor::auth::load_or_create_keys(settings->data_dir);
-  if (!keys) return fail(keys.error());
-  std::optional<velkor::FixedClock> test_clock;
-  const velkor::app::World world = velkor::app::bind_world(*settings, test_clock);
-  auto database =
-      velkor::db::open_database({settings->database, settings->database_url, settings->statement_timeout, world.clock});
-  if (!database) return fail(database.error());
-  auto level = velkor::db::migrate(**database, velkor::db::embedded_migrations());
-  if (!level) return fail(level.error());
-  velkor::auth::Accounts accounts(*keys, *world.clock);
-  std::string public_url =
-      settings->public_url.empty() ? "http://" + settings->listen_address + ":8080" : settings->public_url;
-  auto link = velkor::core::owner_invitation(**database, accounts, public_url, email);
-  if (!link) return fail(link.error());
-  if (!*link) {
-    std::fprintf(stderr, "velkor-server: Es gibt schon ein Konto; der Inhaber lädt weitere Personen in Velkor ein.\n");
-    return 1;
-  }
-  std::printf("Einladung für den Inhaber (einmalig, 7 Tage gültig): %s\n", (*link)->c_str());
-  return 0;
+  return with_database(data_dir, [&](velkor::db::Database& db, const velkor::Clock& clock, const velkor::Settings& s) {
+    auto keys = velkor::auth::load_or_create_keys(s.data_dir);
+    if (!keys) return fail(keys.error());
+    velkor::auth::Accounts accounts(*keys, clock);
+    std::string public_url = s.public_url.empty() ? "http://" + s.listen_address + ":8080" : s.public_url;
+    auto link = velkor::core::owner_invitation(db, accounts, public_url, email);
+    if (!link) return fail(link.error());
+    if (!*link) {
+      std::fprintf(stderr,
+                   "velkor-server: Es gibt schon ein Konto; der Inhaber lädt weitere Personen in Velkor ein.\n");
+      return 1;
+    }
+    std::printf("Einladung für den Inhaber (einmalig, 7 Tage gültig): %s\n", (*link)->c_str());
+    return 0;
+  });
 }
 
 // velkor-server migrate-to-postgres [ADRESSE]: copies the installation's SQLite file
